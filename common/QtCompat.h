@@ -1,0 +1,22 @@
+#ifndef QTCOMPAT_H
+#define QTCOMPAT_H
+
+// The few places where Qt 5.15 and Qt 6 differ, kept in one header so that no other
+// file needs a version test.
+
+#include <QtGlobal>
+#include <QTextCodec>
+
+#if QT_VERSION >= QT_VERSION_CHECK(6, 0, 0)
+#include <QRecursiveMutex>
+using MRecursiveMutex = QRecursiveMutex;
+#else
+#include <QMutex>
+class MRecursiveMutex : public QMutex
+{
+public:
+    MRecursiveMutex() : QMutex(QMutex::Recursive) {}
+};
+#endif
+
+#endif // QTCOMPAT_H
