@@ -4,8 +4,8 @@
 // The few places where Qt 5.15 and Qt 6 differ, kept in one header so that no other
 // file needs a version test.
 
-#include <QtGlobal>
 #include <QTextCodec>
+#include <QtGlobal>
 
 #if QT_VERSION >= QT_VERSION_CHECK(6, 0, 0)
 #include <QRecursiveMutex>

@@ -1,0 +1,37 @@
+#ifndef COMMANDLINE_H
+#define COMMANDLINE_H
+
+#include <QString>
+#include <QStringList>
+
+// What the operator asked for on the command line:
+//   q6snfixer [--port DEVICE] [--baud RATE] SERIAL
+// Arguments the program does not know are ignored, as they always were.
+struct MFixerOptions
+{
+    QString port = QStringLiteral("/dev/ttyS1");
+    QString baudRate = QStringLiteral("115200");
+    QString serialNumber; // empty when none was given
+    bool helpRequested = false;
+    QString usageError; // non-empty when the options themselves are malformed
+};
+
+namespace MFixerCommandLine {
+
+// "-v", "-version", "--v", "--version", compared byte for byte.
+bool isVersionSwitch(const char *argument);
+// True when any element of argv, the program path included, is a version switch.
+bool hasVersionSwitch(int argc, char **argv);
+
+MFixerOptions parse(const QStringList &arguments);
+
+// 13 ASCII characters whose characters 6 to 13 are decimal digits, once upper-cased:
+// the rule the module applies to the serial number it stores.
+bool isValidSerialNumber(const QString &serialNumber);
+QString serialNumberRule();
+
+QString usage(const QString &programName);
+
+} // namespace MFixerCommandLine
+
+#endif // COMMANDLINE_H

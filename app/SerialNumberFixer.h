@@ -1,0 +1,33 @@
+#ifndef SERIALNUMBERFIXER_H
+#define SERIALNUMBERFIXER_H
+
+#include "CommandLine.h"
+
+// The provisioning run: identify the module, write the serial number, read it back
+// through a fresh connection, sound the buzzer. One straight pass on the main thread;
+// the application object must exist.
+class MSerialNumberFixer
+{
+public:
+    enum ExitCode
+    {
+        ecProvisioned = 0,
+        ecNotProvisioned = 1,
+        ecUsageError = 2
+    };
+
+    explicit MSerialNumberFixer(const MFixerOptions &options);
+
+    int run();
+
+private:
+    void logStart() const;
+    void logEnd() const;
+    void setApplicationIdentity() const;
+    int refuseSerialNumber() const;
+    int provision();
+
+    MFixerOptions fOptions;
+};
+
+#endif // SERIALNUMBERFIXER_H

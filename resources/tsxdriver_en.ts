@@ -1,0 +1,105 @@
+<?xml version="1.0" encoding="utf-8"?>
+<!DOCTYPE TS>
+<TS version="2.1" language="en_US">
+<context>
+    <name>MScaleBaseDriver</name>
+    <message>
+        <source>DO215</source>
+        <translation>DO215</translation>
+    </message>
+    <message>
+        <source>DO215 (M3)</source>
+        <translation>DO215 (M3)</translation>
+    </message>
+    <message>
+        <source>VE515 (A9)</source>
+        <translation>VE515 (A9)</translation>
+    </message>
+    <message>
+        <source>VE515 (A8)</source>
+        <translation>VE515 (A8)</translation>
+    </message>
+    <message>
+        <source>VE515 (Intel)</source>
+        <translation>VE515 (Intel)</translation>
+    </message>
+    <message>
+        <source>Unknown</source>
+        <translation>Unknown</translation>
+    </message>
+</context>
+<context>
+    <name>MNewScaleType</name>
+    <message>
+        <source>DO215</source>
+        <translation>DO215</translation>
+    </message>
+    <message>
+        <source>VE515</source>
+        <translation>VE515</translation>
+    </message>
+    <message>
+        <source>DO215M3</source>
+        <translation>DO215M3</translation>
+    </message>
+</context>
+<context>
+    <name>MWeightUnit</name>
+    <message>
+        <source>50 g</source>
+        <translation>50 g</translation>
+    </message>
+    <message>
+        <source>g</source>
+        <translation>g</translation>
+    </message>
+    <message>
+        <source>10 g</source>
+        <translation>10 g</translation>
+    </message>
+    <message>
+        <source>100 g</source>
+        <translation>100 g</translation>
+    </message>
+    <message>
+        <source>Kg</source>
+        <translation>Kg</translation>
+    </message>
+    <message>
+        <source>Oz</source>
+        <translation>Oz</translation>
+    </message>
+    <message>
+        <source>Lb</source>
+        <translation>Lb</translation>
+    </message>
+    <message>
+        <source>500 g</source>
+        <translation>500 g</translation>
+    </message>
+    <message>
+        <source>600 g</source>
+        <translation>600 g</translation>
+    </message>
+    <message>
+        <source>pcs g</source>
+        <translation>pcs g</translation>
+    </message>
+    <message>
+        <source>pcs kg</source>
+        <translation>pcs kg</translation>
+    </message>
+    <message>
+        <source>pcs oz</source>
+        <translation>pcs oz</translation>
+    </message>
+    <message>
+        <source>pcs lb</source>
+        <translation>pcs lb</translation>
+    </message>
+    <message>
+        <source>Undefined</source>
+        <translation>Undefined</translation>
+    </message>
+</context>
+</TS>

@@ -1,0 +1,105 @@
+<?xml version="1.0" encoding="utf-8"?>
+<!DOCTYPE TS>
+<TS version="2.1" language="ru_RU">
+<context>
+    <name>MScaleBaseDriver</name>
+    <message>
+        <source>DO215</source>
+        <translation>DO215</translation>
+    </message>
+    <message>
+        <source>DO215 (M3)</source>
+        <translation>DO215 (M3)</translation>
+    </message>
+    <message>
+        <source>VE515 (A9)</source>
+        <translation>VE515 (A9)</translation>
+    </message>
+    <message>
+        <source>VE515 (A8)</source>
+        <translation>VE515 (A8)</translation>
+    </message>
+    <message>
+        <source>VE515 (Intel)</source>
+        <translation>VE515 (Intel)</translation>
+    </message>
+    <message>
+        <source>Unknown</source>
+        <translation>Неизвестно</translation>
+    </message>
+</context>
+<context>
+    <name>MNewScaleType</name>
+    <message>
+        <source>DO215</source>
+        <translation>DO215</translation>
+    </message>
+    <message>
+        <source>VE515</source>
+        <translation>VE515</translation>
+    </message>
+    <message>
+        <source>DO215M3</source>
+        <translation>DO215M3</translation>
+    </message>
+</context>
+<context>
+    <name>MWeightUnit</name>
+    <message>
+        <source>50 g</source>
+        <translation>50 г</translation>
+    </message>
+    <message>
+        <source>g</source>
+        <translation>г</translation>
+    </message>
+    <message>
+        <source>10 g</source>
+        <translation>10 г</translation>
+    </message>
+    <message>
+        <source>100 g</source>
+        <translation>100 г</translation>
+    </message>
+    <message>
+        <source>Kg</source>
+        <translation>Кг</translation>
+    </message>
+    <message>
+        <source>Oz</source>
+        <translation>Унц</translation>
+    </message>
+    <message>
+        <source>Lb</source>
+        <translation>Фунт</translation>
+    </message>
+    <message>
+        <source>500 g</source>
+        <translation>500 г</translation>
+    </message>
+    <message>
+        <source>600 g</source>
+        <translation>600 г</translation>
+    </message>
+    <message>
+        <source>pcs g</source>
+        <translation>шт г</translation>
+    </message>
+    <message>
+        <source>pcs kg</source>
+        <translation>шт кг</translation>
+    </message>
+    <message>
+        <source>pcs oz</source>
+        <translation>шт унц</translation>
+    </message>
+    <message>
+        <source>pcs lb</source>
+        <translation>шт фунт</translation>
+    </message>
+    <message>
+        <source>Undefined</source>
+        <translation>Не определено</translation>
+    </message>
+</context>
+</TS>

@@ -1,0 +1,122 @@
+#include "CommandLine.h"
+
+#include <QtTest>
+
+class TestCommandLine : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void versionSwitch_data();
+    void versionSwitch();
+    void parse_data();
+    void parse();
+    void serialNumber_data();
+    void serialNumber();
+};
+
+void TestCommandLine::versionSwitch_data()
+{
+    QTest::addColumn<QByteArray>("argument");
+    QTest::addColumn<bool>("isSwitch");
+    QTest::newRow("-v") << QByteArray("-v") << true;
+    QTest::newRow("-version") << QByteArray("-version") << true;
+    QTest::newRow("--v") << QByteArray("--v") << true;
+    QTest::newRow("--version") << QByteArray("--version") << true;
+    QTest::newRow("-V") << QByteArray("-V") << false;
+    QTest::newRow("--Version") << QByteArray("--Version") << false;
+    QTest::newRow("--versio") << QByteArray("--versio") << false;
+    QTest::newRow("--version=1") << QByteArray("--version=1") << false;
+    QTest::newRow("-vv") << QByteArray("-vv") << false;
+    QTest::newRow("empty") << QByteArray() << false;
+}
+
+void TestCommandLine::versionSwitch()
+{
+    QFETCH(QByteArray, argument);
+    QFETCH(bool, isSwitch);
+    QCOMPARE(MFixerCommandLine::isVersionSwitch(argument.constData()), isSwitch);
+
+    // Any position counts, the program path included.
+    QByteArray program("q6snfixer"), serial("ABCDE12345678");
+    char *first[] = {argument.data(), serial.data()};
+    char *last[] = {program.data(), serial.data(), argument.data()};
+    QCOMPARE(MFixerCommandLine::hasVersionSwitch(2, first), isSwitch);
+    QCOMPARE(MFixerCommandLine::hasVersionSwitch(3, last), isSwitch);
+}
+
+void TestCommandLine::parse_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QString>("serial");
+    QTest::addColumn<QString>("port");
+    QTest::addColumn<QString>("baud");
+    QTest::addColumn<bool>("help");
+    QTest::addColumn<bool>("usageError");
+
+    const QString tty = QStringLiteral("/dev/ttyS1"), rate = QStringLiteral("115200");
+    QTest::newRow("defaults") << QStringList{"ABCDE12345678"} << "ABCDE12345678" << tty << rate
+                              << false << false;
+    QTest::newRow("no serial") << QStringList{} << "" << tty << rate << false << false;
+    QTest::newRow("options before") << QStringList{"--port", "/tmp/x", "--baud", "9600", "S"} << "S"
+                                    << "/tmp/x"
+                                    << "9600" << false << false;
+    QTest::newRow("options with =") << QStringList{"S", "--port=ttyS4", "--baud=57600"} << "S"
+                                    << "ttyS4"
+                                    << "57600" << false << false;
+    QTest::newRow("first positional wins")
+        << QStringList{"FIRST", "SECOND"} << "FIRST" << tty << rate << false << false;
+    QTest::newRow("unknown options ignored")
+        << QStringList{"--colour", "-x", "S"} << "S" << tty << rate << false << false;
+    QTest::newRow("after --") << QStringList{"--", "-ABCD12345678"} << "-ABCD12345678" << tty
+                              << rate << false << false;
+    QTest::newRow("help") << QStringList{"S", "--help"} << "S" << tty << rate << true << false;
+    QTest::newRow("baud not a number")
+        << QStringList{"--baud", "fast", "S"} << "" << tty << rate << false << true;
+    QTest::newRow("baud negative")
+        << QStringList{"--baud=-9600"} << "" << tty << rate << false << true;
+    QTest::newRow("port without value")
+        << QStringList{"S", "--port"} << "S" << tty << rate << false << true;
+    QTest::newRow("port empty") << QStringList{"--port=", "S"} << "" << tty << rate << false
+                                << true;
+}
+
+void TestCommandLine::parse()
+{
+    QFETCH(QStringList, arguments);
+    arguments.prepend(QStringLiteral("q6snfixer"));
+    const MFixerOptions options = MFixerCommandLine::parse(arguments);
+    QFETCH(bool, usageError);
+    QCOMPARE(!options.usageError.isEmpty(), usageError);
+    if (usageError)
+        return;
+    QTEST(options.serialNumber, "serial");
+    QTEST(options.port, "port");
+    QTEST(options.baudRate, "baud");
+    QTEST(options.helpRequested, "help");
+}
+
+void TestCommandLine::serialNumber_data()
+{
+    QTest::addColumn<QString>("serial");
+    QTest::addColumn<bool>("valid");
+    QTest::newRow("upper") << "ABCDE12345678" << true;
+    QTest::newRow("lower") << "abcde12345678" << true;
+    QTest::newRow("punctuation first five") << "-_./:00000000" << true;
+    QTest::newRow("letter among last eight") << "ABCDE1234567X" << false;
+    QTest::newRow("letter at position 6") << "ABCDEF2345678" << false;
+    QTest::newRow("12 characters") << "ABCDE1234567" << false;
+    QTest::newRow("14 characters") << "ABCDE123456789" << false;
+    QTest::newRow("empty") << "" << false;
+    QTest::newRow("non-ASCII") << QString::fromUtf8("ÄBCDE12345678") << false;
+    QTest::newRow("non-ASCII digit") << QString::fromUtf8("ABCDE1234567٣") << false;
+}
+
+void TestCommandLine::serialNumber()
+{
+    QFETCH(QString, serial);
+    QTEST(MFixerCommandLine::isValidSerialNumber(serial), "valid");
+}
+
+QTEST_APPLESS_MAIN(TestCommandLine)
+#include "tst_commandline.moc"

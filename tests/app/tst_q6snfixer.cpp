@@ -1,0 +1,131 @@
+// Runs the real program as an operator would and checks what it prints and returns.
+#include <QProcess>
+#include <QtTest>
+
+namespace {
+
+const QByteArray kBanner = "Q6 serial number fixer (version 2).\n"
+                           "Version:      0.0.0.2\n"
+                           "Revision:     3702\n"
+                           "Compile date: 26.04.2021\n"
+                           "Compile time: 12:51\n"
+                           "\n"
+                           "Build for: ARM linux\n"
+                           "\n";
+
+struct Run
+{
+    int exitCode = -1;
+    QByteArray out;
+    QByteArray err;
+};
+
+Run runFixer(const QStringList &arguments)
+{
+    QProcess process;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.remove(QStringLiteral("QT_MESSAGE_PATTERN"));
+    process.setProcessEnvironment(environment);
+    process.setProgram(QStringLiteral(Q6SNFIXER_PATH));
+    process.setArguments(arguments);
+    process.start();
+    Run run;
+    if (!process.waitForFinished(20000))
+        return run;
+    run.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+    run.out = process.readAllStandardOutput();
+    run.err = process.readAllStandardError();
+    return run;
+}
+
+} // namespace
+
+class TestQ6SnFixer : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void versionSwitchAnywhere_data();
+    void versionSwitchAnywhere();
+    void versionSwitchAsProgramName();
+    void refusedSerialNumber_data();
+    void refusedSerialNumber();
+    void help();
+    void badBaudRate();
+};
+
+void TestQ6SnFixer::versionSwitchAnywhere_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::newRow("--version alone") << QStringList{"--version"};
+    QTest::newRow("-v last") << QStringList{"ABCDE12345678", "-v"};
+    QTest::newRow("-version between") << QStringList{"--port", "x", "-version", "ABCDE12345678"};
+    QTest::newRow("--v after bad option") << QStringList{"--baud", "nope", "--v"};
+}
+
+void TestQ6SnFixer::versionSwitchAnywhere()
+{
+    QFETCH(QStringList, arguments);
+    const Run run = runFixer(arguments);
+    QCOMPARE(run.exitCode, 0);
+    QCOMPARE(run.err, kBanner);
+    QVERIFY(run.out.isEmpty());
+}
+
+void TestQ6SnFixer::versionSwitchAsProgramName()
+{
+    // argv[0] is checked too: started under the name "--version" it only prints the banner.
+    QProcess process;
+    process.start(QStringLiteral("/bin/bash"),
+                  {QStringLiteral("-c"), QStringLiteral("exec -a --version \"$0\" ABCDE12345678"),
+                   QStringLiteral(Q6SNFIXER_PATH)});
+    QVERIFY(process.waitForFinished(20000));
+    QCOMPARE(process.exitCode(), 0);
+    QCOMPARE(process.readAllStandardError(), kBanner);
+}
+
+void TestQ6SnFixer::refusedSerialNumber_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QByteArray>("problem");
+    QTest::newRow("letter among digits")
+        << QStringList{"ABCDE1234567X"} << QByteArray("Invalid serial number \"ABCDE1234567X\"");
+    QTest::newRow("missing") << QStringList{} << QByteArray("No serial number given");
+    QTest::newRow("missing, options only")
+        << QStringList{"--port", "/dev/ttyS4"} << QByteArray("No serial number given");
+    QTest::newRow("-V is no switch")
+        << QStringList{"-V", "ABCDE123"} << QByteArray("Invalid serial number \"ABCDE123\"");
+}
+
+void TestQ6SnFixer::refusedSerialNumber()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QByteArray, problem);
+    const Run run = runFixer(arguments);
+    QCOMPARE(run.exitCode, 2);
+    QVERIFY2(run.err.startsWith(kBanner + "Start...\n"), run.err.constData());
+    QVERIFY2(run.err.contains(problem), run.err.constData());
+    QVERIFY2(run.err.contains("13 ASCII characters whose characters 6 to 13 are decimal digits"),
+             run.err.constData());
+    QVERIFY(!run.err.contains("Serial number: "));
+}
+
+void TestQ6SnFixer::help()
+{
+    const Run run = runFixer({QStringLiteral("--help")});
+    QCOMPARE(run.exitCode, 0);
+    QCOMPARE(run.err, kBanner);
+    QVERIFY(run.out.startsWith("Usage: q6snfixer [--port DEVICE] [--baud RATE] SERIAL\n"));
+}
+
+void TestQ6SnFixer::badBaudRate()
+{
+    const Run run = runFixer(
+        {QStringLiteral("--baud"), QStringLiteral("fast"), QStringLiteral("ABCDE12345678")});
+    QCOMPARE(run.exitCode, 2);
+    QVERIFY(run.err.contains("option --baud takes a decimal number, not \"fast\""));
+    QVERIFY(!run.err.contains("Start..."));
+}
+
+QTEST_GUILESS_MAIN(TestQ6SnFixer)
+#include "tst_q6snfixer.moc"

@@ -1,0 +1,261 @@
+#include "davizazovedov.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <unistd.h>
+
+// Each test builds a board tree of its own and points Q6_SYSROOT at it.
+class TestDazovFunction : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    void buzzerFrequency_data();
+    void buzzerFrequency();
+    void beepWritesPattern_data();
+    void beepWritesPattern();
+    void beepWithoutBuzzer();
+    void deviceHandleErrors();
+    void touchBeepNode_data();
+    void touchBeepNode();
+    void touchBeepWithoutNode();
+    void backLightLimits_data();
+    void backLightLimits();
+    void backLightReadsBoardGeneration();
+    void cashDrawer();
+    void errnoTexts_data();
+    void errnoTexts();
+
+private:
+    void writeBoardFile(const QString &boardPath, const QByteArray &content);
+    QByteArray readBoardFile(const QString &boardPath) const;
+
+    QTemporaryDir *fBoard = nullptr;
+};
+
+void TestDazovFunction::init()
+{
+    fBoard = new QTemporaryDir;
+    QVERIFY(fBoard->isValid());
+    qputenv("Q6_SYSROOT", QFile::encodeName(fBoard->path()));
+}
+
+void TestDazovFunction::cleanup()
+{
+    qunsetenv("Q6_SYSROOT");
+    delete fBoard;
+    fBoard = nullptr;
+}
+
+void TestDazovFunction::writeBoardFile(const QString &boardPath, const QByteArray &content)
+{
+    const QString path = fBoard->path() + boardPath;
+    QVERIFY(QDir().mkpath(QFileInfo(path).path()));
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(content);
+}
+
+QByteArray TestDazovFunction::readBoardFile(const QString &boardPath) const
+{
+    QFile file(fBoard->path() + boardPath);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
+}
+
+void TestDazovFunction::buzzerFrequency_data()
+{
+    QTest::addColumn<int>("requested");
+    QTest::addColumn<int>("played");
+    QTest::newRow("0") << 0 << 4000;
+    QTest::newRow("negative") << -5 << 4000;
+    QTest::newRow("1") << 1 << 1;
+    QTest::newRow("2000") << 2000 << 2000;
+    QTest::newRow("15999") << 15999 << 15999;
+    QTest::newRow("16000") << 16000 << 4000;
+}
+
+void TestDazovFunction::buzzerFrequency()
+{
+    QFETCH(int, requested);
+    QTEST(DazovFunction::buzzerFrequency(requested), "played");
+}
+
+void TestDazovFunction::beepWritesPattern_data()
+{
+    QTest::addColumn<int>("call");
+    QTest::addColumn<QByteArray>("pattern");
+    QTest::newRow("beepOne") << 0 << QByteArray("\x01");
+    QTest::newRow("beepThree") << 1 << QByteArray("\x03");
+    QTest::newRow("beepError") << 2 << QByteArray("\x04");
+    QTest::newRow("beep type 0") << 3 << QByteArray("\x03\x03\x03");
+    QTest::newRow("beep type 5") << 4 << QByteArray("\x01\x02");
+    QTest::newRow("beepConfirm") << 5 << QByteArray("\x04");
+}
+
+void TestDazovFunction::beepWritesPattern()
+{
+    QFETCH(int, call);
+    writeBoardFile(QStringLiteral("/dev/buzzer"), QByteArray());
+    switch (call) {
+    case 0:
+        DazovFunction::beepOne(2000);
+        break;
+    case 1:
+        DazovFunction::beepThree(2000);
+        break;
+    case 2:
+        DazovFunction::beepError(0);
+        break;
+    case 3:
+        DazovFunction::beep(DazovFunction::btTriple, 2000);
+        break;
+    case 4:
+        DazovFunction::beep(DazovFunction::btOneTwo, 2000);
+        break;
+    case 5:
+        DazovFunction::beepConfirm(2000);
+        break;
+    }
+    QTEST(readBoardFile(QStringLiteral("/dev/buzzer")), "pattern");
+}
+
+void TestDazovFunction::beepWithoutBuzzer()
+{
+    QTest::ignoreMessage(QtDebugMsg, "intBeep: Fail buzzer open.");
+    DazovFunction::beepThree(2000);
+}
+
+void TestDazovFunction::deviceHandleErrors()
+{
+    QString error = QStringLiteral("stale");
+    QCOMPARE(DazovFunction::getDeviceHandle(QStringLiteral("/dev/none"), error), -1);
+    QCOMPARE(error, QStringLiteral("DazovFunction: Device file error."));
+
+    writeBoardFile(QStringLiteral("/dev/locked"), QByteArray());
+    QFile::setPermissions(fBoard->path() + QStringLiteral("/dev/locked"), QFileDevice::ReadOwner);
+    if (::geteuid() != 0) { // root opens it anyway
+        QVERIFY(DazovFunction::getDeviceHandle(QStringLiteral("/dev/locked"), error) < 0);
+        QCOMPARE(error, QStringLiteral("DazovFunction: Open device /dev/locked error!"));
+    }
+
+    writeBoardFile(QStringLiteral("/dev/node"), QByteArray());
+    int fd = DazovFunction::getDeviceHandle(QStringLiteral("/dev/node"), error);
+    QVERIFY(fd > 0);
+    QVERIFY(error.isEmpty());
+    QVERIFY(DazovFunction::closeDeviceHandle(fd));
+    QCOMPARE(fd, 0);
+}
+
+void TestDazovFunction::touchBeepNode_data()
+{
+    QTest::addColumn<bool>("beepNode");
+    QTest::addColumn<bool>("quietNode");
+    QTest::addColumn<bool>("on");
+    QTest::addColumn<QString>("written");
+    QTest::addColumn<QByteArray>("value");
+    const QString beep = QStringLiteral("/sys/class/buzzer/buzzer/touch_beep");
+    const QString quiet = QStringLiteral("/sys/class/buzzer/buzzer/touch_quiet");
+    QTest::newRow("beep node on") << true << false << true << beep << QByteArray("1");
+    QTest::newRow("beep node off") << true << false << false << beep << QByteArray("0");
+    QTest::newRow("quiet node on") << false << true << true << quiet << QByteArray("0");
+    QTest::newRow("quiet node off") << false << true << false << quiet << QByteArray("1");
+    QTest::newRow("both: beep node wins") << true << true << true << beep << QByteArray("1");
+}
+
+void TestDazovFunction::touchBeepNode()
+{
+    QFETCH(bool, beepNode);
+    QFETCH(bool, quietNode);
+    QFETCH(bool, on);
+    QFETCH(QString, written);
+    if (beepNode)
+        writeBoardFile(QStringLiteral("/sys/class/buzzer/buzzer/touch_beep"), "x");
+    if (quietNode)
+        writeBoardFile(QStringLiteral("/sys/class/buzzer/buzzer/touch_quiet"), "x");
+    QTest::ignoreMessage(QtDebugMsg, QRegularExpression(QStringLiteral("Current touch sound: ")));
+    QVERIFY(DazovFunction::touchBeep(on));
+    QTEST(readBoardFile(written), "value");
+}
+
+void TestDazovFunction::touchBeepWithoutNode()
+{
+    QTest::ignoreMessage(QtDebugMsg, "intBeep: Touch buzzer path not found.");
+    QVERIFY(!DazovFunction::touchBeep(true));
+}
+
+void TestDazovFunction::backLightLimits_data()
+{
+    QTest::addColumn<QByteArray>("maximum");
+    QTest::addColumn<uint>("requested");
+    QTest::addColumn<QByteArray>("written");
+    QTest::newRow("below 5 raised") << QByteArray("100\n") << 3u << QByteArray("5");
+    QTest::newRow("5 kept") << QByteArray("100\n") << 5u << QByteArray("5");
+    QTest::newRow("maximum kept") << QByteArray("100\n") << 100u << QByteArray("100");
+    QTest::newRow("above maximum cut") << QByteArray("100\n") << 250u << QByteArray("100");
+    QTest::newRow("other maximum") << QByteArray(" 255 ") << 250u << QByteArray("250");
+    QTest::newRow("unreadable maximum is 100") << QByteArray("n/a") << 250u << QByteArray("100");
+    QTest::newRow("maximum below 5 wins") << QByteArray("3") << 1u << QByteArray("5");
+}
+
+void TestDazovFunction::backLightLimits()
+{
+    QFETCH(QByteArray, maximum);
+    QFETCH(uint, requested);
+    const QString node = QStringLiteral("/sys/class/backlight/pwm-backlight.0/");
+    writeBoardFile(node + QStringLiteral("max_brightness"), maximum);
+    writeBoardFile(node + QStringLiteral("brightness"), "999999");
+    DazovFunction::setBackLightValue(requested, false);
+    QTEST(readBoardFile(node + QStringLiteral("brightness")), "written");
+}
+
+void TestDazovFunction::backLightReadsBoardGeneration()
+{
+    // A8 board only: the A8 nodes answer.
+    writeBoardFile(QStringLiteral("/sys/class/backlight/pwm-backlight.1/actual_brightness"),
+                   "40\n");
+    QCOMPARE(DazovFunction::getBackLightValue(true), 40);
+    QCOMPARE(DazovFunction::getBackLightValue(false), 0); // unreadable
+    QCOMPARE(DazovFunction::getMaxBackLightValue(false), 100);
+
+    // Once the main A9 node has the attribute, both screens use the A9 nodes.
+    writeBoardFile(QStringLiteral("/sys/class/backlight/dazov-backlight.0/actual_brightness"), "7");
+    writeBoardFile(QStringLiteral("/sys/class/backlight/dazov-backlight.1/actual_brightness"), "9");
+    QCOMPARE(DazovFunction::getBackLightValue(false), 7);
+    QCOMPARE(DazovFunction::getBackLightValue(true), 9);
+}
+
+void TestDazovFunction::cashDrawer()
+{
+    QCOMPARE(DazovFunction::openCashDrawer(), -2);
+    // A plain file takes no device request.
+    writeBoardFile(QStringLiteral("/dev/perdev0"), QByteArray());
+    QCOMPARE(DazovFunction::openCashDrawer(), -1);
+}
+
+void TestDazovFunction::errnoTexts_data()
+{
+    QTest::addColumn<int>("number");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("0") << 0 << "No error code found!";
+    QTest::newRow("1") << 1 << "Operation not permitted";
+    QTest::newRow("11") << 11 << "Try again";
+    QTest::newRow("25") << 25 << "Not a typewriter";
+    QTest::newRow("34") << 34 << "Math result not representable";
+    QTest::newRow("35") << 35 << "No error code found!";
+    QTest::newRow("-1") << -1 << "No error code found!";
+}
+
+void TestDazovFunction::errnoTexts()
+{
+    QFETCH(int, number);
+    QTEST(DazovFunction::errnoToString(number), "text");
+}
+
+QTEST_GUILESS_MAIN(TestDazovFunction)
+#include "tst_dazovfunction.moc"

@@ -1,0 +1,135 @@
+#include "WeightInfo.h"
+#include "WeightUnits.h"
+
+#include <QtTest>
+
+#include <cstring>
+
+class TestWeightInfo : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void newRecordIsZero();
+    void rawFormOfNewRecord();
+    void rawFormRoundTrip();
+    void equality_data();
+    void equality();
+    void unitFromInt_data();
+    void unitFromInt();
+};
+
+void TestWeightInfo::newRecordIsZero()
+{
+    const MWeightInfo info;
+    QCOMPARE(info.weight, 0.0);
+    QCOMPARE(info.intWeight, 0u);
+    QVERIFY(!info.isStable && !info.isCanSale && !info.rawFlag3);
+}
+
+void TestWeightInfo::rawFormOfNewRecord()
+{
+    const MWeightInfo::MWeightInfoRAWData data = MWeightInfo().toWeightInfoData();
+    QByteArray bytes(reinterpret_cast<const char *>(&data), sizeof data);
+    QCOMPARE(bytes, QByteArray("P") + QByteArray(49, '\0') + QByteArray("S"));
+}
+
+void TestWeightInfo::rawFormRoundTrip()
+{
+    MWeightInfo info;
+    info.rawNumber = 0x01020304;
+    info.weight = 1.25;
+    info.tareWeight = -0.5;
+    info.isStable = true;
+    info.rawFlag3 = true;
+    info.flag = 77; // not carried by the raw form
+    const MWeightInfo::MWeightInfoRAWData data = info.toWeightInfoData();
+    const auto *bytes = reinterpret_cast<const unsigned char *>(&data);
+    QCOMPARE(bytes[1], 0x04); // little-endian number at offset 1
+    QCOMPARE(bytes[4], 0x01);
+    double weight = 0;
+    std::memcpy(&weight, bytes + 5, sizeof weight);
+    QCOMPARE(weight, 1.25);
+    QCOMPARE(bytes[29], 1); // isStable
+    QCOMPARE(bytes[35], 1); // rawFlag3
+
+    MWeightInfo back;
+    back.flag = 5;
+    back.fromWeightInfoData(data);
+    QCOMPARE(back.rawNumber, info.rawNumber);
+    QCOMPARE(back.tareWeight, -0.5);
+    QVERIFY(back.isStable && back.rawFlag3 && !back.isTare);
+    QCOMPARE(back.flag, 5); // untouched
+}
+
+void TestWeightInfo::equality_data()
+{
+    QTest::addColumn<int>("field");
+    QTest::addColumn<bool>("equal");
+    // Each row changes one field of a copy.
+    QTest::newRow("tare only") << 0 << true;
+    QTest::newRow("converter value") << 1 << true;
+    QTest::newRow("rawFlag1") << 2 << true;
+    QTest::newRow("weight") << 3 << false;
+    QTest::newRow("isStable") << 4 << false;
+    QTest::newRow("grossWeight") << 5 << false;
+    QTest::newRow("rawFlag3") << 6 << false;
+}
+
+void TestWeightInfo::equality()
+{
+    QFETCH(int, field);
+    MWeightInfo a;
+    a.weight = 1.5;
+    MWeightInfo b = a;
+    switch (field) {
+    case 0:
+        b.tareWeight = 0.2;
+        break;
+    case 1:
+        b.filterAD = 12345;
+        break;
+    case 2:
+        b.rawFlag1 = true;
+        break;
+    case 3:
+        b.weight = 1.5000001;
+        break;
+    case 4:
+        b.isStable = true;
+        break;
+    case 5:
+        b.grossWeight = 2;
+        break;
+    case 6:
+        b.rawFlag3 = true;
+        break;
+    }
+    QTEST(a == b, "equal");
+}
+
+void TestWeightInfo::unitFromInt_data()
+{
+    QTest::addColumn<int>("value");
+    QTest::addColumn<int>("type");
+    QTest::addColumn<QString>("name");
+    QTest::newRow("g") << 1 << int(MWeightUnit::wuG) << "g";
+    QTest::newRow("50 g") << 0 << int(MWeightUnit::wu50g) << "50 g";
+    QTest::newRow("pcs lb") << 12 << int(MWeightUnit::wuPCSLb) << "pcs lb";
+    QTest::newRow("13 becomes Kg") << 13 << int(MWeightUnit::wuKg) << "Kg";
+    QTest::newRow("-1 becomes Kg") << -1 << int(MWeightUnit::wuKg) << "Kg";
+}
+
+void TestWeightInfo::unitFromInt()
+{
+    QFETCH(int, value);
+    const MWeightUnit unit(value);
+    QTEST(int(unit.type()), "type");
+    QTEST(MWeightUnit::weightUnitTypeName(unit.type()), "name");
+    QCOMPARE(MWeightUnit::getWeightUnitTypesList().size(), 13);
+    QCOMPARE(MWeightUnit::weightUnitTypeName(static_cast<MWeightUnit::MWeightUnitTypes>(99)),
+             QStringLiteral("Undefined"));
+}
+
+QTEST_APPLESS_MAIN(TestWeightInfo)
+#include "tst_weightinfo.moc"
