@@ -4,9 +4,7 @@
 
 MWeightUnit::MWeightUnit(int type)
 {
-    const auto known = getWeightUnitTypesList();
-    const auto candidate = static_cast<MWeightUnitTypes>(type);
-    fType = known.contains(candidate) ? candidate : wuKg;
+    fType = (type >= wu50g && type <= wuPCSLb) ? static_cast<MWeightUnitTypes>(type) : wuKg;
 }
 
 MWeightUnit::MWeightUnit(MWeightUnitTypes type) : MWeightUnit(static_cast<int>(type)) {}
