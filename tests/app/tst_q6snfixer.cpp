@@ -25,6 +25,10 @@ Run runFixer(const QStringList &arguments)
     QProcess process;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.remove(QStringLiteral("QT_MESSAGE_PATTERN"));
+    // The program leaves its second driver alive at exit on purpose.
+    environment.insert(QStringLiteral("ASAN_OPTIONS"),
+                       environment.value(QStringLiteral("ASAN_OPTIONS")) +
+                           QStringLiteral(":detect_leaks=0"));
     process.setProcessEnvironment(environment);
     process.setProgram(QStringLiteral(Q6SNFIXER_PATH));
     process.setArguments(arguments);
