@@ -155,6 +155,10 @@ void TestNumbersWorks::delayMsServesEvents()
     MDelayWorks::delayMs(100);
     QVERIFY(served);
     QVERIFY(timer.elapsed() >= 95);
+
+    timer.restart();
+    MDelayWorks::delayMs(-5);
+    QVERIFY(timer.elapsed() < 1000);
 }
 
 void TestNumbersWorks::sleepMsBlocks()
