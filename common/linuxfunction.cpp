@@ -1,0 +1,447 @@
+#include "linuxfunction.h"
+
+#include "DelaysWorks.h"
+#include "SysRoot.h"
+#include "runfunction.h"
+
+#include <QDebug>
+#include <QFile>
+#include <QFileInfo>
+#include <QMutex>
+#include <QRegularExpression>
+#include <QSaveFile>
+
+#include <sys/mount.h>
+
+static_assert(int(MLinuxFunction::mfReadOnly) == int(MS_RDONLY), "read-only flag of mount(2)");
+static_assert(int(MLinuxFunction::mfSynchronous) == int(MS_SYNCHRONOUS),
+              "synchronous flag of mount(2)");
+
+namespace {
+
+const char kClassName[] = "MLinuxFunction";
+const int kQueryTimeoutMs = 1000;
+const int kMountLockTimeoutMs = 200;
+const int kDeviceSettleMs = 2000;
+
+// Mounting is serialised: the hot-plug thread and the applications may mount at once.
+QMutex fMountMutex;
+
+class MountMutexReleaser
+{
+public:
+    ~MountMutexReleaser() { fMountMutex.unlock(); }
+};
+
+QString boardFile(const char *path)
+{
+    return MSysRoot::path(QLatin1String(path));
+}
+
+QByteArray readWholeFile(const QString &path, bool *ok = nullptr)
+{
+    QFile file(path);
+    const bool opened = file.open(QIODevice::ReadOnly);
+    if (ok)
+        *ok = opened;
+    return opened ? file.readAll() : QByteArray();
+}
+
+QStringList nonEmptyLines(const QString &text)
+{
+    return text.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+}
+
+// One line of output of a short query program, blanks collapsed.
+QString queryOutput(const QString &program, const QStringList &args)
+{
+    return MRunFunction::getReturnTextFromExtProgramm(program, args, kQueryTimeoutMs)
+        .join(QLatin1Char(' '))
+        .simplified();
+}
+
+// A host name goes into the hosts file and onto hostnamectl's command line: a line end
+// would add lines to the file, a leading '-' would be read as an option.
+bool isUsableHostName(const QString &name)
+{
+    if (name.isEmpty() || name.startsWith(QLatin1Char('-')))
+        return false;
+    for (const QChar c : name) {
+        if (c.isSpace() || c.category() == QChar::Other_Control)
+            return false;
+    }
+    return true;
+}
+
+QString captureOfFirstMatchingLine(const QStringList &lines,
+                                   std::initializer_list<const QRegularExpression *> patterns)
+{
+    for (const QString &line : lines) {
+        for (const QRegularExpression *pattern : patterns) {
+            const QRegularExpressionMatch match = pattern->match(line);
+            if (match.hasMatch())
+                return match.captured(1).trimmed();
+        }
+    }
+    return QString();
+}
+
+bool mountWithKernelFileSystems(const QString &device, const QString &mountPoint, int flags)
+{
+    const QByteArray source = QFile::encodeName(device);
+    const QByteArray target = QFile::encodeName(mountPoint);
+    for (const char *type : {"vfat", "ext2", "ext3", "ext4"}) {
+        if (::mount(source.constData(), target.constData(), type, static_cast<unsigned long>(flags),
+                    "") == 0)
+            return true;
+    }
+    return false;
+}
+
+// exFAT and NTFS are mounted by their user-space helpers when the board has them.
+bool mountWithHelpers(const QString &device, const QString &mountPoint, int flags)
+{
+    QStringList options;
+    if (flags & MLinuxFunction::mfReadOnly)
+        options << QStringLiteral("ro");
+    else if (flags & MLinuxFunction::mfSynchronous)
+        options << QStringLiteral("sync");
+    QStringList args;
+    if (!options.isEmpty())
+        args << QStringLiteral("-o") << options.join(QLatin1Char(','));
+    args << device << mountPoint;
+
+    for (const char *helper : {"/sbin/mount.exfat", "/sbin/mount.ntfs-3g"}) {
+        const QString helperPath = boardFile(helper);
+        if (QFileInfo::exists(helperPath) &&
+            MRunFunction::runSimpleExtProgramm(helperPath, args) == 0)
+            return true;
+    }
+    return false;
+}
+
+bool runRemount(const QString &path, bool readWrite)
+{
+    const QString options = readWrite ? QStringLiteral("remount,rw") : QStringLiteral("remount,ro");
+    return MRunFunction::runSimpleExtProgramm(QStringLiteral("mount"),
+                                              {QStringLiteral("-o"), options, path}) == 0;
+}
+
+} // namespace
+
+bool MLinuxFunction::setDateTime(const QDateTime &dateTime)
+{
+    const QStringList args = {
+        QStringLiteral("--set"),
+        QString::fromLatin1("%1 %2").arg(dateTime.date().toString(QStringLiteral("yyyy-MM-dd")),
+                                         dateTime.time().toString(QStringLiteral("hh:mm:ss")))};
+    const int code = MRunFunction::runSimpleExtProgramm(boardFile("/bin/date"), args, 3000);
+    if (code != 0) {
+        qDebug().noquote() << QString::fromLatin1(
+                                  "%1: Error set date/time. Command: /bin/date %2 (%3).")
+                                  .arg(QLatin1String(kClassName), args.join(QLatin1Char(' ')))
+                                  .arg(code);
+        return false;
+    }
+    qDebug().noquote() << QString::fromLatin1("%1: Set date/time success. Command: /bin/date %2")
+                              .arg(QLatin1String(kClassName), args.join(QLatin1Char(' ')));
+    return setDateTimeToHWClock();
+}
+
+bool MLinuxFunction::setDateTimeToHWClock()
+{
+    const int code =
+        MRunFunction::runSimpleExtProgramm(QStringLiteral("hwclock"), {QStringLiteral("-w")}, 5000);
+    if (code == 0)
+        return true;
+    qDebug().noquote() << QString::fromLatin1("%1: Error HW sync date/time (%2).")
+                              .arg(QLatin1String(kClassName))
+                              .arg(code);
+    return false;
+}
+
+bool MLinuxFunction::testHardwareRTC()
+{
+    const QString rtc0 = boardFile("/dev/rtc0");
+    const QString rtc1 = boardFile("/dev/rtc1");
+    const bool hasRtc1 = QFileInfo::exists(rtc1);
+    if (!hasRtc1 && !QFileInfo::exists(rtc0))
+        return false;
+    QFile rtc(hasRtc1 ? rtc1 : rtc0);
+    return rtc.open(QIODevice::ReadOnly);
+}
+
+bool MLinuxFunction::setDateTimeFromInternet()
+{
+    return MRunFunction::runSimpleExtProgramm(boardFile("/usr/bin/q6_settime.sh"), {}, 20000) == 0;
+}
+
+bool MLinuxFunction::setHostName(const QString &name)
+{
+    if (!isUsableHostName(name))
+        return false;
+    const QString hostsPath = boardFile("/etc/hosts");
+    bool hostsOk = true;
+    if (!QString::fromLocal8Bit(readWholeFile(hostsPath)).contains(name)) {
+        QSaveFile hosts(hostsPath);
+        const QByteArray text =
+            QString::fromLatin1("127.0.0.1\tlocalhost\n127.0.0.1\t%1\n").arg(name).toLocal8Bit();
+        hostsOk =
+            hosts.open(QIODevice::WriteOnly) && hosts.write(text) == text.size() && hosts.commit();
+    }
+    const int code = MRunFunction::runSimpleExtProgramm(boardFile("/usr/bin/hostnamectl"),
+                                                        {QStringLiteral("set-hostname"), name});
+    return hostsOk && code == 0;
+}
+
+QString MLinuxFunction::getHostName()
+{
+    return queryOutput(QStringLiteral("hostname"), {});
+}
+
+QString MLinuxFunction::getUserName()
+{
+    return queryOutput(QStringLiteral("id"), {QStringLiteral("-u"), QStringLiteral("-n")});
+}
+
+QString MLinuxFunction::getLinuxKernelRelease()
+{
+    return queryOutput(QStringLiteral("uname"), {QStringLiteral("-r")});
+}
+
+QString MLinuxFunction::getLinuxKernelVersion()
+{
+    return queryOutput(QStringLiteral("uname"), {QStringLiteral("-v")});
+}
+
+QString MLinuxFunction::getCommadLineLinuxKernel()
+{
+    return queryOutput(QStringLiteral("cat"), {boardFile("/proc/cmdline")});
+}
+
+QString MLinuxFunction::getCPUModel()
+{
+    static const QRegularExpression model(QStringLiteral("^Model(?:\\s*|\\t*):\\s(.*)$"));
+    static const QRegularExpression hardware(QStringLiteral("^Hardware(?:\\s*|\\t*):\\s(.*)$"));
+    const QStringList lines =
+        nonEmptyLines(QString::fromLatin1(readWholeFile(boardFile("/proc/cpuinfo"))));
+    return captureOfFirstMatchingLine(lines, {&model, &hardware});
+}
+
+QString MLinuxFunction::getCPUSerial()
+{
+    bool opened = false;
+    const QString text = QString::fromLatin1(readWholeFile(boardFile("/proc/cpuinfo"), &opened));
+    if (!opened) {
+        qDebug() << "getCPUSerial"
+                 << "no file";
+        return QString();
+    }
+    static const QRegularExpression serial(QStringLiteral(".*Serial(?:\\s*|\\t*):\\s(\\w+)\\n"));
+    return serial.match(text).captured(1).trimmed();
+}
+
+QStringList MLinuxFunction::getOSReleaseFullInfo()
+{
+    return nonEmptyLines(QString::fromLocal8Bit(readWholeFile(boardFile("/etc/os-release"))));
+}
+
+QString MLinuxFunction::getOSReleaseDateBuild()
+{
+    static const QString prefix = QStringLiteral("BUILD DATE/TIME:");
+    for (const QString &line : getOSReleaseFullInfo()) {
+        if (line.startsWith(prefix))
+            return line.mid(prefix.size()).trimmed();
+    }
+    return QString();
+}
+
+int MLinuxFunction::changeSystemPassword(const QString &userName, const QString &password)
+{
+    // passwd reads the new password line by line: a line end inside it would set only
+    // its first part.
+    if (userName.isEmpty() || userName.startsWith(QLatin1Char('-')) ||
+        password.contains(QLatin1Char('\n')) || password.contains(QLatin1Char('\r')))
+        return -1;
+    const QByteArray line = password.toLocal8Bit() + '\n';
+    // Three times: the current password (asked of non-root users), the new one and its
+    // confirmation.
+    return MRunFunction::runSimpleExtProgrammWithInput(QStringLiteral("passwd"), {userName},
+                                                       line + line + line);
+}
+
+bool MLinuxFunction::changeVNCPassword(const QString &)
+{
+    return false;
+}
+
+bool MLinuxFunction::restartVNCService()
+{
+    return true;
+}
+
+bool MLinuxFunction::startCalibrate(const QString &fileName)
+{
+    return MRunFunction::runExtProgramm(QStringLiteral("launchcalibrate"),
+                                        QFileInfo(fileName).absoluteFilePath(), true, 0, -1);
+}
+
+void MLinuxFunction::pause(int ms)
+{
+    MDelayWorks::delayMs(ms);
+}
+
+QString MLinuxFunction::errnoToString(int errorNumber)
+{
+    // The kernel's generic error numbers, worded as in its errno-base header.
+    static const char *const texts[] = {"Operation not permitted",
+                                        "No such file or directory",
+                                        "No such process",
+                                        "Interrupted system call",
+                                        "I/O error",
+                                        "No such device or address",
+                                        "Argument list too long",
+                                        "Exec format error",
+                                        "Bad file number",
+                                        "No child processes",
+                                        "Try again",
+                                        "Out of memory",
+                                        "Permission denied",
+                                        "Bad address",
+                                        "Block device required",
+                                        "Device or resource busy",
+                                        "File exists",
+                                        "Cross-device link",
+                                        "No such device",
+                                        "Not a directory",
+                                        "Is a directory",
+                                        "Invalid argument",
+                                        "File table overflow",
+                                        "Too many open files",
+                                        "Not a typewriter",
+                                        "Text file busy",
+                                        "File too large",
+                                        "No space left on device",
+                                        "Illegal seek",
+                                        "Read-only file system",
+                                        "Too many links",
+                                        "Broken pipe",
+                                        "Math argument out of domain of func",
+                                        "Math result not representable"};
+    const int count = int(sizeof(texts) / sizeof(texts[0]));
+    if (errorNumber < 1 || errorNumber > count)
+        return QStringLiteral("No error code found!");
+    return QLatin1String(texts[errorNumber - 1]);
+}
+
+QByteArray MLinuxFunction::Ba16ToBa10(QByteArray &hexDigits)
+{
+    // Card and tag numbers: each leading zero stays a zero, the digits after it are read
+    // in pairs, and the last four digits form one group.
+    int leadingZeros = 0;
+    while (leadingZeros < hexDigits.size() && hexDigits.at(leadingZeros) == '0')
+        ++leadingZeros;
+    QByteArray result(leadingZeros, '0');
+    if (leadingZeros == hexDigits.size())
+        return result;
+
+    hexDigits.remove(0, leadingZeros);
+    if (hexDigits.size() % 2 != 0)
+        hexDigits.prepend('0');
+
+    int position = 0;
+    while (hexDigits.size() - position > 4) {
+        const int pair = hexDigits.mid(position, 2).toInt(nullptr, 16);
+        result += QByteArray::number(pair).rightJustified(2, '0');
+        position += 2;
+    }
+    const int lastGroup = hexDigits.mid(position).toInt(nullptr, 16);
+    result += QByteArray::number(lastGroup).rightJustified(4, '0');
+    return result;
+}
+
+bool MLinuxFunction::USBMount(const QString &device, const QString &mountPoint, int flags)
+{
+    if (!fMountMutex.tryLock(kMountLockTimeoutMs))
+        return false;
+    const MountMutexReleaser releaser;
+
+    QDir().mkpath(mountPoint);
+    // A device that was just plugged in may not have its node yet.
+    if (!QFileInfo::exists(device))
+        pause(kDeviceSettleMs);
+    if (mountWithKernelFileSystems(device, mountPoint, flags))
+        return true;
+    return mountWithHelpers(device, mountPoint, flags);
+}
+
+bool MLinuxFunction::USBTestMount(const QString &path)
+{
+    // Compared word by word: /media/usb must not count as mounted because /media/usb1 is.
+    const QStringList words = queryOutput(QStringLiteral("mount"), {}).split(QLatin1Char(' '));
+    return words.contains(QDir::cleanPath(path));
+}
+
+bool MLinuxFunction::USBUMount(const QString &path)
+{
+    const QString absolutePath = QDir(path).absolutePath();
+    if (!USBTestMount(absolutePath))
+        return true;
+    if (!QFileInfo(absolutePath).isDir())
+        return false;
+    MRunFunction::runSyncToDisk();
+    // Read-only first, so that whatever the unmount leaves behind is already on the medium.
+    runRemount(absolutePath, false);
+    return ::umount(QFile::encodeName(absolutePath).constData()) == 0;
+}
+
+bool MLinuxFunction::USBTestMountAndUnMount(const QString &path)
+{
+    return USBTestMount(path) && USBUMount(path);
+}
+
+bool MLinuxFunction::remountTo(const QDir &dir, bool readWrite)
+{
+    const QString path = dir.absolutePath();
+    if (!USBTestMount(path))
+        return false;
+    return runRemount(path, readWrite);
+}
+
+bool MLinuxFunction::remountBootToRW()
+{
+    return remountTo(QDir(boardFile("/boot")), true);
+}
+
+bool MLinuxFunction::remountBootToRO()
+{
+    return remountTo(QDir(boardFile("/boot")), false);
+}
+
+bool MLinuxFunction::enBootRW(bool readWrite)
+{
+    const QString fstabPath = boardFile("/etc/fstab");
+    bool opened = false;
+    QStringList lines = nonEmptyLines(QString::fromLocal8Bit(readWholeFile(fstabPath, &opened)));
+    if (!opened)
+        return false;
+    static const QRegularExpression bootLine(QStringLiteral(".*/dev/mmcblk0p1\\s+/boot.*"));
+    const int index = lines.indexOf(bootLine);
+    if (index < 0)
+        return false;
+    const QString from = readWrite ? QStringLiteral(",ro") : QStringLiteral(",rw");
+    const QString to = readWrite ? QStringLiteral(",rw") : QStringLiteral(",ro");
+    if (!lines.at(index).contains(from))
+        return false;
+    lines[index].replace(from, to);
+
+    // fstab decides whether the board boots: a power cut must leave the old or the new
+    // file, never half of one.
+    QSaveFile fstab(fstabPath);
+    const QByteArray text = lines.join(QLatin1Char('\n')).toLocal8Bit();
+    if (!fstab.open(QIODevice::WriteOnly) || fstab.write(text) != text.size() || !fstab.commit())
+        return false;
+    MRunFunction::runSyncToDisk();
+    qDebug() << "enBootRW" << (readWrite ? "Set RW BOOT mount." : "Set RO BOOT mount.");
+    return true;
+}

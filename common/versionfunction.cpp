@@ -1,0 +1,9 @@
+#include "versionfunction.h"
+
+#include "linuxfunction.h"
+
+QStringList MVersionFunction::getOSName()
+{
+    return {QStringLiteral("Linux Embedded"), MLinuxFunction::getLinuxKernelVersion(),
+            MLinuxFunction::getLinuxKernelRelease()};
+}
