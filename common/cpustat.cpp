@@ -1,5 +1,7 @@
 #include "cpustat.h"
 
+#include "davizazovedov.h"
+
 #include "SysRoot.h"
 
 #include <QFile>
@@ -13,7 +15,7 @@ const int kCounterCount = 8;
 } // namespace
 
 CPUStat::CPUStat(QObject *parent)
-    : QObject(parent), fStatPath(MSysRoot::path(QStringLiteral("/proc/stat")))
+    : QObject(parent), fStatPath(MSysRoot::path(QLatin1String(CPU_USE_PATH)))
 {
     readSample(fStatPath, &fCurrent);
     connect(&fTimer, &QTimer::timeout, this, &CPUStat::refresh);

@@ -1,5 +1,7 @@
 #include "linuxfunction.h"
 
+#include "davizazovedov.h"
+
 #include "DelaysWorks.h"
 #include "SysRoot.h"
 #include "runfunction.h"
@@ -293,45 +295,7 @@ void MLinuxFunction::pause(int ms)
 
 QString MLinuxFunction::errnoToString(int errorNumber)
 {
-    // The kernel's generic error numbers, worded as in its errno-base header.
-    static const char *const texts[] = {"Operation not permitted",
-                                        "No such file or directory",
-                                        "No such process",
-                                        "Interrupted system call",
-                                        "I/O error",
-                                        "No such device or address",
-                                        "Argument list too long",
-                                        "Exec format error",
-                                        "Bad file number",
-                                        "No child processes",
-                                        "Try again",
-                                        "Out of memory",
-                                        "Permission denied",
-                                        "Bad address",
-                                        "Block device required",
-                                        "Device or resource busy",
-                                        "File exists",
-                                        "Cross-device link",
-                                        "No such device",
-                                        "Not a directory",
-                                        "Is a directory",
-                                        "Invalid argument",
-                                        "File table overflow",
-                                        "Too many open files",
-                                        "Not a typewriter",
-                                        "Text file busy",
-                                        "File too large",
-                                        "No space left on device",
-                                        "Illegal seek",
-                                        "Read-only file system",
-                                        "Too many links",
-                                        "Broken pipe",
-                                        "Math argument out of domain of func",
-                                        "Math result not representable"};
-    const int count = int(sizeof(texts) / sizeof(texts[0]));
-    if (errorNumber < 1 || errorNumber > count)
-        return QStringLiteral("No error code found!");
-    return QLatin1String(texts[errorNumber - 1]);
+    return DazovFunction::errnoToString(errorNumber);
 }
 
 QByteArray MLinuxFunction::Ba16ToBa10(QByteArray &hexDigits)
