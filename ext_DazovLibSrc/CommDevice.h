@@ -1,0 +1,48 @@
+#ifndef COMMDEVICE_H
+#define COMMDEVICE_H
+
+// The line to the module as the command parser sees it: open, read, write, close.
+//
+// Threading: the parser serialises reads (its reader thread) and writes (the caller's
+// thread) under its mutex. The open flag is atomic because the caller may close the line
+// (Abort) while the reader thread tests it.
+
+#include <atomic>
+
+namespace DAZOV_TSXLIB {
+
+enum CommunicationMode : int
+{
+    cmSerialPort = 1, // the only kind the library creates and opens
+};
+
+class CommDevice
+{
+public:
+    explicit CommDevice(CommunicationMode mode) : fMode(mode) {}
+    virtual ~CommDevice();
+
+    CommDevice(const CommDevice &) = delete;
+    CommDevice &operator=(const CommDevice &) = delete;
+
+    // 0 on success, -1 on failure.
+    virtual int openDev() { return -1; }
+    // Not supported by any device of the library.
+    virtual int setParam(const char *param);
+    // Bytes read, 0 when nothing came, negative on failure.
+    virtual int readData(unsigned char *buf, int len, int timeout);
+    // Bytes written, negative on failure.
+    virtual int writeData(const unsigned char *buf, int len);
+    virtual int closeDev();
+
+    CommunicationMode mode() const { return fMode; }
+    bool isOpen() const { return fOpen; }
+
+protected:
+    CommunicationMode fMode;
+    std::atomic<bool> fOpen{false};
+};
+
+} // namespace DAZOV_TSXLIB
+
+#endif // COMMDEVICE_H

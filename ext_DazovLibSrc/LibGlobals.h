@@ -1,0 +1,41 @@
+#ifndef LIBGLOBALS_H
+#define LIBGLOBALS_H
+
+// The library's process-wide state: the last error number and the event callbacks.
+//
+// Threading: gLastErrorNo is written by the caller's thread and by the reader thread, so
+// it is atomic. The callback pointers are installed before the line is opened and only
+// read afterwards; the reader thread's start orders the two.
+
+#include "DazovRecords.h"
+
+#include <atomic>
+
+namespace DAZOV_TSXLIB {
+
+typedef void (*OnErrorCallBack)(int errorNo, const char *text);
+typedef void (*OnProgressCallBack)(int total, int done);
+typedef void (*OnOpboxCallBack)(stDazovOpBoxData data);
+typedef void (*OnReceiptInfoCallBack)(stDazovVEZStatus status);
+
+extern std::atomic<int> gLastErrorNo;
+
+extern OnErrorCallBack gOnError;
+extern OnProgressCallBack gOnProgress;
+extern OnOpboxCallBack gOnOpboxEvent;
+extern OnReceiptInfoCallBack gOnReceiptInfo;
+
+// Longest text handed to the error callback, without the terminating zero.
+constexpr int kErrorTextMax = 255;
+
+// Frame faults found while unpacking.
+constexpr int kErrorFrameChecksum = 4098;
+constexpr int kErrorFrameLength = 4099;
+
+// Sets gLastErrorNo to errorNo and, when an error callback is installed, passes it the
+// number and the printf-style text, cut to kErrorTextMax characters.
+void ReportError(int errorNo, const char *format, ...) __attribute__((format(printf, 2, 3)));
+
+} // namespace DAZOV_TSXLIB
+
+#endif // LIBGLOBALS_H

@@ -1,0 +1,225 @@
+#include "SerialPort.h"
+
+#include "BoardPath.h"
+
+#include <cstdio>
+#include <fcntl.h>
+#include <poll.h>
+#include <unistd.h>
+
+namespace DAZOV_TSXLIB {
+
+namespace {
+
+struct SpeedRow
+{
+    int rate;
+    speed_t speed;
+};
+
+// Searched top to bottom; every row is visited.
+const SpeedRow kSpeedTable[] = {
+    {2500000, B2500000}, {2000000, B2000000}, {1500000, B1500000}, {1152000, B1152000},
+    {1000000, B1000000}, {921600, B921600},   {576000, B576000},   {500000, B500000},
+    {460800, B460800},   {230400, B230400},   {115200, B115200},   {57600, B57600},
+    {38400, B38400},     {19200, B19200},     {9600, B9600},       {4800, B4800},
+    {2400, B2400},       {1200, B1200},
+};
+
+void sleepOneMs()
+{
+    usleep(1000);
+}
+
+void makeRaw(struct termios &settings)
+{
+    // BRKINT stays as found. IGNCR is cleared as well: a line left with it set would drop
+    // every 0x0D byte of the binary frames.
+    settings.c_iflag &= ~static_cast<tcflag_t>(IGNBRK | IGNPAR | PARMRK | INPCK | ISTRIP | INLCR |
+                                               IGNCR | ICRNL | IXON | IXANY | IXOFF);
+    settings.c_oflag &= ~static_cast<tcflag_t>(OPOST);
+    settings.c_cflag &= ~static_cast<tcflag_t>(CRTSCTS);
+    settings.c_cflag |= CLOCAL | CREAD;
+    settings.c_lflag &= ~static_cast<tcflag_t>(ISIG | ICANON | ECHO | ECHOE | ECHOK | ECHONL);
+    settings.c_cc[VINTR] = 0;
+    settings.c_cc[VQUIT] = 0;
+    settings.c_cc[VSTART] = 0;
+    settings.c_cc[VSTOP] = 0;
+    settings.c_cc[VSUSP] = 0;
+    settings.c_cc[VMIN] = 0;
+    settings.c_cc[VTIME] = 1;
+}
+
+} // namespace
+
+SerialPort::SerialPort(CommunicationMode mode) : CommDevice(mode) {}
+
+SerialPort::~SerialPort()
+{
+    if (fOpen) {
+        int ignored = 0;
+        restoreAndClose(ignored);
+    }
+}
+
+void SerialPort::restoreAndClose(int &closeResult)
+{
+    const int fd = fFd;
+    tcsetattr(fd, TCSANOW, &fSavedSettings);
+    closeResult = close(fd);
+    fFd = 0;
+    fOpen = false;
+}
+
+int SerialPort::closeDev()
+{
+    if (!fOpen) {
+        fOpen = false;
+        return fFd;
+    }
+    int result = 0;
+    restoreAndClose(result);
+    return result;
+}
+
+int SerialPort::failOpen()
+{
+    // A failed open never leaves a descriptor behind.
+    int ignored = 0;
+    restoreAndClose(ignored);
+    return -1;
+}
+
+int SerialPort::openDev()
+{
+    if (fOpen)
+        closeDev();
+    if (fDevName.empty() || fMode != cmSerialPort)
+        return -1;
+    fReadMode = 0;
+
+    // O_NOCTTY: a session leader must not take the module's line as its controlling
+    // terminal (a hang-up would then signal the process).
+    const int fd = open(BoardPath(fDevName).c_str(), O_RDWR | O_NONBLOCK | O_NOCTTY);
+    if (fd < 1) {
+        if (fd == 0)
+            close(fd);
+        return -1;
+    }
+    fFd = fd;
+    if (tcgetattr(fd, &fSavedSettings) != 0) {
+        close(fd);
+        fFd = 0;
+        return -1;
+    }
+    struct termios raw = fSavedSettings;
+    makeRaw(raw);
+    tcsetattr(fd, TCSANOW, &raw);
+
+    if (applySpeed() != 0 || applyFraming() != 0)
+        return failOpen();
+    fOpen = true;
+    return 0;
+}
+
+int SerialPort::applySpeed()
+{
+    const int fd = fFd;
+    struct termios settings;
+    tcgetattr(fd, &settings);
+    for (const SpeedRow &row : kSpeedTable) {
+        if (row.rate != fBaudRate)
+            continue;
+        tcflush(fd, TCIOFLUSH);
+        cfsetispeed(&settings, row.speed);
+        cfsetospeed(&settings, row.speed);
+        if (tcsetattr(fd, TCSANOW, &settings) != 0)
+            return -1;
+        tcflush(fd, TCIOFLUSH);
+    }
+    return 0;
+}
+
+int SerialPort::applyFraming()
+{
+    const int fd = fFd;
+    struct termios settings;
+    if (tcgetattr(fd, &settings) != 0)
+        return -1;
+    settings.c_cflag &= ~static_cast<tcflag_t>(CSIZE | CSTOPB | PARENB);
+    settings.c_cflag |= CS8;
+    settings.c_iflag &= ~static_cast<tcflag_t>(INPCK);
+    tcflush(fd, TCIFLUSH);
+    return tcsetattr(fd, TCSANOW, &settings) != 0 ? -1 : 0;
+}
+
+int SerialPort::readData(unsigned char *buf, int len, int timeout)
+{
+    const int fd = fFd;
+    if (fd < 1)
+        return -1;
+    if (!buf || len < 0)
+        return -1;
+    if (timeout == 0)
+        return static_cast<int>(read(fd, buf, static_cast<size_t>(len)));
+    if (fReadMode == 0)
+        return readPolled(buf, len, timeout);
+    return readSelect(buf, len, timeout);
+}
+
+int SerialPort::readPolled(unsigned char *buf, int len, int tries)
+{
+    const int fd = fFd;
+    int got = 0;
+    for (;;) {
+        const ssize_t result = read(fd, buf + got, static_cast<size_t>(len - got));
+        if (result > 0) {
+            got += static_cast<int>(result);
+            if (got >= len)
+                return got;
+            sleepOneMs();
+            continue;
+        }
+        --tries;
+        if (got > 0 || result < 0)
+            return got;
+        if (tries <= 0)
+            return 0;
+        sleepOneMs();
+    }
+}
+
+int SerialPort::readSelect(unsigned char *buf, int len, int timeoutMs)
+{
+    const int fd = fFd;
+    // poll rather than select: select cannot watch a descriptor above FD_SETSIZE.
+    struct pollfd watch = {fd, POLLIN, 0};
+    const int ready = poll(&watch, 1, timeoutMs < 0 ? 0 : timeoutMs);
+    if (ready == 0)
+        return 0;
+    if (ready < 0) {
+        perror("SerialPort read select error!");
+        return 0;
+    }
+    return static_cast<int>(read(fd, buf, static_cast<size_t>(len)));
+}
+
+int SerialPort::writeData(const unsigned char *buf, int len)
+{
+    const int fd = fFd;
+    if (fd < 1 || len == 0 || !buf || len < 0)
+        return -1;
+    int sent = 0;
+    while (sent < len) {
+        const ssize_t result = write(fd, buf + sent, static_cast<size_t>(len - sent));
+        if (result <= 0) {
+            tcdrain(fd);
+            return result < 0 ? static_cast<int>(result) : sent;
+        }
+        sent += static_cast<int>(result);
+    }
+    tcdrain(fd);
+    return sent;
+}
+
+} // namespace DAZOV_TSXLIB

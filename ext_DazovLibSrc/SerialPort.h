@@ -1,0 +1,64 @@
+#ifndef SERIALPORT_H
+#define SERIALPORT_H
+
+// A tty in raw 8N1 mode at one of the speeds of the table below, read with a short poll
+// and written with a drain. The settings the line had before the open come back at close.
+
+#include "CommDevice.h"
+
+#include <atomic>
+#include <string>
+#include <termios.h>
+
+namespace DAZOV_TSXLIB {
+
+class SerialPort : public CommDevice
+{
+public:
+    explicit SerialPort(CommunicationMode mode = cmSerialPort);
+    ~SerialPort() override;
+
+    // Closes first when open. The name is opened with Q6_SYSROOT in front when that is set.
+    // A speed not in the table leaves the line's speed as it was.
+    int openDev() override;
+    // timeout 0: one plain read. Polled mode (the mode of an opened port): timeout counts
+    // tries of 1 ms, spent only while nothing comes; an empty line returns 0 at once since
+    // the descriptor is non-blocking. Wait mode: waits up to timeout ms for readability.
+    // -1 when not open.
+    int readData(unsigned char *buf, int len, int timeout) override;
+    // Writes all bytes and drains. -1 when not open or len is 0; a failed write returns its
+    // negative result, a write that stalls the count so far.
+    int writeData(const unsigned char *buf, int len) override;
+    // Restores the saved settings and closes; the result of close, or the descriptor value
+    // when nothing was open.
+    int closeDev() override;
+
+    void setDevName(const std::string &name) { fDevName = name; }
+    // The name as given, without any Q6_SYSROOT prefix.
+    const std::string &devName() const { return fDevName; }
+    void setBaudRate(int baudRate) { fBaudRate = baudRate; }
+    int baudRate() const { return fBaudRate; }
+    // 0 = polled reads, other = reads that wait for readability. openDev resets it to 0.
+    void setReadMode(unsigned char readMode) { fReadMode = readMode; }
+    unsigned char readMode() const { return fReadMode; }
+    // -1 before the first open, 0 after a close.
+    int handle() const { return fFd; }
+
+private:
+    int applySpeed();
+    int applyFraming();
+    int failOpen();
+    int readPolled(unsigned char *buf, int len, int tries);
+    int readSelect(unsigned char *buf, int len, int timeoutMs);
+    void restoreAndClose(int &closeResult);
+
+    std::atomic<int> fFd{-1};
+    std::string fDevName;
+    int fBaudRate = 115200;
+    unsigned char fReadMode = 0;
+    struct termios fSavedSettings = {};
+};
+
+} // namespace DAZOV_TSXLIB
+
+#endif // SERIALPORT_H

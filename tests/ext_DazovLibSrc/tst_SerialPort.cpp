@@ -1,0 +1,370 @@
+// SerialPort on a real pseudo-terminal. The port reaches the pty through a board tree
+// (Q6_SYSROOT/dev/ttyS1 links to the pty's slave), never through this machine's own lines.
+
+#include "SerialPort.h"
+
+#include <QtTest>
+
+#include <fcntl.h>
+#include <stdlib.h>
+#include <termios.h>
+#include <unistd.h>
+
+using namespace DAZOV_TSXLIB;
+
+namespace {
+
+// The module's side of the line: the pty master, and a slave descriptor the test keeps open
+// to set and read back the line's settings.
+class PtyLine
+{
+public:
+    PtyLine()
+    {
+        fMaster = posix_openpt(O_RDWR | O_NOCTTY | O_NONBLOCK);
+        if (fMaster < 0 || grantpt(fMaster) != 0 || unlockpt(fMaster) != 0)
+            return;
+        fSlaveName = ptsname(fMaster);
+        fSlave = open(fSlaveName.constData(), O_RDWR | O_NOCTTY | O_NONBLOCK);
+    }
+    ~PtyLine()
+    {
+        if (fSlave >= 0)
+            close(fSlave);
+        if (fMaster >= 0)
+            close(fMaster);
+    }
+    bool isValid() const { return fMaster >= 0 && fSlave >= 0; }
+    QByteArray slaveName() const { return fSlaveName; }
+
+    termios settings() const
+    {
+        termios current = {};
+        tcgetattr(fSlave, &current);
+        return current;
+    }
+    bool setSettings(const termios &settings) { return tcsetattr(fSlave, TCSANOW, &settings) == 0; }
+
+    bool send(const QByteArray &bytes)
+    {
+        return write(fMaster, bytes.constData(), size_t(bytes.size())) == bytes.size();
+    }
+    QByteArray receive()
+    {
+        QByteArray all;
+        char chunk[256];
+        for (int tries = 0; tries < 50; ++tries) {
+            const ssize_t got = read(fMaster, chunk, sizeof chunk);
+            if (got > 0) {
+                all.append(chunk, int(got));
+                continue;
+            }
+            if (!all.isEmpty())
+                break;
+            QThread::msleep(2);
+        }
+        return all;
+    }
+
+private:
+    int fMaster = -1;
+    int fSlave = -1;
+    QByteArray fSlaveName;
+};
+
+// Not raw: what a freshly opened terminal might look like, with a speed of its own.
+termios cookedSettings(termios base)
+{
+    base.c_iflag |= ICRNL | IXON | BRKINT | IGNCR | ISTRIP;
+    base.c_oflag |= OPOST;
+    base.c_lflag |= ICANON | ECHO | ISIG;
+    base.c_cflag = (base.c_cflag & ~tcflag_t(CSIZE)) | CS7 | PARENB | CSTOPB;
+    base.c_cc[VMIN] = 1;
+    base.c_cc[VTIME] = 0;
+    cfsetispeed(&base, B9600);
+    cfsetospeed(&base, B9600);
+    return base;
+}
+
+bool sameSettings(const termios &a, const termios &b)
+{
+    return a.c_iflag == b.c_iflag && a.c_oflag == b.c_oflag && a.c_cflag == b.c_cflag &&
+           a.c_lflag == b.c_lflag && memcmp(a.c_cc, b.c_cc, sizeof a.c_cc) == 0 &&
+           cfgetospeed(&a) == cfgetospeed(&b) && cfgetispeed(&a) == cfgetispeed(&b);
+}
+
+int openDescriptorCount()
+{
+    return QDir(QStringLiteral("/proc/self/fd"))
+        .entryList(QDir::NoDotAndDotDot | QDir::AllEntries)
+        .size();
+}
+
+} // namespace
+
+class tst_SerialPort : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    void opensRaw8N1();
+    void closeRestoresPreviousSettings();
+    void reopenOfOpenPortReopens();
+    void speedTable_data();
+    void speedTable();
+    void refusedOpens_data();
+    void refusedOpens();
+    void closedPortRefusesIo();
+    void writeZeroBytesIsRefused();
+    void emptyLineReturnsAtOnce();
+    void readCollectsWhatIsWaiting_data();
+    void readCollectsWhatIsWaiting();
+    void waitModeWaitsForBytes();
+    void writeReachesTheModule();
+
+private:
+    bool openPort(SerialPort &port, int baudRate = 115200);
+
+    QScopedPointer<QTemporaryDir> fTree;
+    QScopedPointer<PtyLine> fLine;
+    termios fPrevious = {};
+};
+
+void tst_SerialPort::init()
+{
+    fTree.reset(new QTemporaryDir);
+    fLine.reset(new PtyLine);
+    QVERIFY(fTree->isValid());
+    QVERIFY(fLine->isValid());
+    QVERIFY(QDir(fTree->path()).mkpath(QStringLiteral("dev")));
+    QVERIFY(QFile::link(QString::fromLocal8Bit(fLine->slaveName()),
+                        fTree->filePath(QStringLiteral("dev/ttyS1"))));
+    qputenv("Q6_SYSROOT", QFile::encodeName(fTree->path()));
+    QVERIFY(fLine->setSettings(cookedSettings(fLine->settings())));
+    fPrevious = fLine->settings();
+    QCOMPARE(cfgetospeed(&fPrevious), speed_t(B9600));
+}
+
+void tst_SerialPort::cleanup()
+{
+    qunsetenv("Q6_SYSROOT");
+    fLine.reset();
+    fTree.reset();
+}
+
+bool tst_SerialPort::openPort(SerialPort &port, int baudRate)
+{
+    port.setDevName("/dev/ttyS1");
+    port.setBaudRate(baudRate);
+    return port.openDev() == 0;
+}
+
+void tst_SerialPort::opensRaw8N1()
+{
+    SerialPort port;
+    port.setReadMode(1);
+    QVERIFY(openPort(port));
+    QVERIFY(port.isOpen());
+    QVERIFY(port.handle() > 0);
+    QCOMPARE(port.devName(), std::string("/dev/ttyS1"));
+    QCOMPARE(int(port.readMode()), 0);
+
+    const termios raw = fLine->settings();
+    QCOMPARE(raw.c_iflag & tcflag_t(IGNBRK | IGNPAR | PARMRK | INPCK | ISTRIP | INLCR | IGNCR |
+                                    ICRNL | IXON | IXANY | IXOFF),
+             tcflag_t(0));
+    QCOMPARE(raw.c_iflag & tcflag_t(BRKINT), tcflag_t(BRKINT));
+    QCOMPARE(raw.c_oflag & tcflag_t(OPOST), tcflag_t(0));
+    QCOMPARE(raw.c_lflag & tcflag_t(ISIG | ICANON | ECHO | ECHOE | ECHOK | ECHONL), tcflag_t(0));
+    QCOMPARE(raw.c_cflag & tcflag_t(CSIZE | CSTOPB | PARENB | CRTSCTS), tcflag_t(CS8));
+    QCOMPARE(raw.c_cflag & tcflag_t(CLOCAL | CREAD), tcflag_t(CLOCAL | CREAD));
+    QCOMPARE(int(raw.c_cc[VMIN]), 0);
+    QCOMPARE(int(raw.c_cc[VTIME]), 1);
+    for (int index : {VINTR, VQUIT, VSTART, VSTOP, VSUSP})
+        QCOMPARE(int(raw.c_cc[index]), 0);
+    QCOMPARE(cfgetospeed(&raw), speed_t(B115200));
+    QCOMPARE(cfgetispeed(&raw), speed_t(B115200));
+}
+
+void tst_SerialPort::closeRestoresPreviousSettings()
+{
+    SerialPort port;
+    QVERIFY(openPort(port));
+    QVERIFY(!sameSettings(fLine->settings(), fPrevious));
+    QCOMPARE(port.closeDev(), 0);
+    QVERIFY(!port.isOpen());
+    QCOMPARE(port.handle(), 0);
+    QVERIFY(sameSettings(fLine->settings(), fPrevious));
+    // Nothing left to close: the descriptor value comes back.
+    QCOMPARE(port.closeDev(), 0);
+}
+
+void tst_SerialPort::reopenOfOpenPortReopens()
+{
+    const int descriptorsBefore = openDescriptorCount();
+    {
+        SerialPort port;
+        QVERIFY(openPort(port));
+        QVERIFY(openPort(port));
+        QVERIFY(port.isOpen());
+        QCOMPARE(openDescriptorCount(), descriptorsBefore + 1);
+        QVERIFY(!sameSettings(fLine->settings(), fPrevious));
+    } // the destructor closes an open port
+    QCOMPARE(openDescriptorCount(), descriptorsBefore);
+    QVERIFY(sameSettings(fLine->settings(), fPrevious));
+}
+
+void tst_SerialPort::speedTable_data()
+{
+    QTest::addColumn<int>("baudRate");
+    QTest::addColumn<int>("speed");
+    QTest::newRow("300 is not in the table") << 300 << int(B9600);
+    QTest::newRow("0 is not in the table") << 0 << int(B9600);
+    QTest::newRow("115200") << 115200 << int(B115200);
+    QTest::newRow("first row") << 2500000 << int(B2500000);
+    QTest::newRow("last row") << 1200 << int(B1200);
+    QTest::newRow("1152000") << 1152000 << int(B1152000);
+}
+
+void tst_SerialPort::speedTable()
+{
+    QFETCH(int, baudRate);
+    QFETCH(int, speed);
+    SerialPort port;
+    QVERIFY(openPort(port, baudRate));
+    const termios now = fLine->settings();
+    QCOMPARE(int(cfgetospeed(&now)), speed);
+    QCOMPARE(int(cfgetispeed(&now)), speed);
+}
+
+void tst_SerialPort::refusedOpens_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<bool>("regularFile");
+    QTest::newRow("empty name") << QString() << false;
+    QTest::newRow("missing node") << "/dev/ttyS7" << false;
+    // Seen from outside the tree the name would not exist either: the prefix is applied.
+    QTest::newRow("not a terminal") << "/dev/notatty" << true;
+}
+
+void tst_SerialPort::refusedOpens()
+{
+    QFETCH(QString, name);
+    QFETCH(bool, regularFile);
+    if (regularFile) {
+        QFile file(fTree->filePath(QStringLiteral("dev/notatty")));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+    }
+    const int descriptorsBefore = openDescriptorCount();
+    SerialPort port;
+    port.setDevName(name.toStdString());
+    QCOMPARE(port.openDev(), -1);
+    QVERIFY(!port.isOpen());
+    QVERIFY(port.handle() < 1);
+    QCOMPARE(openDescriptorCount(), descriptorsBefore);
+}
+
+void tst_SerialPort::closedPortRefusesIo()
+{
+    unsigned char buf[8] = {};
+    SerialPort neverOpened;
+    QCOMPARE(neverOpened.handle(), -1);
+    QCOMPARE(neverOpened.readData(buf, sizeof buf, 10), -1);
+    QCOMPARE(neverOpened.writeData(buf, sizeof buf), -1);
+    QCOMPARE(neverOpened.closeDev(), -1);
+
+    SerialPort closed;
+    QVERIFY(openPort(closed));
+    closed.closeDev();
+    QCOMPARE(closed.readData(buf, sizeof buf, 10), -1);
+    QCOMPARE(closed.readData(buf, sizeof buf, 0), -1);
+    QCOMPARE(closed.writeData(buf, sizeof buf), -1);
+}
+
+void tst_SerialPort::writeZeroBytesIsRefused()
+{
+    SerialPort port;
+    QVERIFY(openPort(port));
+    const unsigned char buf[1] = {0x55};
+    QCOMPARE(port.writeData(buf, 0), -1);
+    QVERIFY(fLine->receive().isEmpty());
+}
+
+void tst_SerialPort::emptyLineReturnsAtOnce()
+{
+    SerialPort port;
+    QVERIFY(openPort(port));
+    unsigned char buf[16];
+    QElapsedTimer timer;
+    timer.start();
+    // 1000 tries of 1 ms would take a second if an empty line spent them.
+    QCOMPARE(port.readData(buf, sizeof buf, 1000), 0);
+    QVERIFY2(timer.elapsed() < 200, qPrintable(QString::number(timer.elapsed())));
+}
+
+void tst_SerialPort::readCollectsWhatIsWaiting_data()
+{
+    QTest::addColumn<QByteArray>("sent");
+    QTest::addColumn<int>("asked");
+    QTest::addColumn<QByteArray>("expected");
+    QTest::newRow("fewer than asked") << QByteArray("hello") << 64 << QByteArray("hello");
+    QTest::newRow("more than asked") << QByteArray("hello") << 3 << QByteArray("hel");
+    // The line had IGNCR set before the open: no 0x0D may be lost.
+    QTest::newRow("binary, no translation")
+        << QByteArray::fromHex("0D0A0311137F00FF") << 64 << QByteArray::fromHex("0D0A0311137F00FF");
+}
+
+void tst_SerialPort::readCollectsWhatIsWaiting()
+{
+    QFETCH(QByteArray, sent);
+    QFETCH(int, asked);
+    QFETCH(QByteArray, expected);
+
+    SerialPort port;
+    QVERIFY(openPort(port));
+    QVERIFY(fLine->send(sent));
+    QByteArray buf(asked, '\0');
+    int got = 0;
+    // The pty hands the bytes over a moment after the write.
+    for (int attempt = 0; attempt < 100 && got == 0; ++attempt)
+        got = port.readData(reinterpret_cast<unsigned char *>(buf.data()), asked, 10);
+    QCOMPARE(buf.left(got).toHex(' '), expected.toHex(' '));
+}
+
+void tst_SerialPort::waitModeWaitsForBytes()
+{
+    SerialPort port;
+    QVERIFY(openPort(port));
+    port.setReadMode(1);
+    unsigned char buf[16];
+    QElapsedTimer timer;
+    timer.start();
+    QCOMPARE(port.readData(buf, sizeof buf, 60), 0);
+    QVERIFY2(timer.elapsed() >= 50, qPrintable(QString::number(timer.elapsed())));
+
+    QVERIFY(fLine->send("AB"));
+    QCOMPARE(port.readData(buf, sizeof buf, 2000), 2);
+    QCOMPARE(QByteArray(reinterpret_cast<const char *>(buf), 2), QByteArray("AB"));
+}
+
+void tst_SerialPort::writeReachesTheModule()
+{
+    SerialPort port;
+    QVERIFY(openPort(port));
+    QByteArray frame(301, '\0');
+    for (int i = 0; i < frame.size(); ++i)
+        frame[i] = char(i);
+    QCOMPARE(
+        port.writeData(reinterpret_cast<const unsigned char *>(frame.constData()), frame.size()),
+        frame.size());
+    QByteArray received;
+    for (int attempt = 0; attempt < 20 && received.size() < frame.size(); ++attempt)
+        received += fLine->receive();
+    QCOMPARE(received.toHex(), frame.toHex());
+}
+
+QTEST_GUILESS_MAIN(tst_SerialPort)
+#include "tst_SerialPort.moc"
