@@ -366,9 +366,9 @@ bool MLogSystem::hasOpenError() const
     return fOpenError;
 }
 
-void MLogSystem::sync()
+bool MLogSystem::sync()
 {
-    fPool.waitForDone(kSyncTimeoutMs);
+    return fPool.waitForDone(kSyncTimeoutMs);
 }
 
 void MLogSystem::installMessageHandler()

@@ -93,8 +93,8 @@ public:
     int logMaxSize() const;
     bool hasOpenError() const;
 
-    // Waits up to 2000 ms for the queued lines to reach the file.
-    void sync();
+    // Waits up to 2000 ms for the queued lines to reach the file; true when none is left.
+    bool sync();
 
     void installMessageHandler();
     void restoreMessageHandler();
