@@ -40,7 +40,8 @@ void MDelayWorks::sleepNs(long ns)
 
 void MDelayWorks::delayMs(int ms)
 {
+    // A negative time would never fire and leave the loop running for good.
     QEventLoop loop;
-    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+    QTimer::singleShot(qMax(ms, 0), &loop, &QEventLoop::quit);
     loop.exec();
 }

@@ -36,6 +36,20 @@ int failedRunCode(QProcess &process)
     return -1;
 }
 
+// The same text on Qt 5 and Qt 6: "program" ("arg1", "arg2").
+QString quotedForDebug(const QString &text)
+{
+    return QLatin1Char('"') + text + QLatin1Char('"');
+}
+
+QString quotedForDebug(const QStringList &texts)
+{
+    QStringList quoted;
+    for (const QString &text : texts)
+        quoted << quotedForDebug(text);
+    return quoted.join(QLatin1String(", "));
+}
+
 QStringList argumentsFromText(const QString &argsText)
 {
     if (argsText.isEmpty())
@@ -129,8 +143,9 @@ QStringList MRunFunction::getReturnTextFromExtProgramm(const QString &program,
     process.setProcessChannelMode(QProcess::MergedChannels);
     process.start(program, args);
     if (!process.waitForStarted(timeoutMs) || !process.waitForFinished(timeoutMs)) {
-        qDebug() << "getReturnTextFromExtProgramm"
-                 << "Error run" << program << args;
+        qDebug().noquote() << "getReturnTextFromExtProgramm"
+                           << "Error run" << quotedForDebug(program)
+                           << QString::fromLatin1("(%1)").arg(quotedForDebug(args));
         killAndReap(process);
         return {};
     }

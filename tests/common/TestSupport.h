@@ -1,0 +1,151 @@
+#ifndef TESTSUPPORT_H
+#define TESTSUPPORT_H
+
+// Shared by the tests of common/: a board tree behind Q6_SYSROOT, fake programs first on
+// PATH, and re-running the test program elsewhere (a copy in a private install tree, or
+// inside a private mount namespace).
+
+#include "runfunction.h"
+
+#include <QByteArray>
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QString>
+#include <QTemporaryDir>
+
+namespace TestSupport {
+
+inline bool writeFile(const QString &path, const QByteArray &content, bool executable = false)
+{
+    QFileInfo(path).dir().mkpath(QStringLiteral("."));
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        return false;
+    file.write(content);
+    file.close();
+    if (executable)
+        file.setPermissions(file.permissions() | QFile::ExeOwner | QFile::ExeGroup |
+                            QFile::ExeOther);
+    return true;
+}
+
+inline QByteArray readFile(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// Sets an environment variable for the lifetime of the object and restores it after.
+class ScopedEnv
+{
+public:
+    ScopedEnv(const char *name, const QByteArray &value)
+        : fName(name), fHadValue(qEnvironmentVariableIsSet(name)), fOldValue(qgetenv(name))
+    {
+        qputenv(fName, value);
+    }
+    ~ScopedEnv()
+    {
+        if (fHadValue)
+            qputenv(fName, fOldValue);
+        else
+            qunsetenv(fName);
+    }
+    ScopedEnv(const ScopedEnv &) = delete;
+    ScopedEnv &operator=(const ScopedEnv &) = delete;
+
+private:
+    const char *fName;
+    bool fHadValue;
+    QByteArray fOldValue;
+};
+
+// A board tree: board paths of the code under test land below it.
+class SysRoot
+{
+public:
+    SysRoot() : fEnv("Q6_SYSROOT", QFile::encodeName(fDir.path())) {}
+    bool isValid() const { return fDir.isValid(); }
+    QString path(const QString &boardPath) const { return fDir.path() + boardPath; }
+    bool write(const QString &boardPath, const QByteArray &content, bool executable = false) const
+    {
+        return writeFile(path(boardPath), content, executable);
+    }
+    QByteArray read(const QString &boardPath) const { return readFile(path(boardPath)); }
+    bool exists(const QString &boardPath) const { return QFileInfo::exists(path(boardPath)); }
+
+private:
+    QTemporaryDir fDir;
+    ScopedEnv fEnv;
+};
+
+// Shell scripts put first on PATH in place of programs that would change the machine.
+// A recording fake writes its arguments (one per line) to <name>.args and, when asked,
+// its standard input to <name>.stdin in the log folder, then exits with the given code.
+// Standard input is read only when asked: the code under test leaves it open.
+class FakePrograms
+{
+public:
+    FakePrograms() : fPath("PATH", QFile::encodeName(fBin.path()) + ':' + qgetenv("PATH"))
+    {
+        QDir(fBin.path()).mkpath(QStringLiteral("log"));
+    }
+    bool isValid() const { return fBin.isValid(); }
+    QString binPath() const { return fBin.path(); }
+    QString logPath(const QString &name, const char *ext) const
+    {
+        return fBin.path() + QStringLiteral("/log/") + name + QLatin1Char('.') + QLatin1String(ext);
+    }
+
+    // body runs under /bin/sh.
+    bool addScript(const QString &name, const QByteArray &body) const
+    {
+        return writeScript(fBin.path() + QLatin1Char('/') + name, body);
+    }
+    bool addRecorder(const QString &name, int exitCode = 0, bool recordInput = false) const
+    {
+        return addScript(name, recorderBody(name, exitCode, recordInput));
+    }
+    QByteArray recorderBody(const QString &name, int exitCode, bool recordInput = false) const
+    {
+        QString body = QStringLiteral("printf '%s\\n' \"$@\" > %1\n")
+                           .arg(MRunFunction::shellQuote(logPath(name, "args")));
+        if (recordInput)
+            body +=
+                QStringLiteral("cat > %1\n").arg(MRunFunction::shellQuote(logPath(name, "stdin")));
+        body += QStringLiteral("exit %1\n").arg(exitCode);
+        return body.toLocal8Bit();
+    }
+    bool wasRun(const QString &name) const { return QFileInfo::exists(logPath(name, "args")); }
+    QByteArray args(const QString &name) const { return readFile(logPath(name, "args")); }
+    QByteArray input(const QString &name) const { return readFile(logPath(name, "stdin")); }
+
+    static bool writeScript(const QString &path, const QByteArray &body)
+    {
+        return writeFile(path, "#!/bin/sh\n" + body, true);
+    }
+
+private:
+    QTemporaryDir fBin;
+    ScopedEnv fPath;
+};
+
+// Runs program with args, its output going to ours; the exit code, or -1.
+inline int runForwarded(const QString &program, const QStringList &args,
+                        const QProcessEnvironment &environment)
+{
+    QProcess child;
+    child.setProcessChannelMode(QProcess::ForwardedChannels);
+    child.setProcessEnvironment(environment);
+    child.start(program, args);
+    if (!child.waitForFinished(-1) || child.exitStatus() != QProcess::NormalExit)
+        return -1;
+    return child.exitCode();
+}
+
+} // namespace TestSupport
+
+#endif // TESTSUPPORT_H

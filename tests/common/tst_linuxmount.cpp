@@ -1,0 +1,291 @@
+// Mounting calls the mount system calls itself, so this test re-runs itself inside a
+// private mount namespace (unshare -m --propagation private): whatever it mounts there is
+// invisible to the machine and gone when it exits. Without unshare the tests are skipped.
+
+#include "SysRoot.h"
+#include "TestSupport.h"
+#include "linuxfunction.h"
+
+#include <QElapsedTimer>
+#include <QStandardPaths>
+#include <QThread>
+#include <QtTest>
+
+#include <sys/mount.h>
+#include <unistd.h>
+
+using namespace TestSupport;
+
+namespace {
+
+// Holds the mount namespace of the parent that started us inside a new one.
+const char kParentNamespace[] = "Q6_TST_PARENT_MOUNT_NS";
+const QStringList kUnshareArgs{"-m", "--propagation", "private"};
+
+QByteArray mountNamespaceId()
+{
+    char target[256] = {};
+    const ssize_t length = readlink("/proc/self/ns/mnt", target, sizeof(target) - 1);
+    return length > 0 ? QByteArray(target, int(length)) : QByteArray();
+}
+
+bool inPrivateNamespace()
+{
+    const QByteArray parent = qgetenv(kParentNamespace);
+    return !parent.isEmpty() && parent != mountNamespaceId();
+}
+
+// The options of the mount at path, read straight from the kernel; empty when path is
+// no mount point.
+QByteArray mountOptions(const QString &path)
+{
+    const QList<QByteArray> lines = readFile("/proc/self/mountinfo").split('\n');
+    const QByteArray wanted = QFile::encodeName(QDir::cleanPath(path));
+    QByteArray options;
+    for (const QByteArray &line : lines) {
+        const QList<QByteArray> fields = line.split(' ');
+        if (fields.size() > 5 && fields.at(4) == wanted)
+            options = fields.at(5); // the last one stacked on the path counts
+    }
+    return options;
+}
+
+bool isMounted(const QString &path)
+{
+    return !mountOptions(path).isEmpty();
+}
+
+bool mountTmpfs(const QString &path)
+{
+    return QDir().mkpath(path) &&
+           ::mount("tmpfs", QFile::encodeName(path).constData(), "tmpfs", 0, "size=1m") == 0;
+}
+
+} // namespace
+
+class TestLinuxMount : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+    void helpersGetOptionsAndArguments_data();
+    void helpersGetOptionsAndArguments();
+    void missingDeviceNodeIsAwaited();
+    void mountingIsSerialisedWithShortWait();
+    void unmount_data();
+    void unmount();
+    void testMountAndUnMount();
+    void remountTo();
+    void remountBoot();
+
+private:
+    QTemporaryDir *fWork = nullptr;
+    QString work(const QString &name) const { return fWork->path() + '/' + name; }
+};
+
+void TestLinuxMount::init()
+{
+    if (!inPrivateNamespace())
+        QSKIP("no private mount namespace (unshare -m is not possible here)");
+    fWork = new QTemporaryDir;
+    QVERIFY(fWork->isValid());
+}
+
+void TestLinuxMount::cleanup()
+{
+    if (fWork) {
+        // Anything a failed test left mounted goes first, so the folder can be removed.
+        for (const char *name : {"usb", "usb1", "boot"})
+            ::umount2(QFile::encodeName(work(QLatin1String(name))).constData(), MNT_DETACH);
+    }
+    delete fWork;
+    fWork = nullptr;
+}
+
+void TestLinuxMount::helpersGetOptionsAndArguments_data()
+{
+    QTest::addColumn<int>("flags");
+    QTest::addColumn<int>("exfatCode"); // -1: no exFAT helper on the board
+    QTest::addColumn<int>("ntfsCode");  // -1: no NTFS helper
+    QTest::addColumn<bool>("expected");
+    QTest::addColumn<QString>("options");
+    QTest::addColumn<bool>("exfatRun");
+    QTest::addColumn<bool>("ntfsRun");
+    QTest::newRow("read-only") << 1 << 0 << 0 << true << "-o\nro\n" << true << false;
+    QTest::newRow("synchronous") << 16 << 0 << 0 << true << "-o\nsync\n" << true << false;
+    QTest::newRow("read-only wins") << 17 << 0 << 0 << true << "-o\nro\n" << true << false;
+    QTest::newRow("no options, no -o") << 0 << 0 << 0 << true << "" << true << false;
+    QTest::newRow("exFAT fails, NTFS mounts") << 1 << 1 << 0 << true << "-o\nro\n" << true << true;
+    QTest::newRow("only NTFS helper") << 0 << -1 << 0 << true << "" << false << true;
+    QTest::newRow("both fail") << 0 << 2 << 3 << false << "" << true << true;
+    QTest::newRow("no helpers") << 1 << -1 << -1 << false << "" << false << false;
+}
+
+void TestLinuxMount::helpersGetOptionsAndArguments()
+{
+    QFETCH(int, flags);
+    QFETCH(int, exfatCode);
+    QFETCH(int, ntfsCode);
+    QFETCH(bool, expected);
+    QFETCH(QString, options);
+    QFETCH(bool, exfatRun);
+    QFETCH(bool, ntfsRun);
+    SysRoot root;
+    FakePrograms fakes;
+    if (exfatCode >= 0)
+        QVERIFY(root.write("/sbin/mount.exfat",
+                           "#!/bin/sh\n" + fakes.recorderBody("exfat", exfatCode), true));
+    if (ntfsCode >= 0)
+        QVERIFY(root.write("/sbin/mount.ntfs-3g",
+                           "#!/bin/sh\n" + fakes.recorderBody("ntfs", ntfsCode), true));
+    // A plain file is no block device: every kernel file system refuses it, so the
+    // helpers are reached without touching a real disk.
+    const QString device = work("sdz1");
+    QVERIFY(writeFile(device, QByteArray(4096, '\0')));
+    const QString mountPoint = work("media/usb 0");
+
+    QCOMPARE(MLinuxFunction::USBMount(device, mountPoint, flags), expected);
+    QVERIFY(QFileInfo(mountPoint).isDir());
+    QVERIFY(!isMounted(mountPoint));
+    const QByteArray expectedArgs = (options + device + '\n' + mountPoint + '\n').toLocal8Bit();
+    QCOMPARE(fakes.wasRun("exfat"), exfatRun);
+    QCOMPARE(fakes.wasRun("ntfs"), ntfsRun);
+    if (exfatRun)
+        QCOMPARE(fakes.args("exfat"), expectedArgs);
+    if (ntfsRun)
+        QCOMPARE(fakes.args("ntfs"), expectedArgs);
+}
+
+void TestLinuxMount::missingDeviceNodeIsAwaited()
+{
+    SysRoot root;
+    QElapsedTimer timer;
+    timer.start();
+    QVERIFY(!MLinuxFunction::USBMount(work("sdz9"), work("usb"), 0));
+    QVERIFY2(timer.elapsed() >= 1900, "no wait for the device node to appear");
+}
+
+void TestLinuxMount::mountingIsSerialisedWithShortWait()
+{
+    SysRoot root;
+    const QString started = work("helper-started");
+    QVERIFY(root.write("/sbin/mount.exfat",
+                       QStringLiteral("#!/bin/sh\ntouch %1\nsleep 2\nexit 0\n")
+                           .arg(MRunFunction::shellQuote(started))
+                           .toLocal8Bit(),
+                       true));
+    const QString device = work("sdz1");
+    QVERIFY(writeFile(device, QByteArray(4096, '\0')));
+
+    bool firstResult = false;
+    QScopedPointer<QThread> first(
+        QThread::create([&] { firstResult = MLinuxFunction::USBMount(device, work("first"), 0); }));
+    first->start();
+    QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(started), 5000);
+
+    QElapsedTimer timer;
+    timer.start();
+    QVERIFY(!MLinuxFunction::USBMount(device, work("second"), 0));
+    const qint64 waited = timer.elapsed();
+    QVERIFY2(waited >= 190 && waited < 1500, qPrintable(QString::number(waited)));
+    QVERIFY(!QFileInfo::exists(work("second")));
+
+    QVERIFY(first->wait(10000));
+    QVERIFY(firstResult);
+    // Released on the way out: the next caller gets the lock.
+    QVERIFY(MLinuxFunction::USBMount(device, work("third"), 0));
+}
+
+void TestLinuxMount::unmount_data()
+{
+    QTest::addColumn<QString>("mounted");
+    QTest::addColumn<QString>("unmounted");
+    QTest::addColumn<bool>("syncRun");
+    QTest::newRow("mounted") << "usb"
+                             << "usb" << true;
+    QTest::newRow("not mounted") << ""
+                                 << "usb" << false;
+    QTest::newRow("only a longer name mounted") << "usb1"
+                                                << "usb" << false;
+}
+
+void TestLinuxMount::unmount()
+{
+    QFETCH(QString, mounted);
+    QFETCH(QString, unmounted);
+    QFETCH(bool, syncRun);
+    FakePrograms fakes;
+    QVERIFY(fakes.addRecorder("sync"));
+    QVERIFY(QDir().mkpath(work(unmounted)));
+    if (!mounted.isEmpty())
+        QVERIFY(mountTmpfs(work(mounted)));
+
+    QVERIFY(MLinuxFunction::USBUMount(work(unmounted)));
+    QVERIFY(!isMounted(work(unmounted)));
+    QCOMPARE(fakes.wasRun("sync"), syncRun);
+    if (!mounted.isEmpty() && mounted != unmounted)
+        QVERIFY(isMounted(work(mounted)));
+}
+
+void TestLinuxMount::testMountAndUnMount()
+{
+    FakePrograms fakes;
+    QVERIFY(fakes.addRecorder("sync"));
+    QVERIFY(QDir().mkpath(work("usb")));
+    QVERIFY(!MLinuxFunction::USBTestMount(work("usb")));
+    QVERIFY(!MLinuxFunction::USBTestMountAndUnMount(work("usb")));
+    QVERIFY(mountTmpfs(work("usb")));
+    QVERIFY(MLinuxFunction::USBTestMount(work("usb")));
+    QVERIFY(MLinuxFunction::USBTestMount(work("usb") + '/'));
+    QVERIFY(MLinuxFunction::USBTestMountAndUnMount(work("usb")));
+    QVERIFY(!isMounted(work("usb")));
+}
+
+void TestLinuxMount::remountTo()
+{
+    const QDir usb(work("usb"));
+    QVERIFY(QDir().mkpath(usb.path()));
+    QVERIFY(!MLinuxFunction::remountTo(usb, true));
+    QVERIFY(mountTmpfs(usb.path()));
+
+    QVERIFY(MLinuxFunction::remountTo(usb, false));
+    QVERIFY(mountOptions(usb.path()).startsWith("ro"));
+    QVERIFY(!writeFile(usb.filePath("x"), "x"));
+    QVERIFY(MLinuxFunction::remountTo(usb, true));
+    QVERIFY(mountOptions(usb.path()).startsWith("rw"));
+    QVERIFY(writeFile(usb.filePath("x"), "x"));
+}
+
+void TestLinuxMount::remountBoot()
+{
+    ScopedEnv sysroot("Q6_SYSROOT", QFile::encodeName(fWork->path()));
+    QVERIFY(!MLinuxFunction::remountBootToRO());
+    QVERIFY(mountTmpfs(work("boot")));
+    QVERIFY(MLinuxFunction::remountBootToRO());
+    QVERIFY(mountOptions(work("boot")).startsWith("ro"));
+    QVERIFY(MLinuxFunction::remountBootToRW());
+    QVERIFY(mountOptions(work("boot")).startsWith("rw"));
+}
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    if (!qEnvironmentVariableIsSet(kParentNamespace)) {
+        const QString unshare = QStandardPaths::findExecutable("unshare");
+        if (!unshare.isEmpty() &&
+            QProcess::execute(unshare, kUnshareArgs + QStringList{"true"}) == 0) {
+            QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+            environment.insert(kParentNamespace, QString::fromLatin1(mountNamespaceId()));
+            return runForwarded(unshare,
+                                kUnshareArgs + QStringList{app.applicationFilePath()} +
+                                    app.arguments().mid(1),
+                                environment);
+        }
+    }
+    TestLinuxMount test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_linuxmount.moc"

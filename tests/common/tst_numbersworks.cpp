@@ -1,0 +1,178 @@
+#include "DelaysWorks.h"
+#include "NumbersWorks.h"
+
+#include <QElapsedTimer>
+#include <QLocale>
+#include <QtTest>
+
+class TestNumbersWorks : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void cleanup();
+    void fixedNumberToString_data();
+    void fixedNumberToString();
+    void roundingAndParts_data();
+    void roundingAndParts();
+    void floatNumberToString_data();
+    void floatNumberToString();
+    void setDoubleFromString_data();
+    void setDoubleFromString();
+    void localeTexts();
+    void delayMsServesEvents();
+    void sleepMsBlocks();
+};
+
+void TestNumbersWorks::cleanup()
+{
+    QLocale::setDefault(QLocale::c());
+}
+
+void TestNumbersWorks::fixedNumberToString_data()
+{
+    QTest::addColumn<qint64>("number");
+    QTest::addColumn<int>("width");
+    QTest::addColumn<QChar>("fill");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("cut to width") << qint64(98765) << 3 << QChar('0') << "765";
+    QTest::newRow("filled") << qint64(7) << 3 << QChar('0') << "007";
+    QTest::newRow("blank fill") << qint64(42) << 5 << QChar(' ') << "   42";
+    QTest::newRow("width 0 keeps all")
+        << qint64(1234567890123) << 0 << QChar('0') << "1234567890123";
+    QTest::newRow("leading zero cut away") << qint64(1005) << 3 << QChar('0') << "005";
+}
+
+void TestNumbersWorks::fixedNumberToString()
+{
+    QFETCH(qint64, number);
+    QFETCH(int, width);
+    QFETCH(QChar, fill);
+    QFETCH(QString, expected);
+    QCOMPARE(MNumbersWorks::getFixedNumberToString(number, width, fill), expected);
+}
+
+void TestNumbersWorks::roundingAndParts_data()
+{
+    QTest::addColumn<double>("value");
+    QTest::addColumn<int>("decimals");
+    QTest::addColumn<double>("rounded");
+    QTest::addColumn<qint64>("intPart");
+    QTest::addColumn<qint64>("fractPart");
+    QTest::addColumn<QString>("fractText");
+    QTest::addColumn<QString>("fractNotNullText");
+    QTest::newRow("half up") << 2.345 << 2 << 2.35 << qint64(2) << qint64(35) << "35"
+                             << "35";
+    QTest::newRow("small fraction") << 1.05 << 2 << 1.05 << qint64(1) << qint64(5) << "05"
+                                    << "5";
+    QTest::newRow("negative") << -12.344 << 2 << -12.34 << qint64(12) << qint64(34) << "34"
+                              << "34";
+    QTest::newRow("carry into integer") << 0.9996 << 3 << 1.0 << qint64(1) << qint64(0) << "000"
+                                        << "0";
+    QTest::newRow("no decimals") << 7.5 << 0 << 8.0 << qint64(8) << qint64(0) << ""
+                                 << "";
+    QTest::newRow("weight") << 1.2345 << 3 << 1.235 << qint64(1) << qint64(235) << "235"
+                            << "235";
+}
+
+void TestNumbersWorks::roundingAndParts()
+{
+    QFETCH(double, value);
+    QFETCH(int, decimals);
+    QFETCH(double, rounded);
+    QFETCH(qint64, intPart);
+    QFETCH(qint64, fractPart);
+    QFETCH(QString, fractText);
+    QFETCH(QString, fractNotNullText);
+    QCOMPARE(MNumbersWorks::roundToFractSize(value, decimals), rounded);
+    QCOMPARE(MNumbersWorks::getIntPart(value, decimals), intPart);
+    QCOMPARE(MNumbersWorks::getFractPart(value, decimals), fractPart);
+    QCOMPARE(MNumbersWorks::getFractPartToString(value, decimals), fractText);
+    QCOMPARE(MNumbersWorks::getFractPartNotNullToString(value, decimals), fractNotNullText);
+}
+
+void TestNumbersWorks::floatNumberToString_data()
+{
+    QTest::addColumn<double>("value");
+    QTest::addColumn<int>("decimals");
+    QTest::addColumn<int>("width");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("price") << 12.5 << 2 << 0 << "12.50";
+    QTest::newRow("width fills integer part") << 3.14159 << 3 << 4 << "0003.142";
+    QTest::newRow("negative") << -1.5 << 1 << 3 << "-001.5";
+    QTest::newRow("negative rounding to zero has no sign") << -0.001 << 2 << 0 << "0.00";
+    QTest::newRow("no decimals, no point") << 41.6 << 0 << 0 << "42";
+    QTest::newRow("integer part cut to width") << 12345.6 << 1 << 3 << "345.6";
+}
+
+void TestNumbersWorks::floatNumberToString()
+{
+    QFETCH(double, value);
+    QFETCH(int, decimals);
+    QFETCH(int, width);
+    QFETCH(QString, expected);
+    QCOMPARE(MNumbersWorks::getFloatNumberToString(value, decimals, width), expected);
+}
+
+void TestNumbersWorks::setDoubleFromString_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("ok");
+    QTest::addColumn<double>("value");
+    QTest::newRow("comma and blanks") << " 1 234,5 " << true << 1234.5;
+    QTest::newRow("point") << "-0.125" << true << -0.125;
+    QTest::newRow("not a number") << "12kg" << false << 0.0;
+}
+
+void TestNumbersWorks::setDoubleFromString()
+{
+    QFETCH(QString, text);
+    QFETCH(bool, ok);
+    QFETCH(double, value);
+    QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
+    bool parsed = !ok;
+    QCOMPARE(MNumbersWorks::setDoubleFromString(text, &parsed), value);
+    QCOMPARE(parsed, ok);
+}
+
+void TestNumbersWorks::localeTexts()
+{
+    QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
+    QCOMPARE(MNumbersWorks::weightToLocale(1234.5), QStringLiteral("1.234,500"));
+    QCOMPARE(MNumbersWorks::priceToLocale(0.5), QStringLiteral("0,50"));
+    QCOMPARE(MNumbersWorks::getSignToString(-0.5), QStringLiteral("-"));
+    QCOMPARE(MNumbersWorks::getSignToString(0.0), QString());
+    QVERIFY(MNumbersWorks::getSign(-1e-9));
+    QVERIFY(!MNumbersWorks::getSign(0.0));
+}
+
+void TestNumbersWorks::delayMsServesEvents()
+{
+    bool served = false;
+    QTimer::singleShot(10, this, [&served] { served = true; });
+    QElapsedTimer timer;
+    timer.start();
+    MDelayWorks::delayMs(100);
+    QVERIFY(served);
+    QVERIFY(timer.elapsed() >= 95);
+
+    timer.restart();
+    MDelayWorks::delayMs(-5);
+    QVERIFY(timer.elapsed() < 1000);
+}
+
+void TestNumbersWorks::sleepMsBlocks()
+{
+    bool served = false;
+    QTimer::singleShot(0, this, [&served] { served = true; });
+    QElapsedTimer timer;
+    timer.start();
+    MDelayWorks::sleepMs(50);
+    MDelayWorks::sleepUs(20000);
+    MDelayWorks::sleepNs(10000000L);
+    QVERIFY(timer.elapsed() >= 78);
+    QVERIFY(!served);
+}
+
+QTEST_GUILESS_MAIN(TestNumbersWorks)
+#include "tst_numbersworks.moc"

@@ -1,0 +1,294 @@
+#include "SysRoot.h"
+#include "TestSupport.h"
+#include "runfunction.h"
+
+#include <QElapsedTimer>
+#include <QtTest>
+
+#include <cerrno>
+#include <csignal>
+
+using namespace TestSupport;
+
+class TestRunFunction : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void simpleRunReturnsExitCode_data();
+    void simpleRunReturnsExitCode();
+    void simpleRunKillsProgramThatOutlivesTimeout();
+    void simpleRunUsesWorkingDirectory();
+    void inputReachesStandardInputVerbatim();
+    void returnTextMergesOutputAndSplitsAtBlanks();
+    void returnTextIsEmptyAfterTimeout();
+    void detachedStartReturnsProcessId();
+    void syncToDiskReportsExitCode();
+    void shellQuoteKeepsEveryTextOneWord_data();
+    void shellQuoteKeepsEveryTextOneWord();
+
+    void toolsPathComesFromEnvironment();
+    void missingToolIsNotStarted();
+    void foregroundToolGetsArgumentsEnvironmentAndDirectory_data();
+    void foregroundToolGetsArgumentsEnvironmentAndDirectory();
+    void foregroundToolWithoutExecBitIsMadeExecutable();
+    void foregroundToolThatOutlivesTimeoutFails();
+    void detachedToolStartsAtOnce();
+    void delayedDetachedStartGoesThroughScript();
+};
+
+void TestRunFunction::simpleRunReturnsExitCode_data()
+{
+    QTest::addColumn<QString>("program");
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<int>("expected");
+    QTest::newRow("success") << "sh" << QStringList{"-c", "exit 0"} << 0;
+    QTest::newRow("exit code passed on") << "sh" << QStringList{"-c", "exit 3"} << 3;
+    QTest::newRow("not startable") << "/nonexistent/q6-no-such-program" << QStringList{} << -1;
+    QTest::newRow("crash") << "sh" << QStringList{"-c", "kill -SEGV $$"} << -2;
+}
+
+void TestRunFunction::simpleRunReturnsExitCode()
+{
+    QFETCH(QString, program);
+    QFETCH(QStringList, args);
+    QFETCH(int, expected);
+    QCOMPARE(MRunFunction::runSimpleExtProgramm(program, args, 5000), expected);
+}
+
+void TestRunFunction::simpleRunKillsProgramThatOutlivesTimeout()
+{
+    QTemporaryDir dir;
+    const QString pidFile = dir.filePath("pid");
+    const QString script = dir.filePath("slow");
+    QVERIFY(FakePrograms::writeScript(
+        script, QStringLiteral("echo $$ > %1\nexec sleep 30\n").arg(pidFile).toLocal8Bit()));
+
+    QElapsedTimer timer;
+    timer.start();
+    QCOMPARE(MRunFunction::runSimpleExtProgramm(script, {}, 300), -1);
+    QVERIFY2(timer.elapsed() < 5000, "the call waited for the program instead of its time-out");
+
+    const pid_t pid = readFile(pidFile).trimmed().toInt();
+    QVERIFY(pid > 0);
+    errno = 0;
+    QCOMPARE(::kill(pid, 0), -1);
+    QCOMPARE(errno, ESRCH);
+}
+
+void TestRunFunction::simpleRunUsesWorkingDirectory()
+{
+    QTemporaryDir dir;
+    const QString out = dir.filePath("pwd.txt");
+    QCOMPARE(MRunFunction::runSimpleExtProgramm(
+                 "sh", {"-c", QStringLiteral("pwd > %1").arg(MRunFunction::shellQuote(out))}, 5000,
+                 dir.path()),
+             0);
+    QCOMPARE(QFileInfo(QString::fromLocal8Bit(readFile(out).trimmed())).canonicalFilePath(),
+             QFileInfo(dir.path()).canonicalFilePath());
+}
+
+void TestRunFunction::inputReachesStandardInputVerbatim()
+{
+    QTemporaryDir dir;
+    const QString out = dir.filePath("in.txt");
+    const QByteArray input = "first $(x) 'q'\nsecond\\n\n";
+    QCOMPARE(MRunFunction::runSimpleExtProgrammWithInput(
+                 "sh", {"-c", QStringLiteral("cat > %1").arg(MRunFunction::shellQuote(out))}, input,
+                 5000),
+             0);
+    QCOMPARE(readFile(out), input);
+}
+
+void TestRunFunction::returnTextMergesOutputAndSplitsAtBlanks()
+{
+    const QStringList words = MRunFunction::getReturnTextFromExtProgramm(
+        "sh", {"-c", "echo '  one  two'; echo three >&2"}, 5000);
+    QVERIFY2(words.size() >= 2, qPrintable(words.join('|')));
+    QCOMPARE(words.at(0), QStringLiteral("one"));
+    QVERIFY(words.join(' ').simplified().endsWith(QStringLiteral("two three")));
+    QVERIFY(!words.contains(QString()));
+}
+
+void TestRunFunction::returnTextIsEmptyAfterTimeout()
+{
+    QElapsedTimer timer;
+    timer.start();
+    QTest::ignoreMessage(QtDebugMsg, QRegularExpression("^getReturnTextFromExtProgramm Error run "
+                                                        "\"sh\" \\(\"-c\", \"echo early; "));
+    QVERIFY(
+        MRunFunction::getReturnTextFromExtProgramm("sh", {"-c", "echo early; exec sleep 30"}, 300)
+            .isEmpty());
+    QVERIFY(timer.elapsed() < 5000);
+}
+
+void TestRunFunction::detachedStartReturnsProcessId()
+{
+    QTemporaryDir dir;
+    const QString marker = dir.filePath("started");
+    const qint64 pid = MRunFunction::runSimpleDeatachExtProgramm(
+        "sh", {"-c", QStringLiteral("echo $$ > %1").arg(MRunFunction::shellQuote(marker))});
+    QVERIFY(pid > 0);
+    QTRY_COMPARE_WITH_TIMEOUT(readFile(marker).trimmed().toLongLong(), pid, 5000);
+
+    QCOMPARE(MRunFunction::runSimpleDeatachExtProgramm("/nonexistent/q6-no-such-program", {}),
+             qint64(-1));
+}
+
+void TestRunFunction::syncToDiskReportsExitCode()
+{
+    FakePrograms fakes;
+    QVERIFY(fakes.addRecorder("sync", 0));
+    QVERIFY(MRunFunction::runSyncToDisk());
+    QVERIFY(fakes.wasRun("sync"));
+    QVERIFY(fakes.addRecorder("sync", 1));
+    QVERIFY(!MRunFunction::runSyncToDisk());
+}
+
+void TestRunFunction::shellQuoteKeepsEveryTextOneWord_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::newRow("plain") << "plain";
+    QTest::newRow("empty") << "";
+    QTest::newRow("blanks") << "a  b\tc";
+    QTest::newRow("single quote") << "it's";
+    QTest::newRow("command substitution") << "$(touch pwned) `touch pwned`";
+    QTest::newRow("separators") << "; rm -rf x & y | z > w";
+    QTest::newRow("line end and backslash") << "line1\nline2\\";
+}
+
+void TestRunFunction::shellQuoteKeepsEveryTextOneWord()
+{
+    QFETCH(QString, text);
+    QTemporaryDir dir;
+    const QString out = dir.filePath("out");
+    const QString line = QStringLiteral("printf '%s|' %1 > %2")
+                             .arg(MRunFunction::shellQuote(text), MRunFunction::shellQuote(out));
+    QCOMPARE(MRunFunction::runSimpleExtProgramm("sh", {"-c", line}, 5000, dir.path()), 0);
+    QCOMPARE(QString::fromLocal8Bit(readFile(out)), text + '|');
+    QVERIFY(!QFileInfo::exists(dir.filePath("pwned")));
+}
+
+void TestRunFunction::toolsPathComesFromEnvironment()
+{
+    QTemporaryDir tools;
+    QVERIFY(writeFile(tools.filePath("present"), "x"));
+    {
+        ScopedEnv etimdir("ETIMDIR", QFile::encodeName(tools.path()));
+        QCOMPARE(MRunFunction::getToolsPath(), tools.path());
+        QVERIFY(MRunFunction::verExtProgramm("present"));
+        QVERIFY(!MRunFunction::verExtProgramm("absent"));
+    }
+    QVERIFY(!qEnvironmentVariableIsSet("ETIMDIR"));
+    QCOMPARE(MRunFunction::getToolsPath(), QCoreApplication::applicationDirPath());
+}
+
+void TestRunFunction::missingToolIsNotStarted()
+{
+    SysRoot root;
+    QTemporaryDir tools;
+    ScopedEnv etimdir("ETIMDIR", QFile::encodeName(tools.path()));
+    QVERIFY(!MRunFunction::runExtProgramm("launchq6missing", QString(), false, 0, 5000));
+    QVERIFY(!MRunFunction::runExtProgramm("launchq6missing", QString(), true, 1, -1));
+    QVERIFY(!root.exists("/tmp/run_prog.sh"));
+    QVERIFY(!MRunFunction::runQ6Sensor());
+}
+
+void TestRunFunction::foregroundToolGetsArgumentsEnvironmentAndDirectory_data()
+{
+    QTest::addColumn<QString>("argsText");
+    QTest::addColumn<QByteArray>("expectedArgs");
+    QTest::newRow("no arguments") << "" << QByteArray("run-from\n");
+    QTest::newRow("one per line") << "a b\n\n$(c)\r\nd" << QByteArray("a b\n$(c)\nd\n");
+}
+
+void TestRunFunction::foregroundToolGetsArgumentsEnvironmentAndDirectory()
+{
+    QFETCH(QString, argsText);
+    QFETCH(QByteArray, expectedArgs);
+    QTemporaryDir tools;
+    ScopedEnv etimdir("ETIMDIR", QFile::encodeName(tools.path()));
+    QVERIFY(FakePrograms::writeScript(tools.filePath("tool"),
+                                      "printf '%s\\n' \"$@\" > args\n"
+                                      "printf '%s' \"$ETIMDIR\" > etimdir\n"));
+    QVERIFY(MRunFunction::runExtProgramm("tool", argsText, false, 0, 5000));
+    // The file landing in the tools directory shows the working directory.
+    QCOMPARE(readFile(tools.filePath("args")), expectedArgs);
+    QCOMPARE(QString::fromLocal8Bit(readFile(tools.filePath("etimdir"))), tools.path());
+}
+
+void TestRunFunction::foregroundToolWithoutExecBitIsMadeExecutable()
+{
+    QTemporaryDir tools;
+    ScopedEnv etimdir("ETIMDIR", QFile::encodeName(tools.path()));
+    QVERIFY(writeFile(tools.filePath("tool"), "#!/bin/sh\ntouch ran\n", false));
+    QVERIFY(!QFileInfo(tools.filePath("tool")).isExecutable());
+    QVERIFY(MRunFunction::runExtProgramm("tool", QString(), false, 0, 5000));
+    QVERIFY(QFileInfo(tools.filePath("tool")).isExecutable());
+    QVERIFY(QFileInfo::exists(tools.filePath("ran")));
+}
+
+void TestRunFunction::foregroundToolThatOutlivesTimeoutFails()
+{
+    QTemporaryDir tools;
+    ScopedEnv etimdir("ETIMDIR", QFile::encodeName(tools.path()));
+    QVERIFY(FakePrograms::writeScript(tools.filePath("tool"), "exec sleep 30\n"));
+    QElapsedTimer timer;
+    timer.start();
+    QVERIFY(!MRunFunction::runExtProgramm("tool", QString(), false, 0, 300));
+    QVERIFY(timer.elapsed() < 5000);
+}
+
+void TestRunFunction::detachedToolStartsAtOnce()
+{
+    SysRoot root;
+    QTemporaryDir tools;
+    ScopedEnv etimdir("ETIMDIR", QFile::encodeName(tools.path()));
+    QVERIFY(FakePrograms::writeScript(tools.filePath("launchq6sensor"),
+                                      "printf '%s\\n' \"$@\" > args.tmp && mv args.tmp args\n"));
+    QVERIFY(MRunFunction::runExtProgramm("launchq6sensor", "x", true, 0, -1));
+    QTRY_COMPARE_WITH_TIMEOUT(readFile(tools.filePath("args")), QByteArray("x\n"), 5000);
+    QVERIFY(!root.exists("/tmp/run_prog.sh"));
+}
+
+void TestRunFunction::delayedDetachedStartGoesThroughScript()
+{
+    SysRoot root;
+    QVERIFY(QDir().mkpath(root.path("/tmp")));
+    // A tools path with a blank and a quote must still be one word in the script.
+    QTemporaryDir parent;
+    const QString toolsPath = parent.filePath("tools dir's");
+    QVERIFY(QDir().mkpath(toolsPath));
+    ScopedEnv etimdir("ETIMDIR", QFile::encodeName(toolsPath));
+    const QString tool = toolsPath + "/launchq6sensor";
+    QVERIFY(FakePrograms::writeScript(
+        tool, "{ pwd; printf '%s\\n' \"$@\"; } > out.tmp && mv out.tmp out\n"));
+    // A stale script, possibly a link planted by someone else, is replaced, not written
+    // through.
+    const QString victim = parent.filePath("victim");
+    QVERIFY(writeFile(victim, "keep"));
+    QVERIFY(QFile::link(victim, root.path("/tmp/run_prog.sh")));
+
+    const QString argument = "$(touch pwned) it's";
+    QElapsedTimer timer;
+    timer.start();
+    QVERIFY(MRunFunction::runExtProgramm("launchq6sensor", argument, true, 1, -1));
+
+    const QByteArray expectedScript =
+        "#!/bin/sh\nsleep 1\ncd " + MRunFunction::shellQuote(toolsPath).toLocal8Bit() + "\n" +
+        MRunFunction::shellQuote(tool).toLocal8Bit() + " " +
+        MRunFunction::shellQuote(argument).toLocal8Bit() + " &\n#rm $0\n";
+    QCOMPARE(root.read("/tmp/run_prog.sh"), expectedScript);
+    QVERIFY(!QFileInfo(root.path("/tmp/run_prog.sh")).isSymLink());
+    QVERIFY(QFileInfo(root.path("/tmp/run_prog.sh")).isExecutable());
+    QCOMPARE(readFile(victim), QByteArray("keep"));
+
+    const QString out = toolsPath + "/out";
+    QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(out), 10000);
+    QVERIFY2(timer.elapsed() >= 900, "the script did not wait for its delay");
+    QCOMPARE(readFile(out), (toolsPath + '\n' + argument + '\n').toLocal8Bit());
+    QVERIFY(!QFileInfo::exists(toolsPath + "/pwned"));
+}
+
+QTEST_GUILESS_MAIN(TestRunFunction)
+#include "tst_runfunction.moc"
