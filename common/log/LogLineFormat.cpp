@@ -1,0 +1,93 @@
+#include "LogLineFormat.h"
+
+namespace MLogLineFormat {
+
+namespace {
+
+const int kStarLineLength = 90;
+
+QString bracketed(const QString &text)
+{
+    return QStringLiteral("[%1] ").arg(text);
+}
+
+QString field(QChar code, const Fields &fields, const Stamp &stamp, const QString &message)
+{
+    switch (code.unicode()) {
+    case '#':
+        if (fields.lineNumber)
+            return QStringLiteral("%1: ").arg(stamp.lineNumber, 6, 10, QLatin1Char('0'));
+        return QString();
+    case 'e':
+        return QStringLiteral("{%1} ").arg(stamp.level);
+    case 't':
+        if (!fields.time)
+            return QString();
+        if (stamp.clockMode)
+            return bracketed(stamp.time.toString(QStringLiteral("hh:mm:ss.zzz")));
+        return bracketed(QStringLiteral("%1").arg(stamp.uptimeMs, 6, 10, QLatin1Char('0')));
+    case 'd':
+        if (fields.date && stamp.clockMode)
+            return bracketed(stamp.time.toString(QStringLiteral("dd.MM.yyyy")));
+        return QString();
+    case 'l':
+        return message;
+    default:
+        return QString();
+    }
+}
+
+} // namespace
+
+QString line(const QString &format, const Fields &fields, const Stamp &stamp,
+             const QString &message)
+{
+    QString result;
+    for (const QChar code : format) {
+        if (code.unicode() <= 255)
+            result += field(code, fields, stamp, message);
+    }
+    result += QLatin1Char('\n');
+    return result;
+}
+
+Special special(const QString &message)
+{
+    const QString lower = message.toLower();
+    if (lower == QLatin1String("#header"))
+        return Special::Header;
+    if (lower == QLatin1String("#line"))
+        return Special::Line;
+    if (lower == QLatin1String("#cr"))
+        return Special::CarriageReturn;
+    return Special::None;
+}
+
+QString starLine()
+{
+    return QString(kStarLineLength, QLatin1Char('*'));
+}
+
+QString headerBlock(const Header &header)
+{
+    QString text;
+    text += QLatin1Char('\n') + starLine() + QLatin1Char('\n');
+    text += QStringLiteral("Time run:           %1\n")
+                .arg(header.timeRun.toString(QStringLiteral("dd.MM.yyyy hh:mm:ss.zzz")));
+    text += QStringLiteral("Application:        %1\n").arg(header.application);
+    text += QStringLiteral("Version:            %1 build %2 (Release)\n")
+                .arg(header.version, QString::number(header.revision));
+    text +=
+        QStringLiteral("Compile date/time:  %1 %2\n").arg(header.compileDate, header.compileTime);
+    text += QStringLiteral("QT version:         %1\n").arg(header.qtVersion);
+    text += QStringLiteral("Build for:          %1\n").arg(header.buildFor);
+    text += QStringLiteral("Path/File name:     %1\n").arg(header.filePath);
+    text += QStringLiteral("Computer:           %1\n").arg(header.computer);
+    text += QStringLiteral("User:               %1\n").arg(header.user);
+    text += starLine() + QLatin1Char('\n');
+    text += QLatin1Char('\n');
+    text += QStringLiteral("Events:\n");
+    return text;
+}
+
+} // namespace MLogLineFormat

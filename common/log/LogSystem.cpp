@@ -1,0 +1,777 @@
+#include "LogSystem.h"
+
+#include "FilesWorks.h"
+#include "LogFiles.h"
+#include "LogLineFormat.h"
+#include "SysRoot.h"
+#include "linuxfunction.h"
+#include "runfunction.h"
+
+#include <QCoreApplication>
+#include <QDebug>
+#include <QFile>
+#include <QMetaEnum>
+#include <QMutexLocker>
+
+#include <chrono>
+#include <cstdio>
+#include <syslog.h>
+#include <utility>
+
+std::atomic<bool> MLogSystem::inShutdown{false};
+std::atomic<bool> MLogSystem::fShowLogInConsole{false};
+
+namespace {
+
+const int kSyncTimeoutMs = 2000;
+const int kMinimumMaxSize = 512;
+const qint64 kMoveInsteadOfCopySize = 20000000;
+const qint64 kAppendInPlaceSize = 10000000;
+const qint64 kSplitArchiveSize = 50000000;
+const int kProgramTimeoutMs = 15000;
+const int kArchiverStartTimeoutMs = 30000;
+const int kArchiverFinishTimeoutMs = 300000;
+
+QMutex buildMutex;
+MLogSystem::BuildIdentification buildIdentification;
+
+MLogSystem::BuildIdentification currentBuildIdentification()
+{
+    QMutexLocker locker(&buildMutex);
+    return buildIdentification;
+}
+
+QString firstArgument()
+{
+    return QCoreApplication::instance() ? QCoreApplication::arguments().value(0) : QString();
+}
+
+QString applicationTitle()
+{
+    return QCoreApplication::applicationName();
+}
+
+QString classMessage(const QString &name, const QString &message)
+{
+    return QStringLiteral("%1: %2").arg(name, message);
+}
+
+QString dateTimeForConsole()
+{
+    return QDateTime::currentDateTime().toString(QStringLiteral("dd-MM-yyyy hh:mm:ss.zzz"));
+}
+
+QString exportArchiveBase(const QString &name)
+{
+    const QString stamp =
+        QDateTime::currentDateTime().toString(QStringLiteral("dd-MM-yyyy_hh-mm-ss"));
+    return QDir(QDir::tempPath()).absoluteFilePath(QStringLiteral("%1_%2_logs").arg(name, stamp));
+}
+
+} // namespace
+
+MLogWriterRunnable::MLogWriterRunnable(MLogSystem *log, const QString &mes,
+                                       MLogSystem::MLogSystem_EventLevel lev, const QDateTime &time,
+                                       qint64 uptimeMs)
+    : fLog(log), fMessage(mes), fLevel(lev), fTime(time), fUptimeMs(uptimeMs)
+{}
+
+void MLogWriterRunnable::run()
+{
+    fLog->writeLine(fMessage, fLevel, fTime, fUptimeMs);
+}
+
+MLogSystem *MLogSystem::instance()
+{
+    static MLogSystem log;
+    return &log;
+}
+
+MLogSystem::MLogSystem()
+{
+    init();
+}
+
+MLogSystem::~MLogSystem()
+{
+    restoreMessageHandler();
+    inShutdown = true;
+    // An archiver left running would report to a log system that is gone.
+    for (QProcess *archiver : std::as_const(fArchivers)) {
+        archiver->disconnect(this);
+        delete archiver;
+    }
+    fArchivers.clear();
+    bool noLog;
+    {
+        QMutexLocker locker(&fWriteMutex);
+        noLog = fOptions.contains(loNoLog);
+    }
+    if (!noLog) {
+        fPool.waitForDone(kSyncTimeoutMs);
+        const QDateTime now = QDateTime::currentDateTime();
+        writeLine(QStringLiteral("SystemLog: Log object destroed."), llDestroy, now, uptimeMs());
+        writeLine(QStringLiteral("#Line"), llDestroy, now, uptimeMs());
+        writeLine(QStringLiteral("#CR"), llDestroy, now, uptimeMs());
+    }
+    // Lines still queued are written before the members they use go away.
+    fPool.waitForDone();
+}
+
+QString MLogSystem::logEventToNameName(MLogSystem_EventLevel level)
+{
+    return QString::fromLatin1(QMetaEnum::fromType<MLogSystem_EventLevel>().valueToKey(level));
+}
+
+void MLogSystem::setBuildIdentification(const BuildIdentification &build)
+{
+    QMutexLocker locker(&buildMutex);
+    buildIdentification = build;
+}
+
+void MLogSystem::init()
+{
+    {
+        QMutexLocker locker(&fRepeatMutex);
+        fRepeatFilter.reset(monotonicMs());
+        fCountingEnabled = true;
+    }
+    QMutexLocker locker(&fWriteMutex);
+    fClosing = false;
+    fOpenError = false;
+    fStarted = false;
+    fLineCounter = 0;
+    fFormat = QStringLiteral("#etdl");
+    fLogFileName.clear();
+    fAction = laNone;
+    fOptions = {loTime, loDate, loLogNr, loLogException, loLogHeader, loLogRotate};
+    fLevelThreshold = 0;
+    fMaxSize = 5000000;
+    fClockMode = true;
+    fPendingLines.clear();
+    fLastArchiveName.clear();
+    fPool.setMaxThreadCount(1);
+    fUptimeStartMs = monotonicMs();
+}
+
+qint64 MLogSystem::monotonicMs()
+{
+    using namespace std::chrono;
+    return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
+}
+
+qint64 MLogSystem::uptimeMs() const
+{
+    return monotonicMs() - fUptimeStartMs;
+}
+
+void MLogSystem::switchToUptime()
+{
+    QMutexLocker locker(&fWriteMutex);
+    fClockMode = false;
+    fUptimeStartMs = monotonicMs();
+}
+
+void MLogSystem::logWrite(const QString &mes, MLogSystem_EventLevel lev)
+{
+    logWrite(mes, lev, true);
+}
+
+void MLogSystem::logWrite(const QString &mes)
+{
+    logWrite(mes, llNone, true);
+}
+
+void MLogSystem::logWrite(const QString &mes, MLogSystem_EventLevel lev, bool echoToConsole)
+{
+    if (fClosing)
+        return;
+    // Deciding and queueing under one lock keeps a summary next to the message it
+    // precedes, whichever threads log at the same time.
+    QMutexLocker locker(&fRepeatMutex);
+    if (fCountingEnabled) {
+        const MLogRepeatFilter::Verdict verdict = fRepeatFilter.check(mes, lev, monotonicMs());
+        if (!verdict.summary.isEmpty())
+            dispatch(verdict.summary, llInformation, true);
+        if (!verdict.writeMessage)
+            return;
+    }
+    dispatch(mes, lev, echoToConsole);
+}
+
+void MLogSystem::dispatch(const QString &mes, MLogSystem_EventLevel lev, bool echoToConsole)
+{
+    if (echoToConsole && fShowLogInConsole)
+        std::fprintf(stderr, "%s\n", mes.toLocal8Bit().constData());
+    emit stringWrited(mes);
+    fPool.start(new MLogWriterRunnable(this, mes, lev, QDateTime::currentDateTime(), uptimeMs()));
+}
+
+void MLogSystem::intLogWrite(const QString &mes, MLogSystem_EventLevel lev, const QDateTime &time)
+{
+    writeLine(mes, lev, time, uptimeMs());
+}
+
+void MLogSystem::writeLine(const QString &mes, MLogSystem_EventLevel lev, const QDateTime &time,
+                           qint64 uptime)
+{
+    QMutexLocker locker(&fWriteMutex);
+    if (fOptions.contains(loNoLog) || lev < fLevelThreshold)
+        return;
+
+    QFile file;
+    bool rewriteHeader = false;
+    if (!fLogFileName.isEmpty()) {
+        const QFileInfo info(fLogFileName);
+        rewriteHeader = shouldRewriteHeader(info);
+        const bool truncate = !fStarted && fOptions.contains(loLogAlwaysClear) && info.exists();
+        file.setFileName(fLogFileName);
+        if (!file.open(QIODevice::WriteOnly | QIODevice::Text |
+                       (truncate ? QIODevice::Truncate : QIODevice::Append))) {
+            fOpenError = true;
+            return;
+        }
+    }
+    QFile *out = file.isOpen() ? &file : nullptr;
+
+    if ((rewriteHeader || !fStarted) && fOptions.contains(loLogHeader))
+        intWriteStr(makeHeader(), out);
+
+    switch (MLogLineFormat::special(mes)) {
+    case MLogLineFormat::Special::Header:
+        intWriteStr(makeHeader(), out);
+        break;
+    case MLogLineFormat::Special::Line:
+        intWriteStr(MLogLineFormat::starLine() + QLatin1Char('\n'), out);
+        break;
+    case MLogLineFormat::Special::CarriageReturn:
+        intWriteStr(QStringLiteral("\n"), out);
+        break;
+    case MLogLineFormat::Special::None: {
+        MLogLineFormat::Fields fields;
+        fields.lineNumber = fOptions.contains(loLogNr);
+        fields.time = fOptions.contains(loTime);
+        fields.date = fOptions.contains(loDate);
+        MLogLineFormat::Stamp stamp;
+        stamp.lineNumber = ++fLineCounter;
+        stamp.level = lev;
+        stamp.time = time;
+        stamp.clockMode = fClockMode;
+        stamp.uptimeMs = uptime;
+        intWriteStr(MLogLineFormat::line(fFormat, fields, stamp, mes), out);
+        break;
+    }
+    }
+    fOpenError = false;
+    fStarted = true;
+}
+
+bool MLogSystem::shouldRewriteHeader(const QFileInfo &file) const
+{
+    return fMaxSize > 0 && file.exists() && file.size() > fMaxSize && fAction == laClearLog;
+}
+
+void MLogSystem::intWriteStr(const QString &line, QFile *file)
+{
+    if (line.isEmpty())
+        return;
+    if (file) {
+        file->write(line.toUtf8());
+        file->flush();
+    } else {
+        fPendingLines.append(line);
+    }
+    emit stringWrited(line);
+}
+
+void MLogSystem::clearLog()
+{
+    QMutexLocker locker(&fWriteMutex);
+    fStarted = false;
+    fLineCounter = 0;
+}
+
+void MLogSystem::setLogFileName(const QString &name)
+{
+    if (name.isEmpty())
+        return;
+    const QFileInfo given(name);
+    const QString directory = name.contains(QLatin1Char('/'))
+                                  ? given.absolutePath()
+                                  : QFileInfo(firstArgument()).absolutePath();
+    const QString path =
+        QDir(directory).absoluteFilePath(given.completeBaseName() + QStringLiteral(".log"));
+
+    QMutexLocker locker(&fWriteMutex);
+    if (path == fLogFileName)
+        return;
+    if (!QDir().mkpath(directory)) {
+        fOpenError = true;
+        return;
+    }
+    if (fOptions.contains(loLogAlwaysClear))
+        QFile::remove(path);
+    fLogFileName = path;
+    appendPendingLines();
+}
+
+bool MLogSystem::appendPendingLines()
+{
+    if (fPendingLines.isEmpty())
+        return true;
+    QFile file(fLogFileName);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Text)) {
+        fOpenError = true;
+        return false;
+    }
+    file.write(fPendingLines.join(QString()).toUtf8());
+    fPendingLines.clear();
+    return true;
+}
+
+QString MLogSystem::logFileName() const
+{
+    QMutexLocker locker(&fWriteMutex);
+    return fLogFileName;
+}
+
+void MLogSystem::setLogOptions(const QSet<MLogSystem_Option> &options)
+{
+    QMutexLocker locker(&fWriteMutex);
+    fOptions = options;
+}
+
+QSet<MLogSystem::MLogSystem_Option> MLogSystem::logOptions() const
+{
+    QMutexLocker locker(&fWriteMutex);
+    return fOptions;
+}
+
+void MLogSystem::setLogMaxSize(int size)
+{
+    QMutexLocker locker(&fWriteMutex);
+    if (size > kMinimumMaxSize && size != fMaxSize)
+        fMaxSize = size;
+}
+
+int MLogSystem::logMaxSize() const
+{
+    QMutexLocker locker(&fWriteMutex);
+    return fMaxSize;
+}
+
+bool MLogSystem::hasOpenError() const
+{
+    QMutexLocker locker(&fWriteMutex);
+    return fOpenError;
+}
+
+bool MLogSystem::sync()
+{
+    return fPool.waitForDone(kSyncTimeoutMs);
+}
+
+void MLogSystem::installMessageHandler()
+{
+    if (fMessageHandlerInstalled)
+        return;
+    fPreviousMessageHandler = qInstallMessageHandler(messageHandler);
+    fMessageHandlerInstalled = true;
+}
+
+void MLogSystem::restoreMessageHandler()
+{
+    if (!fMessageHandlerInstalled)
+        return;
+    // A null previous handler is Qt's default one, which this puts back.
+    qInstallMessageHandler(fPreviousMessageHandler);
+    fPreviousMessageHandler = nullptr;
+    fMessageHandlerInstalled = false;
+}
+
+void MLogSystem::messageHandler(QtMsgType type, const QMessageLogContext &, const QString &text)
+{
+    const char *name = "Debug";
+    MLogSystem_EventLevel level = llInformation;
+    switch (type) {
+    case QtDebugMsg:
+        break;
+    case QtInfoMsg:
+        name = "Info";
+        break;
+    case QtWarningMsg:
+        name = "Warning";
+        level = llWarning;
+        break;
+    case QtCriticalMsg:
+        name = "Critical";
+        level = llError;
+        break;
+    case QtFatalMsg:
+        name = "Fatal";
+        level = llError;
+        break;
+    }
+    instance()->logWrite(QStringLiteral("%1: %2").arg(QLatin1String(name), text), level, false);
+    std::fprintf(stderr, "%s: %s\n", name, text.toLocal8Bit().constData());
+}
+
+void MLogSystem::setAppClose()
+{
+    fClosing = true;
+    for (QProcess *archiver : std::as_const(fArchivers)) {
+        if (archiver->state() != QProcess::NotRunning)
+            archiver->kill();
+    }
+}
+
+QString MLogSystem::makeHeader() const
+{
+    if (inShutdown)
+        return QString();
+    const BuildIdentification build = currentBuildIdentification();
+    MLogLineFormat::Header header;
+    header.timeRun = QDateTime::currentDateTime();
+    header.application = QFileInfo(firstArgument()).completeBaseName();
+    header.version = build.version;
+    header.revision = build.svnRevision;
+    header.compileDate = build.compileDate;
+    header.compileTime = build.compileTime;
+    header.qtVersion = QString::fromLatin1(qVersion());
+    header.buildFor = QStringLiteral("ARM linux");
+    if (QCoreApplication::instance())
+        header.filePath = QCoreApplication::applicationFilePath();
+    header.computer = MLinuxFunction::getHostName();
+    header.user = MLinuxFunction::getUserName();
+    return MLogLineFormat::headerBlock(header);
+}
+
+void MLogSystem::setLogSystemParams(const QString &settingsFileName, bool rotate)
+{
+    QSettings settings(settingsFileName, QSettings::IniFormat);
+    useUtf8IniCodec(settings);
+    setLogSystemParams(settings, rotate);
+}
+
+void MLogSystem::setLogSystemParams(const QSettings &settings, bool rotate)
+{
+    if (!settings.value(QStringLiteral("Logging/EnableLog"), true).toBool()) {
+        restoreMessageHandler();
+        QMutexLocker locker(&fWriteMutex);
+        fOptions.insert(loNoLog);
+        return;
+    }
+    qDebug() << "Log file enabled.";
+    logWrite(QStringLiteral("Log enabled."), llCreate);
+
+    const QFileInfo defaultLogFile = MFilesWorks::getLogFileName();
+    const QString logDirectory =
+        QDir(settings.value(QStringLiteral("Logging/LogPath"), defaultLogFile.absolutePath())
+                 .toString())
+            .absolutePath();
+    const QString logFile = QDir(logDirectory).absoluteFilePath(defaultLogFile.fileName());
+    if (rotate) {
+        rotateLog(logFile,
+                  settings.value(QStringLiteral("Logging/CompressOldLogFiles"), true).toBool(),
+                  settings.value(QStringLiteral("Logging/SaveLogDays"), 7).toInt());
+    }
+    {
+        QMutexLocker locker(&fWriteMutex);
+        fLevelThreshold = settings.value(QStringLiteral("Logging/LogMaxEvent"), 0).toInt();
+    }
+    setLogFileName(logFile);
+    const bool toConsole =
+        settings.value(QStringLiteral("Logging/TransferLogToConsole"), false).toBool();
+    fShowLogInConsole = toConsole;
+    {
+        QMutexLocker locker(&fRepeatMutex);
+        fCountingEnabled =
+            settings.value(QStringLiteral("Logging/EnableCountingLogMessaging"), true).toBool();
+    }
+    restoreMessageHandler();
+    if (toConsole && settings.value(QStringLiteral("Logging/EnableExtendedLog"), false).toBool()) {
+        installMessageHandler();
+        qDebug() << "setLogSystemParams"
+                 << "Ext log file enabled.";
+        logWrite(QStringLiteral("main: Ext log enabled."), llCreate);
+    }
+    logWrite(QStringLiteral("Log filename: <%1>. Log path: <%2>.")
+                 .arg(defaultLogFile.fileName(), logDirectory),
+             llCreate);
+}
+
+MLogSystem &MLogSystem::operator<<(const QByteArray &bytes)
+{
+    logWrite(QString::fromLatin1(bytes.constData(), qstrnlen(bytes.constData(), bytes.size())));
+    return *this;
+}
+
+MLogSystem &MLogSystem::operator<<(const QString &text)
+{
+    logWrite(text);
+    return *this;
+}
+
+MLogSystem &MLogSystem::operator<<(int number)
+{
+    logWrite(QString::number(number));
+    return *this;
+}
+
+MLogSystem &MLogSystem::operator<<(const char *text)
+{
+    logWrite(QString::fromUtf8(text));
+    return *this;
+}
+
+// ---- rotation and archiving ----
+
+void MLogSystem::rotateLog(const QString &logFile, bool compress, int saveDays)
+{
+    sync();
+    {
+        QMutexLocker locker(&fWriteMutex);
+        fLineCounter = 0;
+    }
+    const QString dayFile = MLogFiles::dayFileName(logFile, QDate::currentDate());
+    if (QFileInfo::exists(logFile)) {
+        qDebug().noquote() << "rotateLog"
+                           << QStringLiteral("Rotate log file. Current file: %1. Old file: %2.")
+                                  .arg(logFile, dayFile);
+        logWrite(classMessage(QStringLiteral("MLogSystem"),
+                              QStringLiteral("Rotate log file. Old file: %1.").arg(dayFile)),
+                 llInformation);
+        if (QFileInfo::exists(dayFile))
+            appendToDayFile(logFile, dayFile);
+        else
+            moveToDayFile(logFile, dayFile);
+    }
+    removeOrCompressOldLogs(logFile, dayFile, compress, saveDays);
+}
+
+// The file moves below hold the write mutex, so that a line the writer thread has ready
+// lands in the new current file instead of in one that is being moved away.
+
+void MLogSystem::moveToDayFile(const QString &current, const QString &dayFile)
+{
+    QString failed;
+    {
+        QMutexLocker locker(&fWriteMutex);
+        if (QFileInfo(current).size() > kMoveInsteadOfCopySize ||
+            QFileInfo(dayFile).size() > kMoveInsteadOfCopySize) {
+            if (MRunFunction::runSimpleExtProgramm(QStringLiteral("mv"), {current, dayFile},
+                                                   kProgramTimeoutMs, QString()) != 0)
+                failed = dayFile;
+        } else {
+            failed = MLogFiles::copyContents(current, dayFile, true);
+            if (failed.isEmpty())
+                QFile::remove(current);
+            else
+                QFile::remove(dayFile);
+        }
+    }
+    if (!failed.isEmpty()) {
+        logOpenError(failed);
+        return;
+    }
+    logWrite(classMessage(QStringLiteral("MLogSystem"),
+                          QStringLiteral("Created new log file <%1>.").arg(dayFile)),
+             llCreate);
+}
+
+void MLogSystem::appendToDayFile(const QString &current, const QString &dayFile)
+{
+    if (QFileInfo(current).size() > kAppendInPlaceSize ||
+        QFileInfo(dayFile).size() > kAppendInPlaceSize) {
+        appendThroughTemporaryFile(current, dayFile);
+        return;
+    }
+    QString failed;
+    {
+        QMutexLocker locker(&fWriteMutex);
+        failed = MLogFiles::copyContents(current, dayFile, false);
+        if (failed.isEmpty())
+            QFile::remove(current);
+    }
+    if (!failed.isEmpty()) {
+        logOpenError(failed);
+        return;
+    }
+    logWrite(classMessage(QStringLiteral("MLogSystem"),
+                          QStringLiteral("Appended log to file <%1>.").arg(dayFile)),
+             llInformation);
+}
+
+void MLogSystem::appendThroughTemporaryFile(const QString &current, const QString &dayFile)
+{
+    const QString temporary = MSysRoot::path(QStringLiteral("/opt/tmp.log"));
+    const QString mv = QStringLiteral("mv");
+    QString failed;
+    {
+        QMutexLocker locker(&fWriteMutex);
+        QFile::remove(temporary);
+        // A day file that cannot be parked is appended where it is, never dropped.
+        const bool parked = MRunFunction::runSimpleExtProgramm(mv, {dayFile, temporary},
+                                                               kProgramTimeoutMs, QString()) == 0;
+        failed = MLogFiles::copyContents(current, parked ? temporary : dayFile, false);
+        if (failed.isEmpty())
+            QFile::remove(current);
+        if (parked &&
+            MRunFunction::runSimpleExtProgramm(mv, {temporary, dayFile}, kProgramTimeoutMs,
+                                               QString()) != 0 &&
+            failed.isEmpty())
+            failed = dayFile;
+    }
+    if (!failed.isEmpty())
+        logOpenError(failed);
+}
+
+void MLogSystem::logOpenError(const QString &fileName)
+{
+    logWrite(classMessage(QStringLiteral("MLogSystem"),
+                          QStringLiteral("Error open log file <%1>.").arg(fileName)),
+             llError);
+}
+
+void MLogSystem::removeOrCompressOldLogs(const QString &logFile, const QString &dayFile,
+                                         bool compress, int saveDays)
+{
+    const QFileInfo log(logFile);
+    const QString logBase = log.completeBaseName();
+    const QString dayBase = QFileInfo(dayFile).completeBaseName();
+    const QDir directory(log.absolutePath());
+    const QFileInfoList entries =
+        directory.entryInfoList({logBase + QLatin1Char('*')},
+                                QDir::Files | QDir::NoSymLinks | QDir::Readable, QDir::Unsorted);
+    const QDateTime cutOff = QDateTime::currentDateTime().addDays(-saveDays);
+    for (const QFileInfo &entry : entries) {
+        if (saveDays >= 1 && entry.lastModified() < cutOff) {
+            QFile::remove(entry.absoluteFilePath());
+            continue;
+        }
+        if (compress && entry.suffix() == QLatin1String("log") &&
+            entry.completeBaseName() != dayBase && entry.completeBaseName() != logBase)
+            startArchiver(entry);
+    }
+}
+
+void MLogSystem::startArchiver(const QFileInfo &entry)
+{
+    auto *archiver = new QProcess(this);
+    connect(archiver, QOverload<int, QProcess::ExitStatus>::of(&QProcess::finished), this,
+            &MLogSystem::onArcFinished);
+    // A zip that never started sends no finished signal; it must not stay in the list.
+    connect(archiver, &QProcess::errorOccurred, this, [this, archiver](QProcess::ProcessError e) {
+        if (e == QProcess::FailedToStart) {
+            fArchivers.removeAll(archiver);
+            archiver->deleteLater();
+        }
+    });
+    fArchivers.append(archiver);
+    const QString archive =
+        entry.absoluteDir().absoluteFilePath(entry.baseName() + QStringLiteral(".zip"));
+    const QStringList arguments{QStringLiteral("-7"), QStringLiteral("-j"), QStringLiteral("-m"),
+                                archive, entry.absoluteFilePath()};
+    fLastArchiveName = archive;
+    logWrite(classMessage(QStringLiteral("MLogSystem"),
+                          QStringLiteral("Compress old log file. Command line: %1")
+                              .arg(arguments.join(QStringLiteral("; ")))),
+             llInformation);
+    archiver->start(QStringLiteral("zip"), arguments, QIODevice::ReadWrite);
+}
+
+void MLogSystem::onArcFinished(int exitCode, QProcess::ExitStatus exitStatus)
+{
+    QObject *source = sender();
+    const QString status =
+        exitStatus == QProcess::NormalExit ? QStringLiteral("normal") : QStringLiteral("crash");
+    logWrite(classMessage(QStringLiteral("MLogSystem"),
+                          QStringLiteral("Archiving finished. Return code=<%1>. Exit status: "
+                                         "<%2>. Sender: [%3].")
+                              .arg(QString::number(exitCode), status,
+                                   QString::number(reinterpret_cast<qintptr>(source)))),
+             llInformation);
+    if (auto *archiver = qobject_cast<QProcess *>(source)) {
+        fArchivers.removeAll(archiver);
+        archiver->deleteLater();
+    }
+}
+
+QString MLogSystem::lastArchiveName() const
+{
+    return fLastArchiveName;
+}
+
+QString MLogSystem::archiveLogs(const QString &baseName, const QDir &dir)
+{
+    const QString archive = baseName + QStringLiteral(".zip");
+    QProcess zip;
+    zip.start(QStringLiteral("zip"), {QStringLiteral("-r8"), archive, dir.absolutePath()},
+              QIODevice::ReadWrite);
+    if (!zip.waitForStarted(kArchiverStartTimeoutMs))
+        return QString();
+    if (!zip.waitForFinished(kArchiverFinishTimeoutMs)) {
+        zip.kill();
+        zip.waitForFinished();
+        return QString();
+    }
+    const QFileInfo made(archive);
+    if (zip.exitStatus() != QProcess::NormalExit || !made.exists())
+        return QString();
+    if (made.size() > kSplitArchiveSize) {
+        const QStringList arguments{QStringLiteral("-b 50000k"), QStringLiteral("-a 3"), archive,
+                                    archive + QLatin1Char('.')};
+        // Without its pieces the archive is the only copy: keep it when split fails.
+        if (MRunFunction::runSimpleExtProgramm(QStringLiteral("split"), arguments,
+                                               kProgramTimeoutMs, QString()) == 0)
+            QFile::remove(archive);
+    }
+    return archive;
+}
+
+QString MLogSystem::archiveAllLogs()
+{
+    const QString logFile = logFileName();
+    if (logFile.isEmpty())
+        return QString();
+    QString name = applicationTitle();
+    name.remove(QLatin1Char(' '));
+    name.remove(QLatin1Char('.'));
+    return archiveLogs(exportArchiveBase(name), QFileInfo(logFile).absoluteDir());
+}
+
+QString MLogSystem::archiveSystemLogs()
+{
+    return archiveLogs(exportArchiveBase(QStringLiteral("SystemLogs")),
+                       QDir(MSysRoot::path(QStringLiteral("/var/log"))));
+}
+
+// ---- start and end of the application ----
+
+void logAppStartWork()
+{
+    MLogSystem *log = MLogSystem::instance();
+    qDebug().noquote()
+        << QStringLiteral("%1: Boot start... [%2].").arg(applicationTitle(), dateTimeForConsole());
+    const QString function = QStringLiteral("logAppStartWork");
+    log->logWrite(classMessage(function, QStringLiteral("Boot start.")), MLogSystem::llCreate);
+    log->sync();
+    log->switchToUptime();
+    log->logWrite(classMessage(function, QStringLiteral("Starting programm...")),
+                  MLogSystem::llCreate);
+}
+
+void logAppEndWork(int code)
+{
+    MLogSystem *log = MLogSystem::instance();
+    const QString function = QStringLiteral("logAppEndWork");
+    log->logWrite(classMessage(function, QStringLiteral("Work end...")), MLogSystem::llDestroy);
+    log->logWrite(classMessage(function, QStringLiteral("Return code: %1").arg(code)),
+                  MLogSystem::llDestroy);
+    log->setAppClose();
+    // Notice, like the start entry: a normal end is no emergency for the system log.
+    syslog(LOG_NOTICE, "%s",
+           QStringLiteral("%1 end work.").arg(applicationTitle()).toLocal8Bit().constData());
+    qDebug().noquote()
+        << QStringLiteral("%1: end [%2].").arg(applicationTitle(), dateTimeForConsole());
+}

@@ -1,0 +1,222 @@
+#ifndef LOGSYSTEM_H
+#define LOGSYSTEM_H
+
+#include "LogRepeatFilter.h"
+#include "QtCompat.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QList>
+#include <QMutex>
+#include <QObject>
+#include <QProcess>
+#include <QRunnable>
+#include <QSet>
+#include <QSettings>
+#include <QString>
+#include <QStringList>
+#include <QThreadPool>
+
+#include <atomic>
+
+// The process-wide application log. Every module writes its events through the one
+// instance; lines are formatted and appended to the log file on a private worker thread,
+// so callers never wait for the disk. The file is opened and closed per line, so that a
+// rotation or deletion from outside is always seen.
+class MLogSystem : public QObject
+{
+    Q_OBJECT
+
+public:
+    enum MLogSystem_Option
+    {
+        loTime = 0,
+        loDate = 1,
+        loLogNr = 2,
+        loLogException = 3,
+        loLogHeader = 4,
+        loLogAlwaysClear = 5,
+        loViewer = 6,
+        loNoLog = 7,
+        loLogRotate = 8,
+        loNoHexLog = 9
+    };
+    Q_ENUM(MLogSystem_Option)
+
+    enum MLogSystem_EventLevel
+    {
+        llNone = 0,
+        llInformation = 1,
+        llCreate = 2,
+        llDestroy = 3,
+        llWarning = 4,
+        llError = 5,
+        llUnknown = 6,
+        llMaxLevel = 7
+    };
+    Q_ENUM(MLogSystem_EventLevel)
+
+    enum MLogSystem_Action
+    {
+        laNone = 0,
+        laClearLog = 1,
+        laBackupLog = 2
+    };
+    Q_ENUM(MLogSystem_Action)
+
+    // The program's build, shown in the header block. The program fills it in at start;
+    // the log system cannot reach the program's own constants.
+    struct BuildIdentification
+    {
+        QString version;
+        QString compileDate;
+        QString compileTime;
+        int svnRevision = 0;
+    };
+
+    static MLogSystem *instance();
+    ~MLogSystem() override;
+
+    static QString logEventToNameName(MLogSystem_EventLevel level);
+    static void setBuildIdentification(const BuildIdentification &build);
+
+    // Back to the defaults: no file, no pending lines, the default options.
+    void init();
+
+    void setLogFileName(const QString &name);
+    QString logFileName() const;
+    void setLogOptions(const QSet<MLogSystem_Option> &options);
+    QSet<MLogSystem_Option> logOptions() const;
+    void setLogMaxSize(int size);
+    int logMaxSize() const;
+    bool hasOpenError() const;
+
+    // Waits up to 2000 ms for the queued lines to reach the file; true when none is left.
+    bool sync();
+
+    void installMessageHandler();
+    void restoreMessageHandler();
+    // Stops all further logging and kills the archivers that are still at work.
+    void setAppClose();
+
+    QString makeHeader() const;
+
+    void setLogSystemParams(const QSettings &settings, bool rotate);
+    void setLogSystemParams(const QString &settingsFileName, bool rotate);
+
+    // Moves the current log into the day file, removes logs older than saveDays and
+    // starts compressing older day files. Call it on the thread that owns the log system.
+    void rotateLog(const QString &logFile, bool compress, int saveDays);
+    // Zips `dir` into "<baseName>.zip", split into pieces when large; the archive name,
+    // or an empty text when no archive was made.
+    QString archiveLogs(const QString &baseName, const QDir &dir);
+    QString archiveAllLogs();
+    QString archiveSystemLogs();
+    QString lastArchiveName() const;
+
+    MLogSystem &operator<<(const QByteArray &bytes);
+    MLogSystem &operator<<(const QString &text);
+    MLogSystem &operator<<(int number);
+    MLogSystem &operator<<(const char *text);
+
+    static void messageHandler(QtMsgType type, const QMessageLogContext &context,
+                               const QString &text);
+
+    // Set by the destructor; makeHeader gives an empty text from then on.
+    static std::atomic<bool> inShutdown;
+    // Echo every message to standard error (Logging/TransferLogToConsole).
+    static std::atomic<bool> fShowLogInConsole;
+
+public slots:
+    void logWrite(const QString &mes, MLogSystem::MLogSystem_EventLevel lev);
+    void logWrite(const QString &mes);
+    void intLogWrite(const QString &mes, MLogSystem::MLogSystem_EventLevel lev,
+                     const QDateTime &time);
+    void clearLog();
+    void onArcFinished(int exitCode, QProcess::ExitStatus exitStatus);
+
+signals:
+    void stringWrited(const QString &text);
+
+private:
+    friend class MLogWriterRunnable;
+    friend void logAppStartWork();
+
+    MLogSystem();
+
+    static qint64 monotonicMs();
+    qint64 uptimeMs() const;
+    void switchToUptime();
+
+    // echoToConsole is false for messages of the message handler, which prints them itself.
+    void logWrite(const QString &mes, MLogSystem_EventLevel lev, bool echoToConsole);
+    void dispatch(const QString &mes, MLogSystem_EventLevel lev, bool echoToConsole);
+    void writeLine(const QString &mes, MLogSystem_EventLevel lev, const QDateTime &time,
+                   qint64 uptime);
+    bool shouldRewriteHeader(const QFileInfo &file) const;
+    void intWriteStr(const QString &line, QFile *file);
+    bool appendPendingLines();
+
+    void moveToDayFile(const QString &current, const QString &dayFile);
+    void appendToDayFile(const QString &current, const QString &dayFile);
+    void appendThroughTemporaryFile(const QString &current, const QString &dayFile);
+    void removeOrCompressOldLogs(const QString &logFile, const QString &dayFile, bool compress,
+                                 int saveDays);
+    void startArchiver(const QFileInfo &entry);
+    void logOpenError(const QString &fileName);
+
+    QtMessageHandler fPreviousMessageHandler = nullptr;
+    bool fMessageHandlerInstalled = false;
+
+    // Repeat suppression; logWrite may run on any thread.
+    MRecursiveMutex fRepeatMutex;
+    MLogRepeatFilter fRepeatFilter;
+    bool fCountingEnabled = true;
+
+    // Everything below up to the pool is read by the writer, so it changes only under
+    // the write mutex.
+    mutable QMutex fWriteMutex;
+    std::atomic<bool> fClosing{false};
+    bool fOpenError = false;
+    bool fStarted = false;
+    quint64 fLineCounter = 0;
+    QString fFormat;
+    QString fLogFileName;
+    MLogSystem_Action fAction = laNone;
+    QSet<MLogSystem_Option> fOptions;
+    int fLevelThreshold = 0;
+    int fMaxSize = 5000000;
+    bool fClockMode = true;
+    QStringList fPendingLines;
+
+    // Compression processes started by the rotation; touched on the owning thread only.
+    QList<QProcess *> fArchivers;
+    QString fLastArchiveName;
+
+    QThreadPool fPool;
+    std::atomic<qint64> fUptimeStartMs{0};
+};
+
+// One queued event, written by the pool's single thread.
+class MLogWriterRunnable : public QRunnable
+{
+public:
+    MLogWriterRunnable(MLogSystem *log, const QString &mes, MLogSystem::MLogSystem_EventLevel lev,
+                       const QDateTime &time, qint64 uptimeMs);
+    void run() override;
+
+private:
+    MLogSystem *fLog;
+    QString fMessage;
+    MLogSystem::MLogSystem_EventLevel fLevel;
+    QDateTime fTime;
+    qint64 fUptimeMs;
+};
+
+// Mark the start and the end of the application's work in the log.
+void logAppStartWork();
+void logAppEndWork(int code);
+
+#endif // LOGSYSTEM_H
