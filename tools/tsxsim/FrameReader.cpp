@@ -13,6 +13,8 @@ namespace {
 constexpr std::size_t kHeaderLength = HecrProtocol::kHeaderLength;
 constexpr std::size_t kPecrLength = PecrProtocol::kFrameLength;
 constexpr std::size_t kLengthOffset = 10;
+constexpr std::uint8_t kMainControllerStart = 0xAA;
+constexpr std::uint8_t kWeighingUnitStart = 0xAB;
 // The longest Hecr frame and then some: beyond this nothing pending can still be a frame.
 constexpr std::size_t kMaxPending = 0x10000 + 64;
 
@@ -134,9 +136,15 @@ std::optional<FrameReader::Item> FrameReader::next()
         return std::nullopt;
     const std::optional<Start> start = findStart();
     if (!start) {
-        // The last bytes may be the beginning of a header still arriving.
-        if (fBuffer.size() >= kHeaderLength)
-            return takeRaw(fBuffer.size() - (kHeaderLength - 1));
+        // Only a start byte among the last bytes may still begin a header.
+        const std::size_t tail =
+            fBuffer.size() >= kHeaderLength ? fBuffer.size() - (kHeaderLength - 1) : 0;
+        std::size_t keep = tail;
+        while (keep < fBuffer.size() && fBuffer[keep] != kMainControllerStart &&
+               fBuffer[keep] != kWeighingUnitStart)
+            ++keep;
+        if (keep > 0)
+            return takeRaw(keep);
         return std::nullopt;
     }
     if (start->offset > 0)
