@@ -1,0 +1,171 @@
+#ifndef ABSTRACTCOMMPARSER_H
+#define ABSTRACTCOMMPARSER_H
+
+// The command parser: it owns the line once it is open. A reader thread collects the bytes
+// the module sends, cuts them into frames with the registered protocols, hands unsolicited
+// weight and status reports to the event callbacks, and passes the answer of the one
+// pending request to the waiting caller.
+//
+// Threading contract: requests (sendCmdData and the senders of CommSenders.h) come from one
+// caller thread at a time; a second request while one waits fails with -6. The reader
+// thread is the only one that reads the line, touches the receive buffer and runs the
+// report callbacks. The mutex is held around each read and write of the line and around
+// the result buffer; the request hand-over goes through the busy flag, which the reader
+// clears with release ordering after it stored the answer, and the caller reads with
+// acquire ordering.
+
+#include "CommDevice.h"
+#include "DazovRecords.h"
+#include "Protocol.h"
+
+#include <atomic>
+#include <pthread.h>
+#include <string>
+#include <vector>
+
+namespace DAZOV_TSXLIB {
+
+// Request failures (negated module error numbers come on top).
+constexpr int kErrorLineClosed = -2;
+constexpr int kErrorNotWritten = -3;
+constexpr int kErrorBusy = -6;
+constexpr int kErrorTimeout = -7;
+
+class AbstractCommParser
+{
+public:
+    static constexpr int kBufferSize = 4096;
+
+    explicit AbstractCommParser(CommDevice *device);
+    virtual ~AbstractCommParser();
+
+    AbstractCommParser(const AbstractCommParser &) = delete;
+    AbstractCommParser &operator=(const AbstractCommParser &) = delete;
+
+    // Clears both buffers, prepares the lock; 0.
+    virtual int start();
+    virtual int close();
+    // One read of the line under the lock; -1 when there is no open line.
+    virtual int readData(unsigned char *buf, int len);
+    // Copies the last answer's data to out (kBufferSize bytes) and empties the result;
+    // returns the number of bytes copied.
+    virtual int getResultData(unsigned char *out);
+    // The same, copying at most capacity bytes.
+    int getResultData(unsigned char *out, int capacity);
+    // The parameter field of the last Hecr answer.
+    virtual int getRetPara();
+    // One write of the line under the lock; -1 when there is no open line.
+    virtual int sendData(const unsigned char *buf, int len);
+    virtual int sendCmdData(unsigned short cmd, const unsigned char *data, int len) = 0;
+    virtual void msleep(int ms);
+    virtual int initLock();
+    virtual int lock();
+    virtual int unlock();
+    virtual int destroylock();
+    virtual int parseData();
+
+    const std::string &name() const { return fName; }
+    CommDevice *device() const { return fDevice; }
+    bool isRunning() const { return fRunning.load() != 0; }
+
+protected:
+    bool lineOpen() const { return fDevice && fDevice->isOpen(); }
+    // The result as the reader publishes it: n data bytes, or -1 with nothing new.
+    void publishResult(const unsigned char *data, int n);
+    int resultLength();
+    void clearResult();
+
+    CommDevice *fDevice;
+    std::string fName = "CommParser";
+    unsigned char fRecvBuf[kBufferSize] = {};
+    int fRecvLen = 0;
+    unsigned char fResultBuf[kBufferSize] = {};
+    int fResultLen = 0; // under the lock
+    std::atomic<int> fRetPara{0};
+    std::atomic<int> fRunning{0};
+    std::atomic<bool> fSending{false};
+    std::atomic<int> fDeviceError{0};
+};
+
+class CommParser : public AbstractCommParser
+{
+public:
+    static constexpr int kDefaultRetryCount = 3;
+    static constexpr int kDefaultTimeout = 1000;
+
+    explicit CommParser(CommDevice *device);
+    ~CommParser() override;
+
+    // Takes ownership. Protocols are tried in the order they were added.
+    void addProtocol(Protocol *protocol);
+
+    // Starts the reader thread (stopping one left from before); -1 when it cannot start.
+    int start() override;
+    // Stops and joins the reader thread.
+    int close() override;
+    // Sends a ready frame and waits for the answer to cmd: the answer's data length, or a
+    // negative error number (also left in gLastErrorNo, except a module error response,
+    // which the reader reported as its positive number).
+    int sendCmdData(unsigned short cmd, const unsigned char *data, int len) override;
+    // The request cycle with any awaited value (a Pecr request awaits its mode).
+    int request(const unsigned char *frame, int len, int awaited);
+    void msleep(int ms) override;
+    int initLock() override;
+    int lock() override;
+    int unlock() override;
+    int destroylock() override;
+    // Cuts the collected bytes into frames; -1 when no frame was found.
+    int parseData() override;
+
+    void setRetryCount(int count) { fRetryCount = count; }
+    int retryCount() const { return fRetryCount; }
+    void setTimeout(int ms) { fTimeout = ms; }
+    int timeout() const { return fTimeout; }
+    void setUpgradePending(bool pending) { fUpgradePending = pending; }
+    bool upgradePending() const { return fUpgradePending; }
+    bool isBusy() const { return fBusy.load(std::memory_order_acquire); }
+    bool isThreadActive() const { return fThreadActive; }
+    // The last reports the reader decoded.
+    stDazovVEZStatus lastStatus();
+    stDazovOpBoxData lastWeight();
+
+private:
+    static void *readerEntry(void *parser);
+    void readerLoop();
+    int readBurstBytes();
+    void settleBurst();
+    void keepFramePrefix();
+    void emptyReceiveBuffer();
+    bool waitForAnswer();
+    bool handleHecrFrame(Protocol *protocol, const unsigned char *data, int n);
+    void handleWeightReport(const unsigned char *data, int n);
+    void handleStatusReport(const unsigned char *data, int n);
+    void endRequest();
+
+    std::atomic<bool> fStop{false};
+    pthread_t fThread{};
+    bool fThreadStarted = false;
+    pthread_mutex_t fMutex = PTHREAD_MUTEX_INITIALIZER;
+    bool fLockReady = false;
+    std::vector<Protocol *> fProtocols;
+    std::atomic<int> fAwaitedCommand{0};
+    std::atomic<bool> fBusy{false};
+    stDazovVEZStatus fLastStatus; // under the lock
+    stDazovOpBoxData fLastWeight; // under the lock
+    std::atomic<int> fRetryCount{kDefaultRetryCount};
+    std::atomic<int> fTimeout{kDefaultTimeout};
+    std::atomic<bool> fThreadActive{false};
+    std::atomic<bool> fUpgradePending{false};
+
+    // Reader thread only: the kept start of a frame at the front of the receive buffer,
+    // the end of the last frame parseData consumed, and the unpacked frame data.
+    int fKeptLen = 0;
+    int fParsedEnd = 0;
+    unsigned char fFrameData[kBufferSize] = {};
+    // Set by a starting request; the reader empties the receive buffer before its next read.
+    std::atomic<bool> fClearReceive{false};
+};
+
+} // namespace DAZOV_TSXLIB
+
+#endif // ABSTRACTCOMMPARSER_H

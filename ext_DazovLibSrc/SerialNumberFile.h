@@ -1,0 +1,28 @@
+#ifndef SERIALNUMBERFILE_H
+#define SERIALNUMBERFILE_H
+
+// The board's copy of the module's serial number, "/etc/macno": one line, the 13-character
+// number. Other programs of the board read it and may watch it, and it may be a symbolic
+// link, so it is rewritten in place through the link. The number comes from the module
+// and is written as bytes, never handed to a shell.
+
+#include <string>
+
+namespace DAZOV_TSXLIB {
+
+constexpr int kSerialNumberLength = 13;
+
+// The file's path on this board (Q6_SYSROOT in front when set).
+std::string SerialNumberFilePath();
+
+// The first line of the file, at most 13 characters; 13 '0' characters when it cannot be
+// read.
+std::string ReadSerialNumberFile(const std::string &path);
+
+// Replaces the file's content with the number and a line end; true when all of it was
+// written.
+bool WriteSerialNumberFile(const std::string &path, const std::string &serialNumber);
+
+} // namespace DAZOV_TSXLIB
+
+#endif // SERIALNUMBERFILE_H

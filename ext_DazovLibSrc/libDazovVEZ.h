@@ -1,0 +1,112 @@
+#ifndef LIBDAZOVVEZ_H
+#define LIBDAZOVVEZ_H
+
+// The device library's flat facade: free functions over the one device object.
+//
+// Threading contract: call from one thread at a time. Requests block their caller until
+// the module answers or the time-out passes; a request made while another waits fails at
+// once (GetLastError() -6). The event callbacks run on the library's reader thread; install
+// them before Open() and do not issue requests from inside them.
+//
+// Functions that report success return true when the module answered; on false the reason
+// is in GetLastError(): -2 line not open, -3 request not written, -6 another request
+// waiting, -7 no answer in time, -N the module's error response N, 4098/4099 frame faults.
+// Out-parameters may be null; the call still goes to the module.
+
+#include "DazovRecords.h"
+#include "LibGlobals.h"
+
+#include <string>
+
+namespace DAZOV_TSXLIB {
+
+extern const char TSXLIBVERSION[];     // "0.2.7"
+extern const char TSXLIBCOMPLIETIME[]; // the build stamp of this library version
+
+// Line settings (used at the next Open) and life cycle.
+void SetCommName(const char *name);
+std::string CommName();
+void SetBaudRate(int baudRate);
+int BaudRate();
+bool Open();
+void Close();
+void Abort();
+bool Active();
+int GetLastError();
+
+void InitOnErrorCallBack(OnErrorCallBack callback);
+void InitOnProgressCallBack(OnProgressCallBack callback);
+void InitOnOpboxCallBack(OnOpboxCallBack callback);
+void InitOnReceiptInfoCallBack(OnReceiptInfoCallBack callback);
+
+void SetCortexA9CPU(bool cortexA9);
+int Timeout();
+void SetTimeout(int ms);
+int RetryCount();
+void SetRetryCount(int count);
+
+// Device information and serial number.
+std::string DeviceName();
+bool DeviceInfo(stDazovDeviceInfo *info);
+std::string EcrId();
+bool SetMacId(const char *serial, int length);
+
+// Printer (main controller).
+bool TestLabel();
+bool PrintSensorsAd(stSensorsCheck *sensors);
+bool Copy();
+bool Formfeed();
+bool ResetLabel();
+bool SetLabelAdjust(int n);
+bool AdjustPage(int n);
+bool QueryStatus(stDazovVEZStatus *status);
+bool SetReceiptType(int option);
+bool SetCheckClipType(bool flag);
+bool PrintADReport();
+bool SetPrintSpeed(int n);
+bool SetPrintChroma(int n);
+bool SyncDateTime();
+bool OpenDrawer();
+bool SetAdvertising(const char *text);
+bool CtlLight(int n);
+bool ReadPrinterMSBinfo(stPrinterInfo *info);
+bool ClearPrinterMSBinfo();
+bool EraseSDCard();
+
+// Weighing unit.
+bool Tare();
+bool Zero();
+bool PreTare(unsigned short value);
+bool SetUnitValue(int value);
+bool SetFrequency(int n);
+bool LinearityStudy();
+bool ClearLinearity();
+bool SetLinearityStatus(int value);
+bool ZeroStudy();
+bool FullWeightStudy();
+bool Study25weight();
+bool ClearParameter();
+bool SetMeasurRange(int value);
+bool SetPrecisionValue(int value);
+bool Rehab();
+bool LockSafe();
+bool UnLockSafe();
+std::string GetOpBoxVer();
+bool AdjustGravity(int gravity);
+bool ResetOpbox();
+bool ResetZero();
+bool ReadWeight(stDazovOpBoxData *data);
+bool SetTemperatureExpiation(bool on);
+bool ReadTemperatureValue(stTemperatureExpiation *table);
+bool ClearTemperatureExpiation();
+bool QueryOPBoxStatusInfo(stOPBoxStatusInfo *info);
+
+// Raw bytes to the line, and Epson printer commands.
+bool WriteData(const unsigned char *data, int length);
+bool WriteEpsonData(const unsigned char *data, int length);
+bool EnableEpsonMode();
+bool DisableEpsonMode();
+
+} // namespace DAZOV_TSXLIB
+
+#endif // LIBDAZOVVEZ_H

@@ -1,0 +1,559 @@
+// The command parser against a scripted module: the test holds the pty's master end, reads
+// the requests the parser writes and answers them burst by burst with its own timing. The
+// parser reaches the pty through a board tree (Q6_SYSROOT/dev/ttyS1).
+
+#include "AbstractCommParser.h"
+#include "CommSenders.h"
+#include "HecrProtocol.h"
+#include "LibGlobals.h"
+#include "PecrProtocol.h"
+#include "SerialPort.h"
+
+#include <QtTest>
+
+#include <chrono>
+#include <fcntl.h>
+#include <future>
+#include <memory>
+#include <mutex>
+#include <poll.h>
+#include <stdlib.h>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+using namespace DAZOV_TSXLIB;
+
+namespace {
+
+// What the event callbacks saw, from the reader thread.
+struct CallbackLog
+{
+    std::mutex mutex;
+    std::vector<std::pair<int, std::string>> errors;
+    std::vector<stDazovOpBoxData> weights;
+    std::vector<stDazovVEZStatus> statuses;
+
+    void clear()
+    {
+        std::lock_guard<std::mutex> guard(mutex);
+        errors.clear();
+        weights.clear();
+        statuses.clear();
+    }
+    int weightCount()
+    {
+        std::lock_guard<std::mutex> guard(mutex);
+        return int(weights.size());
+    }
+    int statusCount()
+    {
+        std::lock_guard<std::mutex> guard(mutex);
+        return int(statuses.size());
+    }
+};
+
+CallbackLog gLog;
+
+void onError(int errorNo, const char *text)
+{
+    std::lock_guard<std::mutex> guard(gLog.mutex);
+    gLog.errors.emplace_back(errorNo, text);
+}
+
+void onWeight(stDazovOpBoxData data)
+{
+    std::lock_guard<std::mutex> guard(gLog.mutex);
+    gLog.weights.push_back(data);
+}
+
+void onStatus(stDazovVEZStatus status)
+{
+    std::lock_guard<std::mutex> guard(gLog.mutex);
+    gLog.statuses.push_back(status);
+}
+
+QByteArray hecrFrame(int command, const QByteArray &data = QByteArray(),
+                     ProtocolOption option = poMainBoard, int parameter = 0)
+{
+    HecrProtocol protocol(option);
+    protocol.setCommand(command);
+    protocol.setParameter(parameter);
+    QByteArray frame(HecrProtocol::frameLength(int(data.size())), '\0');
+    protocol.packData(reinterpret_cast<const unsigned char *>(data.constData()), int(data.size()),
+                      reinterpret_cast<unsigned char *>(frame.data()));
+    return frame;
+}
+
+QByteArray pecrFrame(int command, const QByteArray &data)
+{
+    unsigned char payload[PecrProtocol::kPayloadLength] = {};
+    payload[0] = static_cast<unsigned char>(command);
+    memcpy(payload + PecrProtocol::kDataOffset, data.constData(), size_t(data.size()));
+    PecrProtocol::setPayloadChecksum(payload);
+    QByteArray frame(PecrProtocol::kFrameLength, '\0');
+    PecrProtocol protocol;
+    protocol.packData(payload, sizeof payload, reinterpret_cast<unsigned char *>(frame.data()));
+    frame[0] = char(PecrProtocol::kAnswerStart);
+    return frame;
+}
+
+QByteArray errorResponse(int errorNo)
+{
+    QByteArray data("\x00"
+                    "E",
+                    2);
+    data.append(char(errorNo >> 8)).append(char(errorNo & 0xFF));
+    return hecrFrame(HecrProtocol::kErrorResponseCommand, data);
+}
+
+// A weight report of the weighing unit; status bit 1 is the overload.
+QByteArray weightReport(unsigned char status)
+{
+    QByteArray data = QByteArray::fromHex("0001000300003039");
+    data[0] = char(status);
+    return hecrFrame(0x8300, data, poOpBox);
+}
+
+const QByteArray kAnswerData("serial-13chr", 12);
+
+// One part of a scripted answer: bytes sent after a pause.
+struct Burst
+{
+    int pauseMs;
+    QByteArray bytes;
+};
+using Script = QVector<Burst>;
+
+// The module's end of the line.
+class PtyPeer
+{
+public:
+    PtyPeer()
+    {
+        fMaster = posix_openpt(O_RDWR | O_NOCTTY | O_NONBLOCK);
+        if (fMaster >= 0 && grantpt(fMaster) == 0 && unlockpt(fMaster) == 0)
+            fSlaveName = ptsname(fMaster);
+    }
+    ~PtyPeer()
+    {
+        if (fMaster >= 0)
+            ::close(fMaster);
+    }
+    bool isValid() const { return fMaster >= 0 && !fSlaveName.isEmpty(); }
+    QByteArray slaveName() const { return fSlaveName; }
+
+    // Bytes that arrive within ms, or until count bytes are there.
+    QByteArray receive(int ms, int count = INT_MAX)
+    {
+        QByteArray all;
+        QElapsedTimer timer;
+        timer.start();
+        while (all.size() < count && timer.elapsed() < ms) {
+            pollfd watch = {fMaster, POLLIN, 0};
+            if (poll(&watch, 1, 10) <= 0)
+                continue;
+            char chunk[512];
+            const ssize_t got = read(fMaster, chunk, sizeof chunk);
+            if (got > 0)
+                all.append(chunk, int(got));
+        }
+        return all;
+    }
+    bool send(const QByteArray &bytes)
+    {
+        return write(fMaster, bytes.constData(), size_t(bytes.size())) == bytes.size();
+    }
+    void play(const Script &script)
+    {
+        for (const Burst &burst : script) {
+            QThread::msleep(static_cast<unsigned long>(burst.pauseMs));
+            send(burst.bytes);
+        }
+    }
+
+private:
+    int fMaster = -1;
+    QByteArray fSlaveName;
+};
+
+qint64 elapsedMs(std::chrono::steady_clock::time_point since)
+{
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() -
+                                                                 since)
+        .count();
+}
+
+int threadCount()
+{
+    return QDir(QStringLiteral("/proc/self/task"))
+        .entryList(QDir::NoDotAndDotDot | QDir::AllEntries)
+        .size();
+}
+
+struct Answer
+{
+    int result = 0;
+    QByteArray data;
+};
+
+} // namespace
+
+Q_DECLARE_METATYPE(Script)
+
+class tst_CommParser : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void hecrAnswers_data();
+    void hecrAnswers();
+    void pecrAnswers_data();
+    void pecrAnswers();
+    void secondRequestWhileOneWaitsIsRefused();
+    void timeOutPair_data();
+    void timeOutPair();
+    void errorResponseTexts();
+    void statusReports_data();
+    void statusReports();
+    void overloadIsReportedOnce();
+    void closedLineFails();
+    void restartKeepsOneReaderThread();
+
+private:
+    std::future<Answer> hecrRequest(int command, ProtocolOption option = poMainBoard);
+    std::future<Answer> pecrRequest();
+    bool waitBusy();
+
+    QScopedPointer<QTemporaryDir> fTree;
+    std::unique_ptr<PtyPeer> fPeer;
+    std::unique_ptr<SerialPort> fPort;
+    std::unique_ptr<CommParser> fParser;
+};
+
+void tst_CommParser::initTestCase()
+{
+    // Installed once, before any reader thread runs.
+    gOnError = onError;
+    gOnOpboxEvent = onWeight;
+    gOnReceiptInfo = onStatus;
+}
+
+void tst_CommParser::init()
+{
+    fTree.reset(new QTemporaryDir);
+    fPeer.reset(new PtyPeer);
+    QVERIFY(fTree->isValid());
+    QVERIFY(fPeer->isValid());
+    QVERIFY(QDir(fTree->path()).mkpath(QStringLiteral("dev")));
+    QVERIFY(QFile::link(QString::fromLocal8Bit(fPeer->slaveName()),
+                        fTree->filePath(QStringLiteral("dev/ttyS1"))));
+    qputenv("Q6_SYSROOT", QFile::encodeName(fTree->path()));
+
+    fPort.reset(new SerialPort);
+    fPort->setDevName("/dev/ttyS1");
+    QCOMPARE(fPort->openDev(), 0);
+    fParser.reset(new CommParser(fPort.get()));
+    fParser->addProtocol(new HecrProtocol(poMainBoard));
+    fParser->addProtocol(new HecrProtocol(poOpBox));
+    fParser->addProtocol(new PecrProtocol);
+    fParser->setRetryCount(1);
+    fParser->setTimeout(3000);
+    QCOMPARE(fParser->start(), 0);
+    QTRY_VERIFY(fParser->isRunning());
+    gLog.clear();
+    gLastErrorNo = 0;
+}
+
+void tst_CommParser::cleanup()
+{
+    fParser.reset();
+    fPort.reset();
+    fPeer.reset();
+    fTree.reset();
+    qunsetenv("Q6_SYSROOT");
+}
+
+std::future<Answer> tst_CommParser::hecrRequest(int command, ProtocolOption option)
+{
+    CommParser *parser = fParser.get();
+    return std::async(std::launch::async, [parser, command, option] {
+        Answer answer;
+        unsigned char buffer[256] = {};
+        HecrCommParser sender(parser, "0");
+        answer.result = sender.sendCmdData(option, static_cast<unsigned short>(command), 0, nullptr,
+                                           0, buffer, 0, sizeof buffer);
+        if (answer.result > 0)
+            answer.data = QByteArray(reinterpret_cast<const char *>(buffer), answer.result);
+        return answer;
+    });
+}
+
+std::future<Answer> tst_CommParser::pecrRequest()
+{
+    CommParser *parser = fParser.get();
+    return std::async(std::launch::async, [parser] {
+        Answer answer;
+        unsigned char buffer[PecrProtocol::kPayloadLength] = {};
+        const unsigned char query[3] = {0xFF, 0x0F, 0x00};
+        PecrCommParser sender(parser);
+        answer.result = sender.sendCmdData(ccmDeviceInfo, 0x0E, 3, query, 3, buffer, sizeof buffer);
+        if (answer.result > 0)
+            answer.data = QByteArray(reinterpret_cast<const char *>(buffer), answer.result);
+        return answer;
+    });
+}
+
+bool tst_CommParser::waitBusy()
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (!fParser->isBusy() && timer.elapsed() < 5000)
+        QThread::msleep(1);
+    return fParser->isBusy();
+}
+
+void tst_CommParser::hecrAnswers_data()
+{
+    QTest::addColumn<Script>("script");
+    QTest::addColumn<int>("result");
+    QTest::addColumn<int>("lastError");
+    QTest::addColumn<int>("weightReports");
+
+    const QByteArray answer = hecrFrame(0x5021, kAnswerData);
+    const int n = int(kAnswerData.size());
+    QTest::newRow("one burst") << Script{{0, answer}} << n << 0 << 0;
+    // Bursts 150 ms apart: far more than the reader's two empty polls.
+    QTest::newRow("split in the header")
+        << Script{{0, answer.left(5)}, {150, answer.mid(5)}} << n << 0 << 0;
+    QTest::newRow("split after the header")
+        << Script{{0, answer.left(13)}, {150, answer.mid(13)}} << n << 0 << 0;
+    QTest::newRow("split in the data")
+        << Script{{0, answer.left(20)}, {150, answer.mid(20)}} << n << 0 << 0;
+    QTest::newRow("split before the last CRC byte")
+        << Script{{0, answer.left(answer.size() - 1)}, {150, answer.right(1)}} << n << 0 << 0;
+    QTest::newRow("garbage, then a split frame")
+        << Script{{0, QByteArray("\x11\x22\x33", 3) + answer.left(9)}, {150, answer.mid(9)}} << n
+        << 0 << 0;
+    QTest::newRow("kept start not continued: the burst stands alone")
+        << Script{{0, QByteArray("\xAB\x01\x02", 3)}, {150, answer}} << n << 0 << 0;
+    QTest::newRow("weight report before the answer")
+        << Script{{0, weightReport(0x01)}, {150, answer}} << n << 0 << 1;
+    QTest::newRow("error response") << Script{{0, errorResponse(3)}} << -1 << -3 << 0;
+    QTest::newRow("answer with a damaged CRC, then none")
+        << Script{{0, answer.left(answer.size() - 1) + char(answer.back() ^ 0x01)}} << -1 << -7
+        << 0;
+}
+
+void tst_CommParser::hecrAnswers()
+{
+    QFETCH(Script, script);
+    QFETCH(int, result);
+    QFETCH(int, lastError);
+    QFETCH(int, weightReports);
+
+    fParser->setTimeout(lastError == -7 ? 1000 : 5000);
+    const auto started = std::chrono::steady_clock::now();
+    std::future<Answer> answer = hecrRequest(0x5021);
+    const QByteArray request = fPeer->receive(5000, HecrProtocol::kHeaderLength);
+    QCOMPARE(request, hecrFrame(0x5021));
+    fPeer->play(script);
+    const Answer got = answer.get();
+    QCOMPARE(got.result, result);
+    QCOMPARE(gLastErrorNo.load(), lastError);
+    if (result > 0)
+        QCOMPARE(got.data, kAnswerData);
+    if (lastError == -3) // an error response ends the wait at once
+        QVERIFY2(elapsedMs(started) < 2500, qPrintable(QString::number(elapsedMs(started))));
+    QCOMPARE(gLog.weightCount(), weightReports);
+}
+
+void tst_CommParser::pecrAnswers_data()
+{
+    QTest::addColumn<Script>("script");
+    QTest::addColumn<int>("result");
+
+    const QByteArray answer = pecrFrame(0x0E, QByteArray("VE515", 5));
+    QTest::newRow("acknowledgement") << Script{{0, QByteArray(1, '\x02')}} << 0;
+    QTest::newRow("answer") << Script{{0, answer}} << PecrProtocol::kPayloadLength;
+    QTest::newRow("answer in two bursts")
+        << Script{{0, answer.left(150)}, {150, answer.mid(150)}} << PecrProtocol::kPayloadLength;
+    // A kept Hecr start does not swallow a lone acknowledgement.
+    QTest::newRow("acknowledgement after a kept Hecr start")
+        << Script{{0, QByteArray("\xAA\x00\x00", 3)}, {150, QByteArray(1, '\x03')}} << 0;
+    QTest::newRow("acknowledgement after a kept Pecr start")
+        << Script{{0, answer.left(40)}, {150, QByteArray(1, '\x02')}} << 0;
+}
+
+void tst_CommParser::pecrAnswers()
+{
+    QFETCH(Script, script);
+    QFETCH(int, result);
+
+    std::future<Answer> answer = pecrRequest();
+    const QByteArray request = fPeer->receive(5000, PecrProtocol::kFrameLength);
+    QCOMPARE(request.size(), PecrProtocol::kFrameLength);
+    fPeer->play(script);
+    const Answer got = answer.get();
+    QCOMPARE(got.result, result);
+    QCOMPARE(gLastErrorNo.load(), 0);
+    if (result > 0) {
+        QCOMPARE(quint8(got.data.at(0)), quint8(0x0E));
+        QCOMPARE(got.data.mid(PecrProtocol::kDataOffset, 5), QByteArray("VE515"));
+    }
+}
+
+void tst_CommParser::secondRequestWhileOneWaitsIsRefused()
+{
+    std::future<Answer> first = hecrRequest(0x5021);
+    QVERIFY(waitBusy());
+    QCOMPARE(fPeer->receive(5000, HecrProtocol::kHeaderLength), hecrFrame(0x5021));
+
+    unsigned char buffer[256];
+    HecrCommParser sender(fParser.get(), "0");
+    QCOMPARE(sender.sendCmdData(poMainBoard, 0x500C, 0, nullptr, 0, buffer, 0, sizeof buffer), -1);
+    QCOMPARE(gLastErrorNo.load(), kErrorBusy);
+    QCOMPARE(fPeer->receive(300), QByteArray()); // the refused request sent nothing
+
+    fPeer->send(hecrFrame(0x5021, kAnswerData));
+    QCOMPARE(first.get().result, int(kAnswerData.size()));
+}
+
+void tst_CommParser::timeOutPair_data()
+{
+    QTest::addColumn<int>("answerAfterMs");
+    QTest::addColumn<int>("result");
+
+    QTest::newRow("silent module") << -1 << -1;
+    // Well inside the second: the reader needs two empty polls to see the burst end.
+    QTest::newRow("answer inside the time-out") << 600 << int(kAnswerData.size());
+}
+
+void tst_CommParser::timeOutPair()
+{
+    QFETCH(int, answerAfterMs);
+    QFETCH(int, result);
+
+    fParser->setRetryCount(1);
+    fParser->setTimeout(1000);
+    const auto started = std::chrono::steady_clock::now();
+    std::future<Answer> answer = hecrRequest(0x5021);
+    QCOMPARE(fPeer->receive(5000, HecrProtocol::kHeaderLength), hecrFrame(0x5021));
+    if (answerAfterMs >= 0) {
+        while (elapsedMs(started) < answerAfterMs)
+            QThread::msleep(5);
+        fPeer->send(hecrFrame(0x5021, kAnswerData));
+    }
+    const Answer got = answer.get();
+    const qint64 elapsed = elapsedMs(started);
+    QCOMPARE(got.result, result);
+    if (result < 0) {
+        QCOMPARE(gLastErrorNo.load(), kErrorTimeout);
+        QVERIFY2(elapsed >= 1000 && elapsed < 1800, qPrintable(QString::number(elapsed)));
+    } else {
+        QVERIFY2(elapsed < 1000, qPrintable(QString::number(elapsed)));
+    }
+}
+
+void tst_CommParser::errorResponseTexts()
+{
+    std::future<Answer> answer = hecrRequest(0x5020);
+    QCOMPARE(fPeer->receive(5000, HecrProtocol::kHeaderLength), hecrFrame(0x5020));
+    fPeer->send(errorResponse(3));
+    QCOMPARE(answer.get().result, -1);
+    QCOMPARE(gLastErrorNo.load(), -3);
+
+    std::lock_guard<std::mutex> guard(gLog.mutex);
+    const std::vector<std::pair<int, std::string>> expected = {
+        {3, "Error response: 3. Command:5020"},
+        {3, "Get error response: 3. While process command: 0x5020."},
+        {-3, "Error response: -3. Command: 5020"},
+    };
+    QCOMPARE(gLog.errors.size(), expected.size());
+    for (size_t i = 0; i < expected.size(); ++i) {
+        QCOMPARE(gLog.errors[i].first, expected[i].first);
+        QCOMPARE(QString::fromStdString(gLog.errors[i].second),
+                 QString::fromStdString(expected[i].second));
+    }
+}
+
+void tst_CommParser::statusReports_data()
+{
+    QTest::addColumn<bool>("asked");
+    QTest::addColumn<int>("command");
+    QTest::addColumn<int>("reports");
+
+    QTest::newRow("asked-for status answer") << true << 0x5007 << 0;
+    QTest::newRow("unasked status answer") << false << 0x5007 << 1;
+    QTest::newRow("status report") << false << 0x5008 << 1;
+}
+
+void tst_CommParser::statusReports()
+{
+    QFETCH(bool, asked);
+    QFETCH(int, command);
+    QFETCH(int, reports);
+
+    const QByteArray status = hecrFrame(command, QByteArray::fromHex("1003000000000000"));
+    if (asked) {
+        std::future<Answer> answer = hecrRequest(command);
+        QCOMPARE(fPeer->receive(5000, HecrProtocol::kHeaderLength), hecrFrame(command));
+        fPeer->send(status);
+        QCOMPARE(answer.get().result, 8);
+    } else {
+        fPeer->send(status);
+    }
+    // The reader needs two empty polls to take the burst; give it plenty.
+    QTest::qWait(300);
+    QTRY_COMPARE(gLog.statusCount(), reports);
+    if (reports) {
+        std::lock_guard<std::mutex> guard(gLog.mutex);
+        QVERIFY(gLog.statuses.front().isAllOk);
+        QCOMPARE(gLog.statuses.front().labelType, 3);
+    }
+}
+
+void tst_CommParser::overloadIsReportedOnce()
+{
+    fPeer->send(weightReport(0x02));
+    QTRY_COMPARE(gLog.weightCount(), 1);
+    QTRY_COMPARE(gLog.statusCount(), 1);
+    fPeer->send(weightReport(0x02));
+    QTRY_COMPARE(gLog.weightCount(), 2);
+    QTest::qWait(200);
+
+    std::lock_guard<std::mutex> guard(gLog.mutex);
+    QCOMPARE(int(gLog.statuses.size()), 1);
+    QVERIFY(gLog.statuses.front().isOverweight);
+    QVERIFY(!gLog.statuses.front().isAllOk);
+    QVERIFY(gLog.weights.front().isOverFlow);
+    QVERIFY(fParser->lastStatus().isOverweight);
+}
+
+void tst_CommParser::closedLineFails()
+{
+    fPort->closeDev();
+    unsigned char buffer[256];
+    HecrCommParser sender(fParser.get(), "0");
+    QCOMPARE(sender.sendCmdData(poMainBoard, 0x5021, 0, nullptr, 0, buffer, 0, sizeof buffer), -1);
+    QCOMPARE(gLastErrorNo.load(), kErrorLineClosed);
+}
+
+void tst_CommParser::restartKeepsOneReaderThread()
+{
+    const int withReader = threadCount();
+    QCOMPARE(fParser->start(), 0);
+    QTRY_VERIFY(fParser->isRunning());
+    QCOMPARE(threadCount(), withReader);
+    fParser->close();
+    QVERIFY(!fParser->isRunning());
+    QVERIFY(!fParser->isThreadActive());
+    QCOMPARE(threadCount(), withReader - 1);
+}
+
+QTEST_GUILESS_MAIN(tst_CommParser)
+#include "tst_CommParser.moc"

@@ -1,0 +1,344 @@
+#include "SimHarness.h"
+
+#include "HecrProtocol.h"
+#include "PecrProtocol.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTextStream>
+
+#include <cerrno>
+#include <csignal>
+#include <fcntl.h>
+#include <poll.h>
+#include <termios.h>
+#include <unistd.h>
+
+using DAZOV_TSXLIB::HecrProtocol;
+using DAZOV_TSXLIB::PecrProtocol;
+
+namespace SimHarness {
+
+namespace {
+
+constexpr int kStartTimeoutMs = 5000;
+constexpr int kStopTimeoutMs = 5000;
+
+speed_t speedOf(int baudRate)
+{
+    switch (baudRate) {
+    case 9600:
+        return B9600;
+    case 19200:
+        return B19200;
+    case 57600:
+        return B57600;
+    default:
+        return B115200;
+    }
+}
+
+} // namespace
+
+SimRun::SimRun() = default;
+
+SimRun::~SimRun()
+{
+    if (fProcess.state() != QProcess::NotRunning) {
+        fProcess.kill();
+        fProcess.waitForFinished(kStopTimeoutMs);
+    }
+}
+
+QString SimRun::linkPath() const
+{
+    return fDir.filePath(QStringLiteral("dev/ttyS1"));
+}
+
+QString SimRun::transcriptPath() const
+{
+    return fDir.filePath(QStringLiteral("transcript.txt"));
+}
+
+qint64 SimRun::pid() const
+{
+    return fProcess.processId();
+}
+
+bool SimRun::start(const QStringList &arguments)
+{
+    if (!fDir.isValid() || !QDir(fDir.path()).mkpath(QStringLiteral("dev"))) {
+        fError = QStringLiteral("no temporary board tree");
+        return false;
+    }
+    const QString program = QStringLiteral(Q6_BINARY_DIR "/tools/tsxsim/tsxsim");
+    fProcess.setProgram(program);
+    fProcess.setArguments(QStringList{QStringLiteral("--link"), linkPath(), QStringLiteral("--log"),
+                                      transcriptPath()} +
+                          arguments);
+    fProcess.start();
+    if (!fProcess.waitForStarted(kStartTimeoutMs)) {
+        fError = QStringLiteral("cannot start ") + program;
+        return false;
+    }
+    QElapsedTimer timer;
+    timer.start();
+    while (!fProcess.canReadLine() && timer.elapsed() < kStartTimeoutMs &&
+           fProcess.state() == QProcess::Running)
+        fProcess.waitForReadyRead(100);
+    const QString line = QString::fromLocal8Bit(fProcess.readLine()).trimmed();
+    if (line != linkPath()) {
+        fError = QStringLiteral("simulator printed '%1', stderr: %2")
+                     .arg(line, QString::fromLocal8Bit(fProcess.readAllStandardError()));
+        return false;
+    }
+    return true;
+}
+
+QStringList SimRun::transcript() const
+{
+    QFile file(transcriptPath());
+    if (!file.open(QIODevice::ReadOnly))
+        return QStringList();
+    return QString::fromLatin1(file.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+}
+
+bool SimRun::stop(int signalNumber)
+{
+    if (fProcess.state() == QProcess::NotRunning)
+        return false;
+    ::kill(static_cast<pid_t>(fProcess.processId()), signalNumber);
+    if (!fProcess.waitForFinished(kStopTimeoutMs))
+        return false;
+    return fProcess.exitStatus() == QProcess::NormalExit && fProcess.exitCode() == 0;
+}
+
+int SimRun::openDescriptors() const
+{
+    const QDir fds(QStringLiteral("/proc/%1/fd").arg(pid()));
+    if (!fds.exists())
+        return -1;
+    return fds.entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot).size();
+}
+
+QByteArray SimRun::standardError()
+{
+    return fProcess.readAllStandardError();
+}
+
+HostLine::~HostLine()
+{
+    close();
+}
+
+bool HostLine::open(const QString &path, int baudRate)
+{
+    close();
+    fFd = ::open(QFile::encodeName(path).constData(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    if (fFd < 0)
+        return false;
+    if (!setBaudRate(baudRate)) {
+        close();
+        return false;
+    }
+    tcflush(fFd, TCIOFLUSH);
+    return true;
+}
+
+bool HostLine::setBaudRate(int baudRate)
+{
+    termios settings{};
+    if (tcgetattr(fFd, &settings) != 0)
+        return false;
+    cfmakeraw(&settings);
+    cfsetispeed(&settings, speedOf(baudRate));
+    cfsetospeed(&settings, speedOf(baudRate));
+    return tcsetattr(fFd, TCSANOW, &settings) == 0;
+}
+
+void HostLine::close()
+{
+    if (fFd >= 0)
+        ::close(fFd);
+    fFd = -1;
+}
+
+bool HostLine::send(const QByteArray &bytes)
+{
+    qsizetype done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n =
+            ::write(fFd, bytes.constData() + done, static_cast<std::size_t>(bytes.size() - done));
+        if (n < 0 && (errno == EINTR || errno == EAGAIN))
+            continue;
+        if (n <= 0)
+            return false;
+        done += n;
+    }
+    return true;
+}
+
+QByteArray HostLine::readAvailable(int waitMs)
+{
+    QByteArray bytes;
+    pollfd fd{fFd, POLLIN, 0};
+    if (::poll(&fd, 1, waitMs) <= 0)
+        return bytes;
+    char buffer[4096];
+    ssize_t n = 0;
+    while ((n = ::read(fFd, buffer, sizeof(buffer))) > 0)
+        bytes.append(buffer, static_cast<int>(n));
+    return bytes;
+}
+
+QByteArray HostLine::readFor(int ms)
+{
+    QByteArray bytes;
+    QElapsedTimer timer;
+    timer.start();
+    for (qint64 left = ms; left > 0; left = ms - timer.elapsed())
+        bytes += readAvailable(static_cast<int>(left));
+    return bytes;
+}
+
+QByteArray HostLine::readUntil(const std::function<bool(const QByteArray &)> &done, int timeoutMs)
+{
+    QByteArray bytes;
+    QElapsedTimer timer;
+    timer.start();
+    while (!done(bytes) && timer.elapsed() < timeoutMs)
+        bytes += readAvailable(static_cast<int>(timeoutMs - timer.elapsed()));
+    return bytes;
+}
+
+QList<QPair<qint64, QByteArray>> HostLine::readChunks(int ms)
+{
+    QList<QPair<qint64, QByteArray>> chunks;
+    QElapsedTimer timer;
+    timer.start();
+    for (qint64 left = ms; left > 0; left = ms - timer.elapsed()) {
+        const QByteArray bytes = readAvailable(static_cast<int>(left));
+        if (!bytes.isEmpty())
+            chunks.append(qMakePair(timer.elapsed(), bytes));
+    }
+    return chunks;
+}
+
+QByteArray hecrRequest(int option, int command, int parameter, const QByteArray &data)
+{
+    HecrProtocol protocol(option == 1 ? DAZOV_TSXLIB::poOpBox : DAZOV_TSXLIB::poMainBoard);
+    protocol.setCommand(command);
+    protocol.setParameter(parameter);
+    QByteArray frame(HecrProtocol::frameLength(static_cast<int>(data.size())), '\0');
+    const int length = protocol.packData(reinterpret_cast<const unsigned char *>(data.constData()),
+                                         static_cast<int>(data.size()),
+                                         reinterpret_cast<unsigned char *>(frame.data()));
+    frame.resize(length > 0 ? length : 0);
+    return frame;
+}
+
+QByteArray pecrRequest(int command, int parameter, const QByteArray &data)
+{
+    unsigned char payload[PecrProtocol::kPayloadLength] = {};
+    payload[0] = static_cast<unsigned char>(command);
+    payload[1] = static_cast<unsigned char>(parameter & 0xFF);
+    payload[2] = static_cast<unsigned char>(parameter >> 8);
+    for (int i = 0; i < data.size() && i < PecrProtocol::kDataLength; ++i)
+        payload[PecrProtocol::kDataOffset + i] = static_cast<unsigned char>(data[i]);
+    PecrProtocol::setPayloadChecksum(payload);
+    PecrProtocol protocol;
+    QByteArray frame(PecrProtocol::kFrameLength, '\0');
+    protocol.packData(payload, PecrProtocol::kPayloadLength,
+                      reinterpret_cast<unsigned char *>(frame.data()));
+    return frame;
+}
+
+QByteArray handshakeRequest()
+{
+    // Handshake number 8461, 26 April 2021 14:05:09, baud code 4.
+    return pecrRequest(0x0E, 1,
+                       QByteArray::fromHex("0000210d210426140509"
+                                           "04"));
+}
+
+QByteArray deviceInformationRequest()
+{
+    return pecrRequest(0x0E, 3, QByteArray::fromHex("ff0f00"));
+}
+
+QList<HecrFrame> scanHecr(const QByteArray &bytes, QByteArray *rest)
+{
+    HecrProtocol mainBoard(DAZOV_TSXLIB::poMainBoard);
+    HecrProtocol opBox(DAZOV_TSXLIB::poOpBox);
+    HecrProtocol *protocols[] = {&mainBoard, &opBox};
+    QList<HecrFrame> frames;
+    QByteArray skipped;
+    int position = 0;
+    for (;;) {
+        const auto *at = reinterpret_cast<const unsigned char *>(bytes.constData()) + position;
+        const int left = static_cast<int>(bytes.size()) - position;
+        int start = -1;
+        int option = 0;
+        for (int i = 0; i < 2; ++i) {
+            const int found = protocols[i]->checkProtocol(at, left);
+            if (found >= 0 && (start < 0 || found < start)) {
+                start = found;
+                option = i;
+            }
+        }
+        if (start < 0)
+            break;
+        const int dataLength = (at[start + 10] << 8) | at[start + 11];
+        const int frameLength = HecrProtocol::frameLength(dataLength);
+        if (left - start < frameLength)
+            break;
+        HecrFrame frame;
+        frame.skippedBefore = skipped + bytes.mid(position, start);
+        skipped.clear();
+        frame.wire = bytes.mid(position + start, frameLength);
+        QByteArray data(frameLength, '\0');
+        HecrProtocol &protocol = *protocols[option];
+        frame.unpackResult =
+            protocol.unpackData(reinterpret_cast<const unsigned char *>(frame.wire.constData()),
+                                frameLength, reinterpret_cast<unsigned char *>(data.data()));
+        frame.option = option;
+        frame.command = protocol.commandReceived();
+        frame.parameter = protocol.parameter();
+        frame.data = data.left(qMax(frame.unpackResult, 0));
+        frames.append(frame);
+        position += start + frameLength;
+    }
+    if (rest)
+        *rest = skipped + bytes.mid(position);
+    return frames;
+}
+
+std::function<bool(const QByteArray &)> hasFrame(int command)
+{
+    return [command](const QByteArray &bytes) {
+        for (const HecrFrame &frame : scanHecr(bytes)) {
+            if (frame.command == command)
+                return true;
+        }
+        return false;
+    };
+}
+
+QByteArray unpackPecr(const QByteArray &frame)
+{
+    if (frame.size() != PecrProtocol::kFrameLength)
+        return QByteArray();
+    PecrProtocol protocol;
+    QByteArray payload(PecrProtocol::kPayloadLength, '\0');
+    const int length = protocol.unpackData(
+        reinterpret_cast<const unsigned char *>(frame.constData()), static_cast<int>(frame.size()),
+        reinterpret_cast<unsigned char *>(payload.data()));
+    return length == PecrProtocol::kPayloadLength ? payload : QByteArray();
+}
+
+QString hexLine(const QByteArray &bytes)
+{
+    return QString::fromLatin1(bytes.toHex(' ').toUpper());
+}
+
+} // namespace SimHarness

@@ -1,0 +1,100 @@
+#ifndef TSXSIM_SIMHARNESS_H
+#define TSXSIM_SIMHARNESS_H
+
+// Starts the real simulator in a temporary board tree and plays the host on its line,
+// building requests and reading answers with the device library's framing.
+
+#include <QByteArray>
+#include <QElapsedTimer>
+#include <QList>
+#include <QProcess>
+#include <QStringList>
+#include <QTemporaryDir>
+
+#include <functional>
+
+namespace SimHarness {
+
+// One simulator process with its link at <tree>/dev/ttyS1 and its transcript beside it.
+class SimRun
+{
+public:
+    SimRun();
+    ~SimRun();
+
+    // Starts tsxsim with the extra arguments and waits (bounded) for the printed path.
+    bool start(const QStringList &arguments = QStringList());
+    QString error() const { return fError; }
+    QString root() const { return fDir.path(); }
+    QString linkPath() const;
+    QString transcriptPath() const;
+    qint64 pid() const;
+    // The transcript's lines so far.
+    QStringList transcript() const;
+    // Sends the signal and waits (bounded); true when the simulator ended with status 0.
+    bool stop(int signalNumber);
+    // Number of open descriptors of the running simulator, -1 when unknown.
+    int openDescriptors() const;
+    QByteArray standardError();
+
+private:
+    QTemporaryDir fDir;
+    QProcess fProcess;
+    QString fError;
+};
+
+// The host's end: the link opened like the device library opens a serial port.
+class HostLine
+{
+public:
+    HostLine() = default;
+    ~HostLine();
+    bool open(const QString &path, int baudRate = 115200);
+    void close();
+    bool setBaudRate(int baudRate);
+    bool send(const QByteArray &bytes);
+    // Everything that arrives within ms milliseconds.
+    QByteArray readFor(int ms);
+    // Reads until done(bytes so far) holds or timeoutMs passes.
+    QByteArray readUntil(const std::function<bool(const QByteArray &)> &done, int timeoutMs);
+    // Arrival times (ms since the call) of each chunk read within ms milliseconds.
+    QList<QPair<qint64, QByteArray>> readChunks(int ms);
+
+private:
+    QByteArray readAvailable(int waitMs);
+    int fFd = -1;
+};
+
+// Requests as the device library packs them (address 0, extra byte 0).
+QByteArray hecrRequest(int option, int command, int parameter = 0,
+                       const QByteArray &data = QByteArray());
+QByteArray pecrRequest(int command, int parameter, const QByteArray &data);
+// The open sequence's handshake and device-information query.
+QByteArray handshakeRequest();
+QByteArray deviceInformationRequest();
+
+struct HecrFrame
+{
+    int unpackResult = 0; // the library's unpackData result: data length or negative fault
+    int option = 0;
+    int command = 0;
+    int parameter = 0;
+    QByteArray data;
+    QByteArray wire;
+    QByteArray skippedBefore; // bytes before this frame that started no frame
+};
+
+// Cuts received bytes into Hecr frames of either start byte; what follows the last whole
+// frame is left in rest.
+QList<HecrFrame> scanHecr(const QByteArray &bytes, QByteArray *rest = nullptr);
+// True once a whole Hecr frame with that command has arrived.
+std::function<bool(const QByteArray &)> hasFrame(int command);
+// The 261-byte payload of a Pecr answer, empty when the bytes are no valid Pecr frame.
+QByteArray unpackPecr(const QByteArray &frame);
+
+// Transcript form of bytes: "AA 00 1F".
+QString hexLine(const QByteArray &bytes);
+
+} // namespace SimHarness
+
+#endif // TSXSIM_SIMHARNESS_H

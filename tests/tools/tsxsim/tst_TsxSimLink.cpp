@@ -1,0 +1,159 @@
+// The simulator's line: its link, a host that connects twice, clean exits and no leaks.
+
+#include "SimHarness.h"
+
+#include <QtTest>
+
+#include <csignal>
+
+using namespace SimHarness;
+
+class TsxSimLink : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void linkRemovedOnSignal_data();
+    void linkRemovedOnSignal();
+    void secondConnectionWorksWithoutLeaks();
+    void answerForGoneHostIsDropped();
+    void existingPathRefused();
+    void danglingLinkReplaced();
+    void badOptionsRefused_data();
+    void badOptionsRefused();
+};
+
+static const int kAnswerTimeoutMs = 2000;
+
+void TsxSimLink::linkRemovedOnSignal_data()
+{
+    QTest::addColumn<int>("signalNumber");
+    QTest::addColumn<bool>("hostOpen");
+
+    QTest::newRow("SIGTERM") << int(SIGTERM) << false;
+    QTest::newRow("SIGINT") << int(SIGINT) << false;
+    QTest::newRow("SIGTERM with the host still connected") << int(SIGTERM) << true;
+}
+
+void TsxSimLink::linkRemovedOnSignal()
+{
+    QFETCH(int, signalNumber);
+    QFETCH(bool, hostOpen);
+
+    SimRun sim;
+    QVERIFY2(sim.start({"--frequency", "20"}), qPrintable(sim.error()));
+    const QFileInfo link(sim.linkPath());
+    QVERIFY(link.isSymLink());
+    QVERIFY(link.symLinkTarget().startsWith("/dev/pts/"));
+    HostLine line;
+    if (hostOpen)
+        QVERIFY(line.open(sim.linkPath()));
+    QVERIFY(sim.stop(signalNumber));
+    QVERIFY(!QFileInfo(sim.linkPath()).exists());
+    QVERIFY(!QFileInfo(sim.linkPath()).isSymLink());
+}
+
+void TsxSimLink::secondConnectionWorksWithoutLeaks()
+{
+    SimRun sim;
+    QVERIFY2(sim.start({"--serial", "ABCDE12345678"}), qPrintable(sim.error()));
+    const int descriptorsBefore = sim.openDescriptors();
+    QVERIFY(descriptorsBefore > 0);
+    QList<int> descriptorsAfter;
+    for (int connection = 0; connection < 3; ++connection) {
+        HostLine line;
+        QVERIFY(line.open(sim.linkPath()));
+        QVERIFY(line.send(handshakeRequest()));
+        QCOMPARE(line.readUntil([](const QByteArray &b) { return !b.isEmpty(); }, kAnswerTimeoutMs),
+                 QByteArray("\x02", 1));
+        QVERIFY(line.send(hecrRequest(1, 0x8001, 20 << 8)));
+        QVERIFY(line.send(hecrRequest(0, 0x5021)));
+        const QList<HecrFrame> frames =
+            scanHecr(line.readUntil(hasFrame(0x5021), kAnswerTimeoutMs));
+        QVERIFY(!frames.isEmpty());
+        QCOMPARE(frames.last().data, QByteArray("ABCDE12345678\0", 14));
+        line.close();
+        QTest::qWait(100);
+        descriptorsAfter.append(sim.openDescriptors());
+    }
+    QCOMPARE(descriptorsAfter, QList<int>(3, descriptorsBefore));
+    QVERIFY(sim.stop(SIGTERM));
+}
+
+void TsxSimLink::answerForGoneHostIsDropped()
+{
+    SimRun sim;
+    QVERIFY2(sim.start({"--delay", "0x5021:300"}), qPrintable(sim.error()));
+    HostLine line;
+    QVERIFY(line.open(sim.linkPath()));
+    QVERIFY(line.send(hecrRequest(0, 0x5021)));
+    QTest::qWait(50);
+    line.close();
+    QTest::qWait(500);
+    // A new host starts on a quiet line: the answer meant for the old one never comes.
+    QVERIFY(line.open(sim.linkPath()));
+    QVERIFY(line.readFor(300).isEmpty());
+    QVERIFY(line.send(hecrRequest(0, 0x5007)));
+    const QList<HecrFrame> frames = scanHecr(line.readUntil(hasFrame(0x5007), kAnswerTimeoutMs));
+    QCOMPARE(frames.size(), 1);
+    QVERIFY(frames.first().skippedBefore.isEmpty());
+    QVERIFY(sim.transcript().filter(QRegularExpression("^tx AA 00 00 00 01 50 21")).isEmpty());
+}
+
+void TsxSimLink::existingPathRefused()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("ttyS1");
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write("keep me");
+    file.close();
+    QProcess sim;
+    sim.start(QStringLiteral(Q6_BINARY_DIR "/tools/tsxsim/tsxsim"), {"--link", path});
+    QVERIFY(sim.waitForFinished(5000));
+    QCOMPARE(sim.exitCode(), 1);
+    QVERIFY(sim.readAllStandardError().contains("already exists"));
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QCOMPARE(file.readAll(), QByteArray("keep me"));
+}
+
+void TsxSimLink::danglingLinkReplaced()
+{
+    SimRun sim;
+    const QString stale = sim.root() + "/dev/ttyS1";
+    QVERIFY(QDir().mkpath(sim.root() + "/dev"));
+    QVERIFY(QFile::link(sim.root() + "/gone", stale));
+    QVERIFY2(sim.start(), qPrintable(sim.error()));
+    QVERIFY(QFileInfo(stale).symLinkTarget().startsWith("/dev/pts/"));
+    QVERIFY(sim.stop(SIGTERM));
+    QVERIFY(!QFileInfo(stale).isSymLink());
+}
+
+void TsxSimLink::badOptionsRefused_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+
+    QTest::newRow("serial of 12") << QStringList{"--serial", "ABCDE1234567"};
+    QTest::newRow("firmware text") << QStringList{"--firmware", "5.15"};
+    QTest::newRow("status too long") << QStringList{"--status", QString(44, '1')};
+    QTest::newRow("selector not hex") << QStringList{"--delay", "zz:10"};
+    QTest::newRow("report kind") << QStringList{"--report-before", "weigth"};
+    QTest::newRow("tare finer than weight") << QStringList{"--weight", "1.5", "--tare", "0.25"};
+    QTest::newRow("stray argument") << QStringList{"extra"};
+}
+
+void TsxSimLink::badOptionsRefused()
+{
+    QFETCH(QStringList, arguments);
+
+    QTemporaryDir dir;
+    QProcess sim;
+    sim.start(QStringLiteral(Q6_BINARY_DIR "/tools/tsxsim/tsxsim"),
+              QStringList{"--link", dir.filePath("ttyS1")} + arguments);
+    QVERIFY(sim.waitForFinished(5000));
+    QCOMPARE(sim.exitCode(), 2);
+    QVERIFY(!QFileInfo(dir.filePath("ttyS1")).isSymLink());
+}
+
+QTEST_GUILESS_MAIN(TsxSimLink)
+#include "tst_TsxSimLink.moc"

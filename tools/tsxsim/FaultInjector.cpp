@@ -1,0 +1,90 @@
+#include "FaultInjector.h"
+
+namespace tsxsim {
+
+namespace {
+
+constexpr std::size_t kHecrHeaderSumOffset = 12;
+constexpr std::size_t kHecrHeaderLength = 13;
+constexpr std::size_t kPecrFrameLength = 301;
+constexpr std::size_t kPecrChecksumOffset = 297;
+
+} // namespace
+
+bool FaultInjector::shouldAnswer(const Request &request)
+{
+    (void)request;
+    ++fRequestsSeen;
+    return !fFaults.silent && fRequestsSeen > fFaults.ignoreFirst;
+}
+
+std::optional<std::uint16_t> FaultInjector::errorFor(const Request &request) const
+{
+    if (request.pecr)
+        return std::nullopt; // a Pecr answer has no error form
+    if (const auto *rule = findRule(fFaults.errors, request))
+        return rule->value;
+    return std::nullopt;
+}
+
+std::optional<ReportKind> FaultInjector::reportBefore(const Request &request) const
+{
+    if (const auto *rule = findRule(fFaults.reportsBefore, request))
+        return rule->value;
+    return std::nullopt;
+}
+
+Bytes FaultInjector::garbageBytes(std::size_t count)
+{
+    // 0x10..0x6F: no frame start (0x02, 0x03, 0xAA, 0xAB) and no Pecr body byte.
+    Bytes bytes(count);
+    for (std::size_t i = 0; i < count; ++i)
+        bytes[i] = static_cast<std::uint8_t>(0x10 + (i * 7) % 0x60);
+    return bytes;
+}
+
+void FaultInjector::damage(const Request &request, const OutFrame &answer, Bytes &packed) const
+{
+    const bool badCrc = findRule(fFaults.badCrc, request) != nullptr;
+    const bool badSum = findRule(fFaults.badHeaderSum, request) != nullptr;
+    if (answer.kind == OutFrame::Kind::Hecr && packed.size() >= kHecrHeaderLength) {
+        if (badSum)
+            packed[kHecrHeaderSumOffset] ^= 0x01;
+        // A frame without data carries no CRC.
+        if (badCrc && packed.size() > kHecrHeaderLength)
+            packed.back() ^= 0x01;
+    } else if (answer.kind == OutFrame::Kind::Pecr && packed.size() == kPecrFrameLength) {
+        // Bit 0 of the checksum's first byte; bit 7 stays set as on every body byte.
+        if (badCrc)
+            packed[kPecrChecksumOffset] ^= 0x01;
+    }
+}
+
+Transmission FaultInjector::shape(const Request &request, const OutFrame &answer, Bytes packed,
+                                  TimePoint earliest) const
+{
+    damage(request, answer, packed);
+    Transmission transmission;
+    transmission.due = earliest;
+    if (const auto *rule = findRule(fFaults.delaysMs, request))
+        transmission.due += Millis(rule->value);
+    if (const auto *rule = findRule(fFaults.garbage, request)) {
+        const Bytes garbage = garbageBytes(static_cast<std::size_t>(rule->value));
+        if (!garbage.empty()) {
+            transmission.log.push_back({"tx-raw", garbage});
+            transmission.bursts.push_back({garbage, 0});
+        }
+    }
+    transmission.log.push_back({"tx", packed});
+    const auto *split = findRule(fFaults.splitGapMs, request);
+    if (split && packed.size() >= 2) {
+        const auto middle = packed.begin() + static_cast<long>(packed.size() / 2);
+        transmission.bursts.push_back({Bytes(packed.begin(), middle), 0});
+        transmission.bursts.push_back({Bytes(middle, packed.end()), split->value});
+    } else {
+        transmission.bursts.push_back({std::move(packed), 0});
+    }
+    return transmission;
+}
+
+} // namespace tsxsim

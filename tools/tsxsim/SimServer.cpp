@@ -1,0 +1,214 @@
+#include "SimServer.h"
+
+#include "FrameCodec.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <csignal>
+#include <cstring>
+#include <poll.h>
+#include <sys/signalfd.h>
+#include <unistd.h>
+
+namespace tsxsim {
+
+SimServer::SimServer(SimOptions &options)
+    : fOptions(options), fModule(options), fFaults(options.faults),
+      fWriter(options.baudRate, options.pace)
+{}
+
+SimServer::~SimServer()
+{
+    if (fSignalFd >= 0)
+        ::close(fSignalFd);
+}
+
+bool SimServer::openSignals(std::string &error)
+{
+    // Taken through a descriptor, so a signal is one more event of the loop and the link
+    // is removed by ordinary code, not in a handler.
+    sigset_t signals;
+    sigemptyset(&signals);
+    sigaddset(&signals, SIGINT);
+    sigaddset(&signals, SIGTERM);
+    sigaddset(&signals, SIGHUP);
+    if (sigprocmask(SIG_BLOCK, &signals, nullptr) != 0) {
+        error = std::string("sigprocmask: ") + std::strerror(errno);
+        return false;
+    }
+    fSignalFd = signalfd(-1, &signals, SFD_NONBLOCK | SFD_CLOEXEC);
+    if (fSignalFd < 0) {
+        error = std::string("signalfd: ") + std::strerror(errno);
+        return false;
+    }
+    std::signal(SIGPIPE, SIG_IGN);
+    return true;
+}
+
+bool SimServer::start(std::string &error)
+{
+    if (!openSignals(error) || !fLink.open(fOptions.baudRate, error))
+        return false;
+    if (!fOptions.linkPath.empty() && !fLink.createLink(fOptions.linkPath, error))
+        return false;
+    if (!fOptions.transcriptPath.empty() && !fTranscript.open(fOptions.transcriptPath, error)) {
+        fLink.removeLink();
+        return false;
+    }
+    return true;
+}
+
+const std::string &SimServer::linePath() const
+{
+    return fOptions.linkPath.empty() ? fLink.slavePath() : fOptions.linkPath;
+}
+
+void SimServer::sendReport(const OutFrame &report, TimePoint due)
+{
+    const Bytes packed = FrameCodec::pack(report, fModule.state().identifier);
+    Transmission transmission;
+    transmission.due = due;
+    transmission.log.push_back({"tx", packed});
+    transmission.bursts.push_back({packed, 0});
+    fWriter.schedule(std::move(transmission));
+}
+
+void SimServer::answerRequest(const Request &request, TimePoint earliest)
+{
+    fModule.noteRequest(earliest);
+    if (!fFaults.shouldAnswer(request))
+        return;
+    if (const auto kind = fFaults.reportBefore(request))
+        sendReport(*kind == ReportKind::Weight ? fModule.weightReport() : fModule.statusReport(),
+                   earliest);
+    std::optional<OutFrame> answer;
+    if (const auto errorNumber = fFaults.errorFor(request))
+        answer = fModule.errorAnswer(request, *errorNumber);
+    else
+        answer = fModule.answer(request, earliest);
+    if (!answer)
+        return;
+    Bytes packed = FrameCodec::pack(*answer, fModule.state().identifier);
+    fWriter.schedule(fFaults.shape(request, *answer, std::move(packed), earliest));
+}
+
+void SimServer::handleItem(const FrameReader::Item &item, TimePoint earliest)
+{
+    switch (item.kind) {
+    case FrameReader::Item::Kind::Request:
+        fTranscript.write(fReceiveTag, item.bytes);
+        answerRequest(item.request, earliest);
+        break;
+    case FrameReader::Item::Kind::BadFrame:
+        fTranscript.write(fReceiveTag + "-bad", item.bytes);
+        break;
+    case FrameReader::Item::Kind::Raw:
+        fTranscript.write(fReceiveTag + "-raw", item.bytes);
+        break;
+    }
+}
+
+void SimServer::readHost(TimePoint now)
+{
+    std::uint8_t buffer[4096];
+    for (;;) {
+        const ssize_t n = ::read(fLink.masterFd(), buffer, sizeof(buffer));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            break;
+        // The speed the host set when it wrote these bytes; a module at another speed
+        // would read them garbled, so the transcript says so.
+        const int hostBaud = fLink.hostBaudRate();
+        fReceiveTag = hostBaud != 0 && hostBaud != fOptions.baudRate
+                          ? "rx@" + std::to_string(hostBaud)
+                          : std::string("rx");
+        // On a paced line the request is complete only when its last byte has arrived.
+        TimePoint arrived = now;
+        if (fOptions.pace) {
+            fReceiveLineFree = std::max(fReceiveLineFree, now) + fWriter.byteTime() * n;
+            arrived = fReceiveLineFree;
+        }
+        fReader.feed(buffer, static_cast<std::size_t>(n), now);
+        while (const auto item = fReader.next())
+            handleItem(*item, arrived);
+    }
+}
+
+void SimServer::onHostChange()
+{
+    if (fLink.connected())
+        return;
+    // The host is gone: what waited for it is dropped, and a request it left half-sent is
+    // noted as raw bytes.
+    while (const auto item = fReader.next())
+        handleItem(*item, Clock::now());
+    if (const auto rest = fReader.takeStale(TimePoint::max()))
+        handleItem(*rest, Clock::now());
+    fWriter.dropAll();
+    fLink.discardUnreadOutput();
+}
+
+void SimServer::serviceTimers(TimePoint now)
+{
+    while (const auto item = fReader.takeStale(now))
+        handleItem(*item, now);
+    for (const OutFrame &report : fModule.takeDueReports(now, fLink.connected())) {
+        if (fLink.connected())
+            sendReport(report, now);
+    }
+    fWriter.service(now, fLink.masterFd(), fTranscript);
+}
+
+int SimServer::pollTimeoutMs(TimePoint now) const
+{
+    std::optional<TimePoint> next = fWriter.nextWake();
+    for (const auto candidate : {fModule.nextReportTime(), fReader.staleDeadline()}) {
+        if (candidate && (!next || *candidate < *next))
+            next = candidate;
+    }
+    if (!next)
+        return -1;
+    if (*next <= now)
+        return 0;
+    // Rounded up, so the loop never wakes just before the moment and spins.
+    const auto wait = std::chrono::ceil<Millis>(*next - now).count();
+    return static_cast<int>(std::min<long long>(wait, 60000));
+}
+
+void SimServer::run()
+{
+    enum
+    {
+        signalIndex,
+        watchIndex,
+        masterIndex,
+        descriptorCount
+    };
+    for (;;) {
+        const TimePoint now = Clock::now();
+        serviceTimers(now);
+        pollfd fds[descriptorCount] = {};
+        fds[signalIndex] = {fSignalFd, POLLIN, 0};
+        fds[watchIndex] = {fLink.watchFd(), POLLIN, 0};
+        fds[masterIndex] = {fLink.masterFd(),
+                            static_cast<short>(POLLIN | (fWriter.waitingForRoom() ? POLLOUT : 0)),
+                            0};
+        const int ready = ::poll(fds, descriptorCount, pollTimeoutMs(now));
+        if (ready < 0 && errno != EINTR)
+            break;
+        if (ready <= 0)
+            continue;
+        if (fds[signalIndex].revents & POLLIN)
+            break;
+        // Opens and closes first, so bytes of a host that has just opened find it counted.
+        if ((fds[watchIndex].revents & POLLIN) && fLink.takeWatchEvents())
+            onHostChange();
+        if (fds[masterIndex].revents & POLLIN)
+            readHost(Clock::now());
+    }
+    fWriter.dropAll();
+    fLink.removeLink();
+}
+
+} // namespace tsxsim
