@@ -76,7 +76,8 @@ void TsxSimLink::secondConnectionWorksWithoutLeaks()
         QTest::qWait(100);
         descriptorsAfter.append(sim.openDescriptors());
     }
-    QCOMPARE(descriptorsAfter, QList<int>(3, descriptorsBefore));
+    QCOMPARE(descriptorsAfter,
+             (QList<int>{descriptorsBefore, descriptorsBefore, descriptorsBefore}));
     QVERIFY(sim.stop(SIGTERM));
 }
 
