@@ -206,6 +206,8 @@ void SimServer::run()
             onHostChange();
         if (fds[masterIndex].revents & POLLIN)
             readHost(Clock::now());
+        else if (fds[masterIndex].revents & (POLLERR | POLLHUP | POLLNVAL))
+            break; // the terminal itself failed; nothing more can be served
     }
     fWriter.dropAll();
     fLink.removeLink();
