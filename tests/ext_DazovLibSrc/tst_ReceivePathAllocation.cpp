@@ -1,6 +1,8 @@
 // The receive path works on the caller's buffers: finding, unpacking and reading a frame
 // allocates nothing on the heap. Every operator new of this program is counted.
 
+#include "DazovOpBoxData.h"
+#include "DazovVEZStatus.h"
 #include "HecrProtocol.h"
 #include "LibGlobals.h"
 #include "PecrProtocol.h"
@@ -68,6 +70,7 @@ private slots:
     void hecrFramesAllocateNothing();
     void pecrFramesAllocateNothing();
     void serialReadAllocatesNothing();
+    void reportDecodingAllocatesNothing();
 };
 
 void tst_ReceivePathAllocation::counterSeesAllocations()
@@ -161,6 +164,28 @@ void tst_ReceivePathAllocation::serialReadAllocatesNothing()
     close(master);
 
     QCOMPARE(got, 10);
+    QCOMPARE(allocations, 0L);
+}
+
+void tst_ReceivePathAllocation::reportDecodingAllocatesNothing()
+{
+    // Weight and status reports are decoded on the reader thread for every frame.
+    const unsigned char weight[16] = {0x05, 1, 0, 3, 0x80, 0, 0x30, 0x39, 0, 0, 0, 0x64};
+    const unsigned char status[21] = {0x10, 1, 0, 0, 0, 0, 0, 4, 0, 1};
+    DazovOpBoxData weightParser;
+    DazovVEZStatus statusParser;
+
+    const long before = gAllocations;
+    const int weightResult = weightParser.Execute(weight, sizeof weight);
+    const stDazovOpBoxData report = weightParser.record(true);
+    const int statusResult = statusParser.execute(status, sizeof status);
+    const stDazovVEZStatus record = statusParser.record();
+    const long allocations = gAllocations - before;
+
+    QCOMPARE(weightResult, 1);
+    QCOMPARE(report.netWeight, -12.345);
+    QCOMPARE(statusResult, 1);
+    QVERIFY(record.isNoPaper);
     QCOMPARE(allocations, 0L);
 }
 
