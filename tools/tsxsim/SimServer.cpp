@@ -96,14 +96,14 @@ void SimServer::handleItem(const FrameReader::Item &item, TimePoint earliest)
 {
     switch (item.kind) {
     case FrameReader::Item::Kind::Request:
-        fTranscript.write(fReceiveTag, item.bytes);
+        fTranscript.write("rx" + fReceiveSpeed, item.bytes);
         answerRequest(item.request, earliest);
         break;
     case FrameReader::Item::Kind::BadFrame:
-        fTranscript.write(fReceiveTag + "-bad", item.bytes);
+        fTranscript.write("rx-bad" + fReceiveSpeed, item.bytes);
         break;
     case FrameReader::Item::Kind::Raw:
-        fTranscript.write(fReceiveTag + "-raw", item.bytes);
+        fTranscript.write("rx-raw" + fReceiveSpeed, item.bytes);
         break;
     }
 }
@@ -120,9 +120,9 @@ void SimServer::readHost(TimePoint now)
         // The speed the host set when it wrote these bytes; a module at another speed
         // would read them garbled, so the transcript says so.
         const int hostBaud = fLink.hostBaudRate();
-        fReceiveTag = hostBaud != 0 && hostBaud != fOptions.baudRate
-                          ? "rx@" + std::to_string(hostBaud)
-                          : std::string("rx");
+        fReceiveSpeed = hostBaud != 0 && hostBaud != fOptions.baudRate
+                            ? "@" + std::to_string(hostBaud)
+                            : std::string();
         // On a paced line the request is complete only when its last byte has arrived.
         TimePoint arrived = now;
         if (fOptions.pace) {
@@ -206,6 +206,8 @@ void SimServer::run()
             onHostChange();
         if (fds[masterIndex].revents & POLLIN)
             readHost(Clock::now());
+        else if (fds[masterIndex].revents & (POLLERR | POLLHUP | POLLNVAL))
+            break; // the terminal itself failed; nothing more can be served
     }
     fWriter.dropAll();
     fLink.removeLink();

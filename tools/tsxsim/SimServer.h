@@ -45,7 +45,7 @@ private:
     FaultInjector fFaults;
     LineWriter fWriter;
     int fSignalFd = -1;
-    std::string fReceiveTag = "rx";
+    std::string fReceiveSpeed; // "@9600" while the host's speed differs from ours
     TimePoint fReceiveLineFree{};
 };
 

@@ -14,7 +14,7 @@ namespace tsxsim {
 //   tx HEX       a frame sent
 //   tx-raw HEX   garbage bytes sent
 // A received line carries "@<baud>" after its tag when the host's line speed differs from
-// the module's ("rx@9600 03 ..."), as during the boot loader's handshake.
+// the module's ("rx@9600 03 ...", "rx-raw@9600 ..."), as during the boot loader's handshake.
 class Transcript
 {
 public:

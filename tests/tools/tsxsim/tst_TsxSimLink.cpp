@@ -63,9 +63,13 @@ void TsxSimLink::secondConnectionWorksWithoutLeaks()
     for (int connection = 0; connection < 3; ++connection) {
         HostLine line;
         QVERIFY(line.open(sim.linkPath()));
+        // As the library opens: reports off first, then the handshake.
+        QVERIFY(line.send(hecrRequest(1, 0x8001, 0)));
+        QVERIFY(!scanHecr(line.readUntil(hasFrame(0x8001), kAnswerTimeoutMs)).isEmpty());
         QVERIFY(line.send(handshakeRequest()));
         QCOMPARE(line.readUntil([](const QByteArray &b) { return !b.isEmpty(); }, kAnswerTimeoutMs),
                  QByteArray("\x02", 1));
+        // Reports on while the host leaves: they stop with it and do not pile up.
         QVERIFY(line.send(hecrRequest(1, 0x8001, 20 << 8)));
         QVERIFY(line.send(hecrRequest(0, 0x5021)));
         const QList<HecrFrame> frames =
@@ -76,7 +80,8 @@ void TsxSimLink::secondConnectionWorksWithoutLeaks()
         QTest::qWait(100);
         descriptorsAfter.append(sim.openDescriptors());
     }
-    QCOMPARE(descriptorsAfter, QList<int>(3, descriptorsBefore));
+    QCOMPARE(descriptorsAfter,
+             (QList<int>{descriptorsBefore, descriptorsBefore, descriptorsBefore}));
     QVERIFY(sim.stop(SIGTERM));
 }
 
