@@ -2,6 +2,10 @@
 
 #include "ProjectDate.h"
 
+#include "Q6ScaleTSARMDriver.h"
+#include "davizazovedov.h"
+#include "libDazovVEZ.h"
+
 #include <QCoreApplication>
 #include <QDebug>
 
@@ -77,10 +81,47 @@ int MSerialNumberFixer::refuseSerialNumber() const
     return ecUsageError;
 }
 
+// One connection to the module at a time: the library keeps a single one per process,
+// so the read-back needs the first driver gone and a second one initialised afresh.
+VEzDriver *MSerialNumberFixer::connectDriver() const
+{
+    auto *driver = new VEzDriver;
+    driver->setCOMPort(fOptions.port);
+    driver->setCOMBaudRate(fOptions.baudRate);
+    qDebug() << "Init scale driver" << driver->init();
+    return driver;
+}
+
 int MSerialNumberFixer::provision()
 {
-    // The module driver is not part of this build yet, so no module is reached.
-    printVerdict(QStringLiteral("Result: not provisioned, the scale module driver is not built "
-                                "yet; nothing was sent to the module."));
+    VEzDriver *first = connectDriver();
+    first->refreshRA5DeviceInfo();
+    qDebug() << "Scale model:" << first->scaleModel().simplified();
+    qDebug() << "Scale SN:" << first->scaleSerialNumber();
+
+    const QString serialNumber = fOptions.serialNumber.toUpper();
+    const QByteArray serialBytes = serialNumber.toLocal8Bit();
+    const bool written = DAZOV_TSXLIB::SetMacId(serialBytes.constData(), int(serialNumber.size()));
+    qDebug() << "Fix serial number:" << written;
+    delete first;
+
+    qDebug() << "Read serial from scale.";
+    // Left alive on purpose: the run ends here and the process takes the connection down.
+    VEzDriver *second = connectDriver();
+    second->refreshRA5DeviceInfo();
+    const QString readBack = second->scaleSerialNumber();
+    qDebug() << "New serial number:" << readBack;
+
+    DazovFunction::beepThree(kBuzzerFrequency);
+
+    if (written && readBack == serialNumber) {
+        printVerdict(
+            QStringLiteral("Result: serial number %1 written and read back.").arg(serialNumber));
+        return ecProvisioned;
+    }
+    const QString reason = !written ? QStringLiteral("the module did not accept the serial number")
+                                    : QStringLiteral("the module reads back \"%1\" instead of %2")
+                                          .arg(readBack, serialNumber);
+    printVerdict(QStringLiteral("Result: not provisioned, %1.").arg(reason));
     return ecNotProvisioned;
 }

@@ -3,6 +3,8 @@
 
 #include "CommandLine.h"
 
+class VEzDriver;
+
 // The provisioning run: identify the module, write the serial number, read it back
 // through a fresh connection, sound the buzzer. One straight pass on the main thread;
 // the application object must exist.
@@ -26,6 +28,10 @@ private:
     void setApplicationIdentity() const;
     int refuseSerialNumber() const;
     int provision();
+    VEzDriver *connectDriver() const;
+
+    // The tone of the closing three beeps.
+    static constexpr int kBuzzerFrequency = 2000;
 
     MFixerOptions fOptions;
 };

@@ -1,0 +1,130 @@
+#ifndef Q6SCALETSARMDRIVER_H
+#define Q6SCALETSARMDRIVER_H
+
+#include "Q6ScaleBaseDriver.h"
+#include "VEzStatus.h"
+
+#include "libDazovVEZ.h"
+
+#include <QMutex>
+
+// Identification and link settings of a TS-series module.
+struct MTS5ScaleData
+{
+    QString model;
+    QString firmwareVersion;
+    QDate firmwareDate; // the module does not report one
+    QString weightModuleVersion;
+    QString serialNumber;
+    MScaleBaseDriver::MScaleLinkModes linkMode = MScaleBaseDriver::linkCOM;
+    QHostAddress ipAddress;
+    int ipPort = 0;
+    QString serialPort;
+    QString baudRate;
+};
+
+// The driver for TS-series scale modules over the device library. The library keeps one
+// connection per process; fIsOpened mirrors it, so several drivers share the connection
+// and only one of them opens it. Meant for use from one thread.
+class VEzDriver : public MScaleBaseDriver
+{
+    Q_OBJECT
+
+public:
+    explicit VEzDriver(QObject *parent = nullptr);
+    ~VEzDriver() override;
+
+    QTextCodec *getTextCodec() override;
+    bool init() override;
+    bool open() override;
+    bool close() override;
+    QString driverVersion() const override;
+    QDateTime driverVersionDate() const override;
+    QString driverPath() const override;
+    int lastError() const override;
+    QString lastErrorString() const override;
+    MScaleLinkModes linkMode() const override;
+    void setLinkMode(MScaleLinkModes mode) override;
+    QHostAddress ipAddress() const override;
+    void setIPAddress(QHostAddress address) override;
+    int ipPort() const override;
+    void setIPPort(int port) override;
+    QString comPort() const override;
+    void setCOMPort(QString port) override;
+    QString comBaudRate() const override;
+    void setCOMBaudRate(QString baudRate) override;
+    bool testLink() override;
+    QString scaleModel() const override;
+    MFirmwareVersion scaleVersion() const override;
+    bool scaleWeightModuleVersionExists() override;
+    MFirmwareVersion scaleWeightModuleVersion() override;
+    QDate scaleVersionDate() const override;
+    QString scaleSerialNumber() const override;
+    int getWeight() override;
+    MWeightInfo weightInfo() const override;
+    bool getWeightInfo() override;
+    bool setKeyboardLock(bool locked) override;
+    bool setZeroWeight() override;
+    bool setTareWeight() override;
+    bool recalibratePaper() override;
+    bool setAutoPrintOff() override;
+    bool setDateTime(const QDateTime &dateTime) override;
+    bool printTestLabel() override;
+    bool printCopyLabel() override;
+    bool feedPaper() override;
+    bool updateFirmware(const QString &fileName) override;
+    bool setAllFonts(const QDir &directory) override;
+    bool setFontFile(const QString &fileName, int fontType) override;
+    QWidget *getTestDialog() override;
+
+    bool refreshRA5DeviceInfo();
+    bool setAutoReceiveFrequency(int value);
+    bool setAutoSend();
+    bool refreshRA5OPBoxStatus();
+    bool refreshPrinterInfo();
+    bool refreshSensorCheckData();
+
+    // True while the library connection is open (one per process).
+    static bool isOpened() { return fIsOpened; }
+
+signals:
+    void weightInfoUpdated();
+    void statusUpdated();
+    void progressUpdated(int aProgress, int aMaximum);
+    void errorUpdated(int aErrorCode, QString aErrorText);
+    void noPaperError();
+    void scaleLabelTaked();
+    void scaleLabelOut();
+    void needRecalibratePrinter();
+    void onNeedSetPrinterParams();
+
+public slots:
+    void needSetPrinterParams();
+
+private:
+    void initErrorMesages();
+    void log(const QString &message, int level) const;
+    QString libraryPortName() const;
+    bool failInit();
+
+    static bool fIsOpened;
+
+    MTSxStatus *fStatus = nullptr;
+    QList<MTSxErrors> fErrors;
+    MTS5ScaleData fScaleData;
+    MWeightInfo fWeight;
+    QMutex fWeightLock;
+    int fAutoReceiveFrequency = 0;
+    int fLastErrorCode = 0;
+    QString fLastErrorText;
+    DAZOV_TSXLIB::stDazovOpBoxData fOpBoxData;
+    DAZOV_TSXLIB::stDazovDeviceInfo fDeviceInfo;
+    DAZOV_TSXLIB::stOPBoxStatusInfo fOPBoxStatus;
+    DAZOV_TSXLIB::stPrinterInfo fPrinterInfo;
+    DAZOV_TSXLIB::stDazovVEZStatus fVEZStatus;
+    int fSensorValues[3] = {0, 0, 0};
+    bool fCassetteRemoved = false;
+    bool fNeedResetPrinter = false;
+};
+
+#endif // Q6SCALETSARMDRIVER_H
