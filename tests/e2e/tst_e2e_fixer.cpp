@@ -1,4 +1,7 @@
-// q6snfixer as an operator runs it, with the system log caught by a private syslog daemon.
+// q6snfixer as an operator runs it: against the module simulator in a board tree of its
+// own, with the system log caught by a private syslog daemon.
+#include "SimHarness.h"
+
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -7,6 +10,15 @@
 
 namespace {
 
+const QByteArray kBanner = "Q6 serial number fixer (version 2).\n"
+                           "Version:      0.0.0.2\n"
+                           "Revision:     3702\n"
+                           "Compile date: 26.04.2021\n"
+                           "Compile time: 12:51\n"
+                           "\n"
+                           "Build for: ARM linux\n"
+                           "\n";
+
 struct Run
 {
     int exitCode = -1;
@@ -14,8 +26,14 @@ struct Run
     QByteArray syslog;
 };
 
-// Runs q6snfixer under with-syslog, in a board tree of its own.
-Run runWithSyslog(const QStringList &arguments, const QString &boardRoot)
+bool canCatchSyslog()
+{
+    return ::geteuid() == 0;
+}
+
+// Runs q6snfixer in the board tree; under with-syslog when this user may make the mount
+// namespace it needs.
+Run runFixer(const QStringList &arguments, const QString &boardRoot)
 {
     QTemporaryDir logDir;
     const QString logFile = logDir.filePath(QStringLiteral("syslog.txt"));
@@ -28,10 +46,13 @@ Run runWithSyslog(const QStringList &arguments, const QString &boardRoot)
                        environment.value(QStringLiteral("ASAN_OPTIONS")) +
                            QStringLiteral(":detect_leaks=0"));
     process.setProcessEnvironment(environment);
-    process.start(QStringLiteral(WITH_SYSLOG_PATH),
-                  QStringList{logFile, QStringLiteral(Q6SNFIXER_PATH)} + arguments);
+    if (canCatchSyslog())
+        process.start(QStringLiteral(WITH_SYSLOG_PATH),
+                      QStringList{logFile, QStringLiteral(Q6SNFIXER_PATH)} + arguments);
+    else
+        process.start(QStringLiteral(Q6SNFIXER_PATH), arguments);
     Run run;
-    if (!process.waitForFinished(60000))
+    if (!process.waitForFinished(90000))
         return run;
     run.exitCode = process.exitCode();
     run.err = process.readAllStandardError();
@@ -51,6 +72,28 @@ QList<QByteArray> programEntries(const QByteArray &syslog)
     return entries;
 }
 
+// The console after the banner, line by line.
+QList<QByteArray> consoleLines(const Run &run)
+{
+    return run.err.mid(kBanner.size()).split('\n');
+}
+
+// The transcript's frames that the module received with this Hecr command.
+QList<QByteArray> receivedCommand(const SimHarness::SimRun &sim, const QByteArray &command)
+{
+    QList<QByteArray> frames;
+    for (const QString &line : sim.transcript()) {
+        if (!line.startsWith(QLatin1String("rx ")))
+            continue;
+        const QByteArray frame = QByteArray::fromHex(line.mid(3).toLatin1());
+        if (frame.size() >= 13 && frame.mid(5, 2) == command)
+            frames << frame;
+    }
+    return frames;
+}
+
+const QByteArray kSetMacId("\x50\x20", 2);
+
 } // namespace
 
 class TestE2EFixer : public QObject
@@ -58,20 +101,127 @@ class TestE2EFixer : public QObject
     Q_OBJECT
 
 private slots:
-    void initTestCase();
+    void provisionsModule();
+    void lowerCaseSerialIsWrittenInUpperCase();
+    void silentModule();
+    void moduleRefusesSerialNumber();
+    void invalidSerialNumberTouchesNothing();
     void versionSwitchWritesNoSystemLog_data();
     void versionSwitchWritesNoSystemLog();
-    void refusedSerialNumberLogsStartAndEnd();
-
-private:
-    QTemporaryDir fBoard;
+    void buzzerSoundsThreeBeeps();
 };
 
-void TestE2EFixer::initTestCase()
+void TestE2EFixer::provisionsModule()
 {
-    if (::geteuid() != 0)
-        QSKIP("the private syslog needs a mount namespace, which needs root");
-    QVERIFY(fBoard.isValid());
+    SimHarness::SimRun sim;
+    QVERIFY2(sim.start({"--id", "7", "--model", " VE515  Super ", "--serial", "OLDSN00000001"}),
+             qPrintable(sim.error()));
+    const Run run = runFixer({QStringLiteral("ABCDE12345678")}, sim.root());
+    QVERIFY2(run.err.startsWith(kBanner), run.err.constData());
+    const QList<QByteArray> expected = {"Start...",
+                                        "Serial number:  \"ABCDE12345678\"",
+                                        "Start write serial number.",
+                                        "Init scale driver true",
+                                        "Scale model: \"VE515 Super\"",
+                                        "Scale SN: \"OLDSN00000001\"",
+                                        "Fix serial number: true",
+                                        "Read serial from scale.",
+                                        "Init scale driver true",
+                                        "New serial number: \"ABCDE12345678\"",
+                                        "intBeep: Fail buzzer open.",
+                                        "Result: serial number ABCDE12345678 written and read "
+                                        "back.",
+                                        ""};
+    QCOMPARE(consoleLines(run), expected);
+    QCOMPARE(run.exitCode, 0);
+
+    // One SetMacId frame, addressed to the module's identifier, with the number and its CRC.
+    const QList<QByteArray> frames = receivedCommand(sim, kSetMacId);
+    QCOMPARE(frames.size(), 1);
+    QCOMPARE(frames.at(0).left(13).toHex(' ').toUpper(),
+             QByteArray("AA 00 00 00 07 50 20 00 00 00 00 0D 2E"));
+    QCOMPARE(frames.at(0).mid(13, 13), QByteArray("ABCDE12345678"));
+    QCOMPARE(frames.at(0).size(), 13 + 13 + 2);
+
+    if (canCatchSyslog()) {
+        const QList<QByteArray> entries = programEntries(run.syslog);
+        QCOMPARE(entries.size(), 2);
+        QVERIFY2(entries.at(0).endsWith(
+                     "user.notice q6snfixer: Q6 serial number fixer (version 2). starting."),
+                 entries.at(0).constData());
+        QVERIFY2(entries.at(1).endsWith(
+                     "user.notice q6snfixer: Q6 serial number fixer (version 2). end work.."),
+                 entries.at(1).constData());
+    }
+}
+
+void TestE2EFixer::lowerCaseSerialIsWrittenInUpperCase()
+{
+    SimHarness::SimRun sim;
+    QVERIFY2(sim.start(), qPrintable(sim.error()));
+    const Run run = runFixer(
+        {QStringLiteral("--baud"), QStringLiteral("115200"), QStringLiteral("abcde00000099")},
+        sim.root());
+    QCOMPARE(run.exitCode, 0);
+    QVERIFY(consoleLines(run).contains("Serial number:  \"abcde00000099\""));
+    QVERIFY(consoleLines(run).contains("New serial number: \"ABCDE00000099\""));
+    const QList<QByteArray> frames = receivedCommand(sim, kSetMacId);
+    QCOMPARE(frames.size(), 1);
+    QCOMPARE(frames.at(0).mid(13, 13), QByteArray("ABCDE00000099"));
+}
+
+void TestE2EFixer::silentModule()
+{
+    SimHarness::SimRun sim;
+    QVERIFY2(sim.start({"--silent"}), qPrintable(sim.error()));
+    const Run run = runFixer({QStringLiteral("ABCDE12345678")}, sim.root());
+    const QList<QByteArray> expected = {"Start...",
+                                        "Serial number:  \"ABCDE12345678\"",
+                                        "Start write serial number.",
+                                        "Init scale driver false",
+                                        "Scale model: \"\"",
+                                        "Scale SN: \"\"",
+                                        "Fix serial number: false",
+                                        "Read serial from scale.",
+                                        "Init scale driver false",
+                                        "New serial number: \"\"",
+                                        "intBeep: Fail buzzer open.",
+                                        "Result: not provisioned, the module did not accept the "
+                                        "serial number.",
+                                        ""};
+    QCOMPARE(consoleLines(run), expected);
+    QCOMPARE(run.exitCode, 1);
+    // The failed handshake left the line open: the number still went out once, addressed to
+    // identifier 0 since this process never learnt the module's.
+    const QList<QByteArray> frames = receivedCommand(sim, kSetMacId);
+    QCOMPARE(frames.size(), 1);
+    QCOMPARE(frames.at(0).mid(1, 4), QByteArray(4, '\0'));
+}
+
+void TestE2EFixer::moduleRefusesSerialNumber()
+{
+    SimHarness::SimRun sim;
+    QVERIFY2(sim.start({"--serial", "OLDSN00000001", "--error", "0x5020:22"}),
+             qPrintable(sim.error()));
+    const Run run = runFixer({QStringLiteral("ABCDE12345678")}, sim.root());
+    QCOMPARE(run.exitCode, 1);
+    const QList<QByteArray> lines = consoleLines(run);
+    QVERIFY(lines.contains("Fix serial number: false"));
+    QVERIFY(lines.contains("New serial number: \"OLDSN00000001\""));
+    QCOMPARE(lines.at(lines.size() - 2),
+             QByteArray("Result: not provisioned, the module did not accept the serial number."));
+}
+
+void TestE2EFixer::invalidSerialNumberTouchesNothing()
+{
+    SimHarness::SimRun sim;
+    QVERIFY2(sim.start(), qPrintable(sim.error()));
+    const Run run = runFixer({QStringLiteral("ABCDE1234567X")}, sim.root());
+    QCOMPARE(run.exitCode, 2);
+    QVERIFY(run.err.contains("13 ASCII characters whose characters 6 to 13 are decimal digits"));
+    QVERIFY(sim.transcript().isEmpty());
+    if (canCatchSyslog())
+        QCOMPARE(programEntries(run.syslog).size(), 2); // start and end, both written
 }
 
 void TestE2EFixer::versionSwitchWritesNoSystemLog_data()
@@ -83,25 +233,31 @@ void TestE2EFixer::versionSwitchWritesNoSystemLog_data()
 
 void TestE2EFixer::versionSwitchWritesNoSystemLog()
 {
+    if (!canCatchSyslog())
+        QSKIP("the private syslog needs a mount namespace, which needs root");
     QFETCH(QStringList, arguments);
-    const Run run = runWithSyslog(arguments, fBoard.path());
+    SimHarness::SimRun sim;
+    QVERIFY2(sim.start(), qPrintable(sim.error()));
+    const Run run = runFixer(arguments, sim.root());
     QCOMPARE(run.exitCode, 0);
+    QCOMPARE(run.err, kBanner);
     QVERIFY2(run.syslog.contains("syslogd started"), run.syslog.constData()); // the daemon ran
     QVERIFY2(programEntries(run.syslog).isEmpty(), run.syslog.constData());
+    QVERIFY(sim.transcript().isEmpty());
 }
 
-void TestE2EFixer::refusedSerialNumberLogsStartAndEnd()
+void TestE2EFixer::buzzerSoundsThreeBeeps()
 {
-    const Run run = runWithSyslog({QStringLiteral("ABCDE1234567X")}, fBoard.path());
-    QCOMPARE(run.exitCode, 2);
-    const QList<QByteArray> entries = programEntries(run.syslog);
-    QCOMPARE(entries.size(), 2);
-    QVERIFY2(entries.at(0).endsWith(
-                 "user.notice q6snfixer: Q6 serial number fixer (version 2). starting."),
-             entries.at(0).constData());
-    QVERIFY2(entries.at(1).endsWith(
-                 "user.notice q6snfixer: Q6 serial number fixer (version 2). end work.."),
-             entries.at(1).constData());
+    SimHarness::SimRun sim;
+    QVERIFY2(sim.start(), qPrintable(sim.error()));
+    QFile buzzer(sim.root() + QStringLiteral("/dev/buzzer"));
+    QVERIFY(buzzer.open(QIODevice::WriteOnly));
+    buzzer.close();
+    const Run run = runFixer({QStringLiteral("ABCDE12345678")}, sim.root());
+    QCOMPARE(run.exitCode, 0);
+    QVERIFY(!run.err.contains("intBeep"));
+    QVERIFY(buzzer.open(QIODevice::ReadOnly));
+    QCOMPARE(buzzer.readAll(), QByteArray("\x03"));
 }
 
 QTEST_GUILESS_MAIN(TestE2EFixer)
