@@ -1,5 +1,7 @@
 #include "CommandLine.h"
 
+#include "SerialPort.h"
+
 #include <cstring>
 
 namespace MFixerCommandLine {
@@ -82,9 +84,14 @@ MFixerOptions parse(const QStringList &arguments)
             else
                 options.port = value;
         } else if (takeOption(arguments, i, QStringLiteral("--baud"), value, options.usageError)) {
-            if (options.usageError.isEmpty() && !isDecimalNumber(value))
+            if (!options.usageError.isEmpty())
+                continue;
+            if (!isDecimalNumber(value))
                 options.usageError =
                     QStringLiteral("option --baud takes a decimal number, not \"%1\"").arg(value);
+            else if (!DAZOV_TSXLIB::SerialPort::isSupportedBaudRate(value.toInt()))
+                options.usageError =
+                    QStringLiteral("option --baud: the serial line has no speed %1").arg(value);
             else
                 options.baudRate = value;
         }
@@ -125,7 +132,7 @@ QString usage(const QString &programName)
                "                  written in upper case\n"
                "  --port DEVICE   serial line of the module (default /dev/ttyS1; a bare name\n"
                "                  such as ttyS4 means /dev/ttyS4)\n"
-               "  --baud RATE     line speed (default 115200)\n"
+               "  --baud RATE     line speed, one the serial line supports (default 115200)\n"
                "  -v, -version, --v, --version\n"
                "                  print the version banner and exit\n"
                "  --help          print this help and exit\n"

@@ -2,6 +2,7 @@
 
 #include "ProjectDate.h"
 
+#include "LogSystem.h"
 #include "Q6ScaleTSARMDriver.h"
 #include "davizazovedov.h"
 #include "libDazovVEZ.h"
@@ -68,6 +69,10 @@ void MSerialNumberFixer::setApplicationIdentity() const
     QCoreApplication::setOrganizationDomain(QStringLiteral("Russia"));
     QCoreApplication::setApplicationName(applicationTitle());
     QCoreApplication::setApplicationVersion(QString::fromLatin1(PROJECT_COMPILE_VERSION));
+    // The log's header block names the build it comes from.
+    MLogSystem::setBuildIdentification(
+        {QString::fromLatin1(PROJECT_COMPILE_VERSION), QString::fromLatin1(PROJECT_COMPILE_DATE),
+         QString::fromLatin1(PROJECT_COMPILE_TIME), PROJECT_SVN_REVISION});
 }
 
 int MSerialNumberFixer::refuseSerialNumber() const

@@ -122,6 +122,15 @@ int SerialPort::openDev()
     return 0;
 }
 
+bool SerialPort::isSupportedBaudRate(int baudRate)
+{
+    for (const SpeedRow &row : kSpeedTable) {
+        if (row.rate == baudRate)
+            return true;
+    }
+    return false;
+}
+
 int SerialPort::applySpeed()
 {
     const int fd = fFd;

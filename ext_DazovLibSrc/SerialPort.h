@@ -36,6 +36,8 @@ public:
     void setDevName(const std::string &name) { fDevName = name; }
     // The name as given, without any Q6_SYSROOT prefix.
     const std::string &devName() const { return fDevName; }
+    // True for the speeds of the table; any other speed leaves the line as it is.
+    static bool isSupportedBaudRate(int baudRate);
     void setBaudRate(int baudRate) { fBaudRate = baudRate; }
     int baudRate() const { return fBaudRate; }
     // 0 = polled reads, other = reads that wait for readability. openDev resets it to 0.

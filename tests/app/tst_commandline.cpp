@@ -73,6 +73,10 @@ void TestCommandLine::parse_data()
     QTest::newRow("help") << QStringList{"S", "--help"} << "S" << tty << rate << true << false;
     QTest::newRow("baud not a number")
         << QStringList{"--baud", "fast", "S"} << "" << tty << rate << false << true;
+    QTest::newRow("baud not a line speed")
+        << QStringList{"--baud", "12345", "S"} << "" << tty << rate << false << true;
+    QTest::newRow("baud too large for a number")
+        << QStringList{"--baud=99999999999", "S"} << "" << tty << rate << false << true;
     QTest::newRow("baud negative")
         << QStringList{"--baud=-9600"} << "" << tty << rate << false << true;
     QTest::newRow("port without value")
