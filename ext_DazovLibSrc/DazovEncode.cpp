@@ -105,9 +105,11 @@ long long ScaledDecimal(const std::string &text, int decimals)
         dropped = dropped || magnitude % 10 != 0;
         magnitude /= 10;
     }
-    const long long value = static_cast<long long>(magnitude);
-    // Rounding down: towards minus infinity for negative numbers.
-    return negative ? -value - (dropped ? 1 : 0) : value;
+    // Rounding down: towards minus infinity for negative numbers. Negated in unsigned
+    // arithmetic, so that even an absurdly long number cannot overflow.
+    if (negative)
+        magnitude = 0 - magnitude - (dropped ? 1 : 0);
+    return static_cast<long long>(magnitude);
 }
 
 double CountWeight(unsigned int raw, int decimals)
