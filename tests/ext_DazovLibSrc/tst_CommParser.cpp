@@ -450,6 +450,7 @@ void tst_CommParser::timeOutPair()
     }
     const Answer got = answer.get();
     const qint64 elapsed = elapsedMs(started);
+    qInfo("request ended after %lld ms", elapsed);
     QCOMPARE(got.result, result);
     if (result < 0) {
         QCOMPARE(gLastErrorNo.load(), kErrorTimeout);

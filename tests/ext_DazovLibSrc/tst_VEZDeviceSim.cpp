@@ -562,6 +562,7 @@ void tst_VEZDeviceSim::requestFaults()
     timer.start();
     QCOMPARE(Formfeed(), result);
     const qint64 elapsed = timer.elapsed();
+    qInfo("request ended after %lld ms", elapsed);
     QCOMPARE(GetLastError(), lastError);
     QVERIFY2(elapsed >= minMs && elapsed < maxMs, qPrintable(QString::number(elapsed)));
     QCOMPARE(weightReports() > reportsBefore, weightReported);
