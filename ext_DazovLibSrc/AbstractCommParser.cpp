@@ -344,6 +344,22 @@ void CommParser::emptyReceiveBuffer()
     fKeptLen = 0;
 }
 
+void CommParser::takeBurst(const unsigned char *data, int len)
+{
+    while (data && len > 0) {
+        const int room = kBufferSize - fRecvLen;
+        const int taken = std::min(room, len);
+        std::memcpy(fRecvBuf + fRecvLen, data, static_cast<size_t>(taken));
+        fRecvLen += taken;
+        data += taken;
+        len -= taken;
+        if (fRecvLen >= kBufferSize)
+            settleBurst();
+    }
+    if (fRecvLen > fKeptLen)
+        settleBurst();
+}
+
 void CommParser::settleBurst()
 {
     if (fKeptLen > 0 && !ContinuesFrame(fRecvBuf, fKeptLen, fRecvLen, kBufferSize)) {

@@ -116,6 +116,9 @@ public:
     int destroylock() override;
     // Cuts the collected bytes into frames; -1 when no frame was found.
     int parseData() override;
+    // Takes len bytes as one burst from the line and parses them, as the reader thread does
+    // with what it read. For tests and fuzzing, and only while no reader thread runs.
+    void takeBurst(const unsigned char *data, int len);
 
     void setRetryCount(int count) { fRetryCount = count; }
     int retryCount() const { return fRetryCount; }

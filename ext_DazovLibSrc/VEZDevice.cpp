@@ -235,7 +235,11 @@ void VEZDevice::close()
 
 void VEZDevice::abort()
 {
+    // The reader thread keeps polling: the close waits for a read in progress, so that the
+    // descriptor is never closed (and perhaps reused) under it.
+    fParser->lock();
     fPort->closeDev();
+    fParser->unlock();
     fActive = false;
 }
 

@@ -450,6 +450,7 @@ void tst_CommParser::timeOutPair()
     }
     const Answer got = answer.get();
     const qint64 elapsed = elapsedMs(started);
+    qInfo("request ended after %lld ms", elapsed);
     QCOMPARE(got.result, result);
     if (result < 0) {
         QCOMPARE(gLastErrorNo.load(), kErrorTimeout);
@@ -536,7 +537,10 @@ void tst_CommParser::overloadIsReportedOnce()
 
 void tst_CommParser::closedLineFails()
 {
+    // Closed as the device's abort does it, between two reads of the running reader.
+    fParser->lock();
     fPort->closeDev();
+    fParser->unlock();
     unsigned char buffer[256];
     HecrCommParser sender(fParser.get(), "0");
     QCOMPARE(sender.sendCmdData(poMainBoard, 0x5021, 0, nullptr, 0, buffer, 0, sizeof buffer), -1);

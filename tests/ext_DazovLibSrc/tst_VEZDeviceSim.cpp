@@ -220,6 +220,7 @@ private slots:
     void requestFaults_data();
     void requestFaults();
     void openTwiceKeepsOneReader();
+    void abortClosesTheLine();
 
 private:
     bool openWith(const QStringList &arguments);
@@ -561,6 +562,7 @@ void tst_VEZDeviceSim::requestFaults()
     timer.start();
     QCOMPARE(Formfeed(), result);
     const qint64 elapsed = timer.elapsed();
+    qInfo("request ended after %lld ms", elapsed);
     QCOMPARE(GetLastError(), lastError);
     QVERIFY2(elapsed >= minMs && elapsed < maxMs, qPrintable(QString::number(elapsed)));
     QCOMPARE(weightReports() > reportsBefore, weightReported);
@@ -578,6 +580,18 @@ void tst_VEZDeviceSim::openTwiceKeepsOneReader()
                  .entryList(QDir::NoDotAndDotDot | QDir::AllEntries)
                  .size(),
              threads);
+}
+
+void tst_VEZDeviceSim::abortClosesTheLine()
+{
+    QVERIFY(openWith({}));
+    Abort();
+    QVERIFY(!Active());
+    QVERIFY(!Formfeed());
+    QCOMPARE(GetLastError(), -2);
+    // A later open starts over on a fresh line.
+    QVERIFY(Open());
+    QVERIFY(Formfeed());
 }
 
 QTEST_GUILESS_MAIN(tst_VEZDeviceSim)
