@@ -1,6 +1,7 @@
 #include "DazovEncode.h"
 
 #include "ByteOrder.h"
+#include "MiscTools.h"
 
 #include <cctype>
 #include <cmath>
@@ -21,24 +22,13 @@ int binaryWidthFromBuffer(int len)
     return (len < 0 || len > 7) ? 8 : len;
 }
 
-int hexDigit(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
-
 // The leading hexadecimal digits of count characters as a number (what strtol with base 16
 // makes of them).
 unsigned char hexValue(const char *text, int count)
 {
     int value = 0;
     for (int i = 0; i < count; ++i) {
-        const int digit = hexDigit(text[i]);
+        const int digit = HexDigitValue(text[i]);
         if (digit < 0)
             break;
         value = value * 16 + digit;

@@ -52,6 +52,17 @@ bool make2hex(uint64_t value, int width, std::string &out)
     return true;
 }
 
+int HexDigitValue(char c)
+{
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    return -1;
+}
+
 uint32_t BigEndingBuf_To_U32(const unsigned char *buf)
 {
     return static_cast<uint32_t>(ReadBigEndian(buf, 4));

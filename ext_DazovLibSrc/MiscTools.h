@@ -22,6 +22,9 @@ std::string BcdToStr(const unsigned char *bcd, int len);
 // needs more digits.
 bool make2hex(uint64_t value, int width, std::string &out);
 
+// The value of one hexadecimal digit of either letter case, -1 for any other character.
+int HexDigitValue(char c);
+
 uint32_t BigEndingBuf_To_U32(const unsigned char *buf);
 void U32_To_BigEndingBuf(uint32_t value, unsigned char *buf);
 

@@ -33,9 +33,9 @@ void TestFirmwareVersion::parse_data()
     QTest::newRow("empty") << "" << false << 0 << 0 << "0.000";
     QTest::newRow("letters count as 0") << "x.120" << true << 0 << 120 << "0.120";
     QTest::newRow("negative minor") << "5.-1" << false << 5 << -1 << "5.-01";
-    QTest::newRow("four parts 5.1.50.0") << "5.1.50.0" << true << 5 << 150 << "5.150";
-    QTest::newRow("four parts 5.1.6.7") << "5.1.6.7" << true << 5 << 113 << "5.113";
-    QTest::newRow("four parts 5.1.6.17") << "5.1.6.17" << true << 5 << 177 << "5.177";
+    QTest::newRow("5.1.50.0: four numbers") << "5.1.50.0" << true << 5 << 150 << "5.150";
+    QTest::newRow("5.1.6.7: four numbers") << "5.1.6.7" << true << 5 << 113 << "5.113";
+    QTest::newRow("5.1.6.17: four numbers") << "5.1.6.17" << true << 5 << 177 << "5.177";
     QTest::newRow("four parts, d/10 = 2") << "5.1.3.25" << true << 5 << 425 << "5.425";
     QTest::newRow("four parts, commas") << "5,1,20,0" << true << 5 << 120 << "5.120";
 }
