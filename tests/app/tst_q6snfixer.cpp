@@ -1,17 +1,11 @@
 // Runs the real program as an operator would and checks what it prints and returns.
+#include "FixerProcess.h"
+
 #include <QProcess>
+#include <QTemporaryDir>
 #include <QtTest>
 
 namespace {
-
-const QByteArray kBanner = "Q6 serial number fixer (version 2).\n"
-                           "Version:      0.0.0.2\n"
-                           "Revision:     3702\n"
-                           "Compile date: 26.04.2021\n"
-                           "Compile time: 12:51\n"
-                           "\n"
-                           "Build for: ARM linux\n"
-                           "\n";
 
 struct Run
 {
@@ -23,13 +17,9 @@ struct Run
 Run runFixer(const QStringList &arguments)
 {
     QProcess process;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.remove(QStringLiteral("QT_MESSAGE_PATTERN"));
-    // The program leaves its second driver alive at exit on purpose.
-    environment.insert(QStringLiteral("ASAN_OPTIONS"),
-                       environment.value(QStringLiteral("ASAN_OPTIONS")) +
-                           QStringLiteral(":detect_leaks=0"));
-    process.setProcessEnvironment(environment);
+    // An empty board tree: nothing of this machine's serial ports is ever opened.
+    QTemporaryDir board;
+    process.setProcessEnvironment(fixerEnvironment(board.path()));
     process.setProgram(QStringLiteral(Q6SNFIXER_PATH));
     process.setArguments(arguments);
     process.start();
@@ -72,7 +62,7 @@ void TestQ6SnFixer::versionSwitchAnywhere()
     QFETCH(QStringList, arguments);
     const Run run = runFixer(arguments);
     QCOMPARE(run.exitCode, 0);
-    QCOMPARE(run.err, kBanner);
+    QCOMPARE(run.err, kFixerBanner);
     QVERIFY(run.out.isEmpty());
 }
 
@@ -85,7 +75,7 @@ void TestQ6SnFixer::versionSwitchAsProgramName()
                    QStringLiteral(Q6SNFIXER_PATH)});
     QVERIFY(process.waitForFinished(20000));
     QCOMPARE(process.exitCode(), 0);
-    QCOMPARE(process.readAllStandardError(), kBanner);
+    QCOMPARE(process.readAllStandardError(), kFixerBanner);
 }
 
 void TestQ6SnFixer::refusedSerialNumber_data()
@@ -107,7 +97,7 @@ void TestQ6SnFixer::refusedSerialNumber()
     QFETCH(QByteArray, problem);
     const Run run = runFixer(arguments);
     QCOMPARE(run.exitCode, 2);
-    QVERIFY2(run.err.startsWith(kBanner + "Start...\n"), run.err.constData());
+    QVERIFY2(run.err.startsWith(kFixerBanner + "Start...\n"), run.err.constData());
     QVERIFY2(run.err.contains(problem), run.err.constData());
     QVERIFY2(run.err.contains("13 ASCII characters whose characters 6 to 13 are decimal digits"),
              run.err.constData());
@@ -118,7 +108,7 @@ void TestQ6SnFixer::help()
 {
     const Run run = runFixer({QStringLiteral("--help")});
     QCOMPARE(run.exitCode, 0);
-    QCOMPARE(run.err, kBanner);
+    QCOMPARE(run.err, kFixerBanner);
     QVERIFY(run.out.startsWith("Usage: q6snfixer [--port DEVICE] [--baud RATE] SERIAL\n"));
 }
 

@@ -1,5 +1,6 @@
 // q6snfixer as an operator runs it: against the module simulator in a board tree of its
 // own, with the system log caught by a private syslog daemon.
+#include "FixerProcess.h"
 #include "SimHarness.h"
 
 #include <QProcess>
@@ -9,15 +10,6 @@
 #include <unistd.h>
 
 namespace {
-
-const QByteArray kBanner = "Q6 serial number fixer (version 2).\n"
-                           "Version:      0.0.0.2\n"
-                           "Revision:     3702\n"
-                           "Compile date: 26.04.2021\n"
-                           "Compile time: 12:51\n"
-                           "\n"
-                           "Build for: ARM linux\n"
-                           "\n";
 
 struct Run
 {
@@ -38,14 +30,7 @@ Run runFixer(const QStringList &arguments, const QString &boardRoot)
     QTemporaryDir logDir;
     const QString logFile = logDir.filePath(QStringLiteral("syslog.txt"));
     QProcess process;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.remove(QStringLiteral("QT_MESSAGE_PATTERN"));
-    environment.insert(QStringLiteral("Q6_SYSROOT"), boardRoot);
-    // The program leaves its second driver alive at exit on purpose.
-    environment.insert(QStringLiteral("ASAN_OPTIONS"),
-                       environment.value(QStringLiteral("ASAN_OPTIONS")) +
-                           QStringLiteral(":detect_leaks=0"));
-    process.setProcessEnvironment(environment);
+    process.setProcessEnvironment(fixerEnvironment(boardRoot));
     if (canCatchSyslog())
         process.start(QStringLiteral(WITH_SYSLOG_PATH),
                       QStringList{logFile, QStringLiteral(Q6SNFIXER_PATH)} + arguments);
@@ -75,7 +60,7 @@ QList<QByteArray> programEntries(const QByteArray &syslog)
 // The console after the banner, line by line.
 QList<QByteArray> consoleLines(const Run &run)
 {
-    return run.err.mid(kBanner.size()).split('\n');
+    return run.err.mid(kFixerBanner.size()).split('\n');
 }
 
 // The transcript's frames that the module received with this Hecr command.
@@ -117,7 +102,7 @@ void TestE2EFixer::provisionsModule()
     QVERIFY2(sim.start({"--id", "7", "--model", " VE515  Super ", "--serial", "OLDSN00000001"}),
              qPrintable(sim.error()));
     const Run run = runFixer({QStringLiteral("ABCDE12345678")}, sim.root());
-    QVERIFY2(run.err.startsWith(kBanner), run.err.constData());
+    QVERIFY2(run.err.startsWith(kFixerBanner), run.err.constData());
     const QList<QByteArray> expected = {"Start...",
                                         "Serial number:  \"ABCDE12345678\"",
                                         "Start write serial number.",
@@ -240,7 +225,7 @@ void TestE2EFixer::versionSwitchWritesNoSystemLog()
     QVERIFY2(sim.start(), qPrintable(sim.error()));
     const Run run = runFixer(arguments, sim.root());
     QCOMPARE(run.exitCode, 0);
-    QCOMPARE(run.err, kBanner);
+    QCOMPARE(run.err, kFixerBanner);
     QVERIFY2(run.syslog.contains("syslogd started"), run.syslog.constData()); // the daemon ran
     QVERIFY2(programEntries(run.syslog).isEmpty(), run.syslog.constData());
     QVERIFY(sim.transcript().isEmpty());
