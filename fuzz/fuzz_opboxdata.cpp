@@ -1,23 +1,17 @@
 // DazovOpBoxData on arbitrary answer bytes: it must accept exactly the answers long enough and
 // never read past the bytes it was given.
 
+#include "AnswerFuzz.h"
 #include "DazovOpBoxData.h"
-
-#include <cstddef>
-#include <cstdint>
-#include <cstdlib>
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *bytes, size_t size)
 {
     using namespace DAZOV_TSXLIB;
-    if (size > 4096)
-        return 0;
-    const unsigned char *data = bytes;
-    const int len = static_cast<int>(size);
-    DazovOpBoxData parser;
-    // Accepted exactly when long enough.
-    if (parser.Execute(data, len) != (len >= DazovOpBoxData::kMinLength ? 1 : 0))
-        std::abort();
-    parser.record(true);
-    return 0;
+    return fuzzAnswerParser(bytes, size, AnswerLength::AtLeast, DazovOpBoxData::kMinLength,
+                            [](const unsigned char *data, int len) {
+                                DazovOpBoxData parser;
+                                const int result = parser.Execute(data, len);
+                                parser.record(true);
+                                return result;
+                            });
 }

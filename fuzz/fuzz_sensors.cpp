@@ -1,22 +1,15 @@
 // SensorsCheck on arbitrary answer bytes: it must accept exactly the answers long enough and never
 // read past the bytes it was given.
 
+#include "AnswerFuzz.h"
 #include "SensorsCheck.h"
-
-#include <cstddef>
-#include <cstdint>
-#include <cstdlib>
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *bytes, size_t size)
 {
     using namespace DAZOV_TSXLIB;
-    if (size > 4096)
-        return 0;
-    const unsigned char *data = bytes;
-    const int len = static_cast<int>(size);
-    SensorsCheck parser;
-    // Accepted exactly when long enough.
-    if (parser.Execute(data, len) != (len == SensorsCheck::kLength ? 1 : 0))
-        std::abort();
-    return 0;
+    return fuzzAnswerParser(bytes, size, AnswerLength::Exactly, SensorsCheck::kLength,
+                            [](const unsigned char *data, int len) {
+                                SensorsCheck parser;
+                                return parser.Execute(data, len);
+                            });
 }

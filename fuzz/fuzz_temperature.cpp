@@ -1,22 +1,15 @@
 // TemperatureExpiation on arbitrary answer bytes: it must accept exactly the answers long enough
 // and never read past the bytes it was given.
 
+#include "AnswerFuzz.h"
 #include "TemperatureExpiation.h"
-
-#include <cstddef>
-#include <cstdint>
-#include <cstdlib>
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *bytes, size_t size)
 {
     using namespace DAZOV_TSXLIB;
-    if (size > 4096)
-        return 0;
-    const unsigned char *data = bytes;
-    const int len = static_cast<int>(size);
-    TemperatureExpiation parser;
-    // Accepted exactly when long enough.
-    if (parser.Execute(data, len) != (len >= TemperatureExpiation::kMinLength ? 1 : 0))
-        std::abort();
-    return 0;
+    return fuzzAnswerParser(bytes, size, AnswerLength::AtLeast, TemperatureExpiation::kMinLength,
+                            [](const unsigned char *data, int len) {
+                                TemperatureExpiation parser;
+                                return parser.Execute(data, len);
+                            });
 }

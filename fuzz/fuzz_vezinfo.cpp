@@ -1,23 +1,17 @@
 // DazovVEZInfo on arbitrary answer bytes: it must accept exactly the answers long enough and never
 // read past the bytes it was given.
 
+#include "AnswerFuzz.h"
 #include "DazovVEZInfo.h"
-
-#include <cstddef>
-#include <cstdint>
-#include <cstdlib>
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *bytes, size_t size)
 {
     using namespace DAZOV_TSXLIB;
-    if (size > 4096)
-        return 0;
-    const unsigned char *data = bytes;
-    const int len = static_cast<int>(size);
-    DazovVEZInfo info;
-    // Accepted exactly when long enough.
-    if (info.Execute(data, len) != (len >= DazovVEZInfo::kMinLength ? 1 : 0))
-        std::abort();
-    info.toDeviceInfo("0000");
-    return 0;
+    return fuzzAnswerParser(bytes, size, AnswerLength::AtLeast, DazovVEZInfo::kMinLength,
+                            [](const unsigned char *data, int len) {
+                                DazovVEZInfo info;
+                                const int result = info.Execute(data, len);
+                                info.toDeviceInfo("0000");
+                                return result;
+                            });
 }
