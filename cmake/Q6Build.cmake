@@ -5,6 +5,13 @@ if(Q6_WERROR)
   add_compile_options(-Werror)
 endif()
 
+# The fuzz configuration instruments everything it builds, so each fuzz target sees inside
+# the library it exercises; the targets themselves add the fuzzer's main.
+if(Q6_FUZZ)
+  add_compile_options(-fsanitize=fuzzer-no-link,address -fno-omit-frame-pointer)
+  add_link_options(-fsanitize=address)
+endif()
+
 if(Q6_SANITIZE)
   add_compile_options(-fsanitize=${Q6_SANITIZE} -fno-omit-frame-pointer -fno-sanitize-recover=all)
   add_link_options(-fsanitize=${Q6_SANITIZE})
