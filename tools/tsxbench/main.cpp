@@ -193,8 +193,11 @@ int main(int argc, char **argv)
     SetBaudRate(kBaudRate);
     SetCommName("/dev/ttyS1");
     std::vector<Row> rows;
-    if (!unpacedFigures(settings, rows) || !pacedFigures(settings, rows))
+    // The provisioning sequence first, so it finds the library as the tool does: fresh.
+    std::vector<Row> paced;
+    if (!pacedFigures(settings, paced) || !unpacedFigures(settings, rows))
         return 1;
+    rows.insert(rows.end(), paced.begin(), paced.end());
     printRows(rows);
     return 0;
 }
