@@ -391,9 +391,12 @@ bool CommParser::waitForLine()
         drainWakePipe();
         return true;
     }
-    if (watch[1].revents & POLLIN)
-        takeLineBytes();
-    else if (watch[1].revents & (POLLERR | POLLHUP | POLLNVAL))
+    const short events = watch[1].revents;
+    const int got = (events & POLLIN) ? takeLineBytes() : 0;
+    // A hung-up or failed line stays readable for ever; once what it still held is read, it
+    // is left alone until the next start.
+    const bool failedRead = got < 0 && errno != EAGAIN && errno != EINTR;
+    if (failedRead || (got <= 0 && (events & (POLLERR | POLLHUP | POLLNVAL))))
         fWatchLine = false;
     if (fRecvLen > fKeptLen && gapTimeoutMs() == 0) {
         dropStaleBytes();
@@ -403,17 +406,18 @@ bool CommParser::waitForLine()
     return true;
 }
 
-void CommParser::takeLineBytes()
+int CommParser::takeLineBytes()
 {
     if (fRecvLen >= kBufferSize)
         settleBurst();
     const int got = readBurstBytes();
     if (got <= 0)
-        return;
+        return got;
     fRecvLen += got;
     fLastBytesAt = std::chrono::steady_clock::now();
     if (fRecvLen >= kBufferSize || holdsCompleteFrame())
         settleBurst();
+    return got;
 }
 
 bool CommParser::holdsCompleteFrame() const
@@ -449,7 +453,9 @@ int CommParser::readBurstBytes()
     // The descriptor is non-blocking and poll() said it is readable: one plain read.
     const int got =
         lineOpen() ? fDevice->readData(fRecvBuf + fRecvLen, kBufferSize - fRecvLen, 0) : -1;
+    const int readError = errno;
     unlock();
+    errno = readError;
     return got;
 }
 

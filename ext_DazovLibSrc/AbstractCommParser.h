@@ -154,9 +154,11 @@ private:
     int gapTimeoutMs() const;
     // One wait of the reader: false when it is to end.
     bool waitForLine();
-    void takeLineBytes();
+    // The bytes read, or the failed read's result with errno kept.
+    int takeLineBytes();
     bool holdsCompleteFrame() const;
     void dropStaleBytes();
+    // One read of the line under the lock; errno is the read's.
     int readBurstBytes();
     void settleBurst();
     void keepFramePrefix();
