@@ -309,8 +309,7 @@ int CommParser::start()
     // Cleared here rather than in the thread, so that a close() right after start() is
     // never undone by a thread that starts late.
     fStop = false;
-    errno = openWakePipe() ? 0 : errno;
-    if (fWakePipe[0] < 0) {
+    if (!openWakePipe()) {
         perror("CommParser error: Creat read thread failed!");
         return -1;
     }
