@@ -367,7 +367,8 @@ void tst_CommParser::hecrAnswers_data()
     const QByteArray answer = hecrFrame(0x5021, kAnswerData);
     const int n = int(kAnswerData.size());
     QTest::newRow("one burst") << Script{{0, answer}} << n << 0 << 0;
-    // Bursts 150 ms apart: far more than the reader's two empty polls.
+    // Bursts 150 ms apart: far more than the quiet gap after which the reader takes a burst
+    // as it is.
     QTest::newRow("split in the header")
         << Script{{0, answer.left(5)}, {150, answer.mid(5)}} << n << 0 << 0;
     QTest::newRow("split after the header")
@@ -487,7 +488,7 @@ void tst_CommParser::timeOutPair_data()
     QTest::addColumn<int>("result");
 
     QTest::newRow("silent module") << -1 << -1;
-    // Well inside the second: the reader needs two empty polls to see the burst end.
+    // Well inside the second.
     QTest::newRow("answer inside the time-out") << 600 << int(kAnswerData.size());
 }
 
@@ -566,7 +567,7 @@ void tst_CommParser::statusReports()
     } else {
         fPeer->send(status);
     }
-    // The reader needs two empty polls to take the burst; give it plenty.
+    // Time for an unasked report to arrive, if the parser were to deliver one.
     QTest::qWait(300);
     QTRY_COMPARE(gLog.statusCount(), reports);
     if (reports) {
