@@ -45,6 +45,16 @@ Part code(int digits)
     return {Source::Code, digits, 0, 0};
 }
 
+Part plu()
+{
+    return {Source::Num, 6, 0, 0};
+}
+
+Part markup()
+{
+    return {Source::Markup, 2, 0, 0};
+}
+
 Part price(int digits, int decimals)
 {
     return {Source::Price, digits, decimals, 0};
@@ -118,11 +128,11 @@ Layout plainLayout(int type)
     case 35:
         return {dep(1), code(6), price(5, 2), amount(5, 0)};
     case 36:
-        return {dep(1), {Source::Num, 6, 0, 0}, code(4), {Source::Markup, 2, 0, 0}, amount(5, 3)};
+        return {dep(1), plu(), code(4), markup(), amount(5, 3)};
     case 37:
-        return {dep(1), {Source::Num, 6, 0, 0}, code(4), {Source::Markup, 2, 0, 0}, amount(5, 1)};
+        return {dep(1), plu(), code(4), markup(), amount(5, 1)};
     case 38:
-        return {dep(1), {Source::Num, 6, 0, 0}, code(4), {Source::Markup, 2, 0, 0}, amount(5, 0)};
+        return {dep(1), plu(), code(4), markup(), amount(5, 0)};
     case 50:
         return {code(7)};
     case 51:
