@@ -77,42 +77,42 @@ QStringList withoutTrailingEmpty(QStringList lines)
 template <typename Visit> void MGoodsData::forEachField(Visit &&visit)
 {
     using M = MGoodsData;
-    const Judged alone = Judged::Alone;
-    const Judged together = Judged::Together;
-    visit("Name", &M::fName, &M::fNameChanged, alone);
-    visit("Number", &M::fNumber, &M::fNumberChanged, alone);
-    visit("BarCode", &M::fBarCode, &M::fBarCodeChanged, alone);
-    visit("DisplayNumber", &M::fDisplayNumber, &M::fDisplayNumberChanged, together);
-    visit("AddCode", &M::fAddCode, &M::fAddCodeChanged, alone);
-    visit("BarCodeType", &M::fBarCodeType, &M::fBarCodeTypeChanged, alone);
-    visit("Price", &M::fPrice, &M::fPriceChanged, alone);
-    visit("WeightUnit", &M::fWeightUnit, &M::fWeightUnitChanged, alone);
-    visit("PCSWeight", &M::fPCSWeight, &M::fPCSWeightChanged, alone);
-    visit("LimitQuantity", &M::fLimitQuantity, &M::fLimitQuantityChanged, alone);
-    visit("Dep", &M::fDep, &M::fDepChanged, alone);
-    visit("Tare", &M::fTare, &M::fTareChanged, alone);
-    visit("IcePercent", &M::fIcePercent, &M::fIcePercentChanged, alone);
-    visit("ShelfLife", &M::fShelfLife, &M::fShelfLifeChanged, alone);
-    visit("Message", &M::fMessage, &M::fMessageChanged, alone);
-    visit("Message2", &M::fMessage2, &M::fMessage2Changed, alone);
-    visit("Label", &M::fLabel, &M::fLabelChanged, alone);
-    visit("Label2", &M::fLabel2, &M::fLabel2Changed, alone);
-    visit("DiscountLabel", &M::fDiscountLabel, &M::fDiscountLabelChanged, alone);
-    visit("DiscountPrice", &M::fDiscountPrice, &M::fDiscountPriceChanged, alone);
-    visit("DiscountPercent", &M::fDiscountPercent, &M::fDiscountPercentChanged, alone);
-    visit("DiscountType", &M::fDiscountType, &M::fDiscountTypeChanged, alone);
-    visit("ProducedDate", &M::fProducedDate, &M::fProducedDateChanged, alone);
-    visit("ValidDate", &M::fValidDate, &M::fValidDateChanged, alone);
-    visit("PackingDate", &M::fPackingDate, &M::fPackingDateChanged, alone);
-    visit("OwnerGroup", &M::fOwnerGroup, &M::fOwnerGroupChanged, alone);
-    visit("Action", &M::fAction, &M::fActionChanged, alone);
-    visit("IsPopular", &M::fIsPopular, &M::fIsPopularChanged, alone);
-    visit("FullName", &M::fFullName, &M::fFullNameChanged, together);
-    visit("Messages", &M::fMessages, &M::fMessagesChanged, together);
-    visit("PictureBytes", &M::fPictureBytes, &M::fPictureBytesChanged, together);
-    visit("PictureFileName", &M::fPictureFileName, &M::fPictureFileNameChanged, together);
+    const Judged plain = Judged::Plain;
+    const Judged ownRule = Judged::OwnRule;
+    visit("Name", &M::fName, &M::fNameChanged, plain);
+    visit("Number", &M::fNumber, &M::fNumberChanged, plain);
+    visit("BarCode", &M::fBarCode, &M::fBarCodeChanged, plain);
+    visit("DisplayNumber", &M::fDisplayNumber, &M::fDisplayNumberChanged, ownRule);
+    visit("AddCode", &M::fAddCode, &M::fAddCodeChanged, plain);
+    visit("BarCodeType", &M::fBarCodeType, &M::fBarCodeTypeChanged, plain);
+    visit("Price", &M::fPrice, &M::fPriceChanged, plain);
+    visit("WeightUnit", &M::fWeightUnit, &M::fWeightUnitChanged, plain);
+    visit("PCSWeight", &M::fPCSWeight, &M::fPCSWeightChanged, plain);
+    visit("LimitQuantity", &M::fLimitQuantity, &M::fLimitQuantityChanged, plain);
+    visit("Dep", &M::fDep, &M::fDepChanged, plain);
+    visit("Tare", &M::fTare, &M::fTareChanged, plain);
+    visit("IcePercent", &M::fIcePercent, &M::fIcePercentChanged, plain);
+    visit("ShelfLife", &M::fShelfLife, &M::fShelfLifeChanged, plain);
+    visit("Message", &M::fMessage, &M::fMessageChanged, plain);
+    visit("Message2", &M::fMessage2, &M::fMessage2Changed, plain);
+    visit("Label", &M::fLabel, &M::fLabelChanged, plain);
+    visit("Label2", &M::fLabel2, &M::fLabel2Changed, plain);
+    visit("DiscountLabel", &M::fDiscountLabel, &M::fDiscountLabelChanged, plain);
+    visit("DiscountPrice", &M::fDiscountPrice, &M::fDiscountPriceChanged, plain);
+    visit("DiscountPercent", &M::fDiscountPercent, &M::fDiscountPercentChanged, plain);
+    visit("DiscountType", &M::fDiscountType, &M::fDiscountTypeChanged, plain);
+    visit("ProducedDate", &M::fProducedDate, &M::fProducedDateChanged, plain);
+    visit("ValidDate", &M::fValidDate, &M::fValidDateChanged, plain);
+    visit("PackingDate", &M::fPackingDate, &M::fPackingDateChanged, plain);
+    visit("OwnerGroup", &M::fOwnerGroup, &M::fOwnerGroupChanged, plain);
+    visit("Action", &M::fAction, &M::fActionChanged, plain);
+    visit("IsPopular", &M::fIsPopular, &M::fIsPopularChanged, plain);
+    visit("FullName", &M::fFullName, &M::fFullNameChanged, ownRule);
+    visit("Messages", &M::fMessages, &M::fMessagesChanged, ownRule);
+    visit("PictureBytes", &M::fPictureBytes, &M::fPictureBytesChanged, ownRule);
+    visit("PictureFileName", &M::fPictureFileName, &M::fPictureFileNameChanged, ownRule);
     visit("SecondPictureFileName", &M::fSecondPictureFileName, &M::fSecondPictureFileNameChanged,
-          alone);
+          plain);
 }
 
 void MGoodsData::init()
@@ -195,7 +195,7 @@ bool MGoodsData::plainFieldsMatch(const MGoodsData &other, bool onlyChanged) con
 {
     bool match = true;
     forEachField([&](const char *, auto field, auto flag, Judged judged) {
-        if (judged == Judged::Alone && (!onlyChanged || this->*flag) &&
+        if (judged == Judged::Plain && (!onlyChanged || this->*flag) &&
             !sameValue(this->*field, other.*field))
             match = false;
     });

@@ -123,8 +123,8 @@ public:
 private:
     enum class Judged
     {
-        Alone,   // compareAllFields judges it plainly, field by field
-        Together // pictures, names and messages have rules of their own
+        Plain,  // compareAllFields wants the values equal
+        OwnRule // pictures, names and messages follow rules of their own
     };
 
     // Calls visit(key, field, flag, judged) for every field, in the order of toText().
