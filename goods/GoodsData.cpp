@@ -6,6 +6,8 @@
 #include <QCryptographicHash>
 #include <QTextCodec>
 
+#include <utility>
+
 namespace {
 
 template <typename T> bool sameValue(const T &a, const T &b)
