@@ -12,8 +12,6 @@ class TestGoodsData : public QObject
     Q_OBJECT
 
 private slots:
-    void newRecord_data();
-    void newRecord();
     void newRecordHasNoFlags();
     void toTextKeyOrder();
     void toTextValues_data();
@@ -166,45 +164,6 @@ MGoodsData filledBut(const QString &key)
 
 } // namespace
 
-void TestGoodsData::newRecord_data()
-{
-    QTest::addColumn<QString>("key");
-    QTest::addColumn<QString>("expected");
-    QTest::newRow("Dep") << "Dep"
-                         << "21";
-    QTest::newRow("ShelfLife") << "ShelfLife"
-                               << "364";
-    QTest::newRow("BarCodeType") << "BarCodeType"
-                                 << "7";
-    QTest::newRow("WeightUnit is kilograms") << "WeightUnit"
-                                             << "4";
-    QTest::newRow("no picture") << "PictureBytes"
-                                << "d41d8cd98f00b204e9800998ecf8427e";
-    QTest::newRow("no messages") << "Messages"
-                                 << "";
-    QTest::newRow("null date") << "ValidDate"
-                               << "";
-    const QStringList zeros = {
-        "Number",        "DisplayNumber", "AddCode",       "Price",         "PCSWeight",
-        "LimitQuantity", "Tare",          "IcePercent",    "Message",       "Message2",
-        "Label",         "Label2",        "DiscountLabel", "DiscountPrice", "DiscountPercent",
-        "DiscountType",  "OwnerGroup",    "Action",        "IsPopular"};
-    for (const QString &key : zeros)
-        QTest::addRow("%s", qPrintable(key)) << key << "0";
-    const QStringList empties = {
-        "Name",         "BarCode",    "FullName", "PictureFileName", "SecondPictureFileName",
-        "ProducedDate", "PackingDate"};
-    for (const QString &key : empties)
-        QTest::addRow("%s", qPrintable(key)) << key << "";
-}
-
-void TestGoodsData::newRecord()
-{
-    QFETCH(QString, key);
-    QFETCH(QString, expected);
-    QCOMPARE(valueOf(MGoodsData(), key), expected);
-}
-
 void TestGoodsData::newRecordHasNoFlags()
 {
     // A flag set anywhere would carry a default into the target.
@@ -231,35 +190,67 @@ void TestGoodsData::toTextKeyOrder()
 
 void TestGoodsData::toTextValues_data()
 {
+    QTest::addColumn<MGoodsData>("record");
     QTest::addColumn<QString>("key");
     QTest::addColumn<QString>("expected");
-    QTest::newRow("text") << "Name"
+
+    const MGoodsData fresh;
+    QTest::newRow("new: Dep") << fresh << "Dep"
+                              << "21";
+    QTest::newRow("new: ShelfLife") << fresh << "ShelfLife"
+                                    << "364";
+    QTest::newRow("new: BarCodeType") << fresh << "BarCodeType"
+                                      << "7";
+    QTest::newRow("new: WeightUnit is kilograms") << fresh << "WeightUnit"
+                                                  << "4";
+    QTest::newRow("new: no picture") << fresh << "PictureBytes"
+                                     << "d41d8cd98f00b204e9800998ecf8427e";
+    QTest::newRow("new: no messages") << fresh << "Messages"
+                                      << "";
+    QTest::newRow("new: null date") << fresh << "ValidDate"
+                                    << "";
+    const QStringList zeros = {
+        "Number",        "DisplayNumber", "AddCode",       "Price",         "PCSWeight",
+        "LimitQuantity", "Tare",          "IcePercent",    "Message",       "Message2",
+        "Label",         "Label2",        "DiscountLabel", "DiscountPrice", "DiscountPercent",
+        "DiscountType",  "OwnerGroup",    "Action",        "IsPopular"};
+    for (const QString &key : zeros)
+        QTest::addRow("new: %s", qPrintable(key)) << fresh << key << "0";
+    const QStringList empties = {
+        "Name",         "BarCode",    "FullName", "PictureFileName", "SecondPictureFileName",
+        "ProducedDate", "PackingDate"};
+    for (const QString &key : empties)
+        QTest::addRow("new: %s", qPrintable(key)) << fresh << key << "";
+
+    const MGoodsData full = filled();
+    QTest::newRow("text") << full << "Name"
                           << "Milk";
-    QTest::newRow("64-bit") << "AddCode"
+    QTest::newRow("64-bit") << full << "AddCode"
                             << "1234567890123";
-    QTest::newRow("double") << "Price"
+    QTest::newRow("double") << full << "Price"
                             << "2.5";
-    QTest::newRow("six significant digits") << "PCSWeight"
+    QTest::newRow("six significant digits") << full << "PCSWeight"
                                             << "1.23457e+06";
-    QTest::newRow("weight unit code") << "WeightUnit"
+    QTest::newRow("weight unit code") << full << "WeightUnit"
                                       << "9";
-    QTest::newRow("bool") << "Action"
+    QTest::newRow("bool") << full << "Action"
                           << "1";
-    QTest::newRow("messages joined") << "Messages"
+    QTest::newRow("messages joined") << full << "Messages"
                                      << "a;b";
-    QTest::newRow("picture digest") << "PictureBytes"
+    QTest::newRow("picture digest") << full << "PictureBytes"
                                     << "900150983cd24fb0d6963f7d28e17f72";
-    QTest::newRow("date") << "ValidDate"
+    QTest::newRow("date") << full << "ValidDate"
                           << "Tue Mar 5 14:07:09 2024";
-    QTest::newRow("text with a percent") << "FullName"
+    QTest::newRow("text with a percent") << full << "FullName"
                                          << "Milk 3.2% 1 l";
 }
 
 void TestGoodsData::toTextValues()
 {
+    QFETCH(MGoodsData, record);
     QFETCH(QString, key);
     QFETCH(QString, expected);
-    QCOMPARE(valueOf(filled(), key), expected);
+    QCOMPARE(valueOf(record, key), expected);
 }
 
 void TestGoodsData::initKeepsNamesAndPictures()
