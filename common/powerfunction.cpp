@@ -89,9 +89,11 @@ void writeSignalByte(int fd)
 }
 
 // Reads the byte a handler wrote with the notifier switched off meanwhile; false when
-// there was none (another trap took it).
+// there was none (another trap took it, or the pair could not be made).
 bool takeSignalByte(QSocketNotifier *notifier, int fd)
 {
+    if (!notifier)
+        return false;
     notifier->setEnabled(false);
     char byte = 0;
     const bool taken = ::read(fd, &byte, 1) == 1;
