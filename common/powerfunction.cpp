@@ -77,6 +77,16 @@ bool ensureSignalPair(int pair[2])
     return true;
 }
 
+// Interrupted system calls restart, so the rest of the program never sees EINTR from them.
+bool installSignalHandler(int signalNumber, void (*handler)(int))
+{
+    struct sigaction action = {};
+    action.sa_handler = handler;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    return sigaction(signalNumber, &action, nullptr) == 0;
+}
+
 void writeSignalByte(int fd)
 {
     // The interrupted code may be about to read errno.
@@ -131,18 +141,9 @@ MTrapProgTermDaemon::~MTrapProgTermDaemon() = default;
 
 int MTrapProgTermDaemon::setupUnixSignalHandlers()
 {
-    struct sigaction inter = {};
-    inter.sa_handler = MTrapProgTermDaemon::interSignalHandler;
-    sigemptyset(&inter.sa_mask);
-    inter.sa_flags = SA_RESTART;
-    if (sigaction(SIGINT, &inter, nullptr) != 0)
+    if (!installSignalHandler(SIGINT, MTrapProgTermDaemon::interSignalHandler))
         return 1;
-
-    struct sigaction term = {};
-    term.sa_handler = MTrapProgTermDaemon::termSignalHandler;
-    sigemptyset(&term.sa_mask);
-    term.sa_flags = SA_RESTART;
-    if (sigaction(SIGTERM, &term, nullptr) != 0)
+    if (!installSignalHandler(SIGTERM, MTrapProgTermDaemon::termSignalHandler))
         return 2;
     return 0;
 }

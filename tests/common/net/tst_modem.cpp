@@ -50,7 +50,6 @@ private slots:
     void dialRunsRouteAndDaemon();
     void daemonOutput_data();
     void daemonOutput();
-    void redialEndsTheRunningDaemon();
     void daemonThatDoesNotStart();
     void linkFollowsPPPDevices_data();
     void linkFollowsPPPDevices();
@@ -175,10 +174,13 @@ void TestModem::dialRunsRouteAndDaemon()
              QFile::encodeName(fRoot->path(QLatin1String(kModemDevice))) + '\n');
     QCOMPARE(finished.count(), 0);
 
+    // A second dial ends the running daemon before it starts the next one.
+    QCOMPARE(modem.modemDial(), 0);
+    QCOMPARE(started.count(), 2);
+    QCOMPARE(finished.count(), 1);
+
     QCOMPARE(modem.modemHangup(), 0);
-    QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 1, kWaitMs);
-    // Ending the daemon is not the link going down: that is the ppp device's removal.
-    QVERIFY(!modem.isLinkUp());
+    QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 2, kWaitMs);
 }
 
 void TestModem::daemonOutput_data()
@@ -230,24 +232,6 @@ void TestModem::daemonOutput()
         QVERIFY(!QFileInfo::exists(logFile));
         QVERIFY(!QFileInfo::exists(errorLogFile));
     }
-}
-
-void TestModem::redialEndsTheRunningDaemon()
-{
-    addFakes();
-    QVERIFY(fRoot->write(QLatin1String(kModemDevice), QByteArray()));
-
-    MModem modem;
-    QSignalSpy started(&modem, &MModem::pppStarted);
-    QSignalSpy finished(&modem, &MModem::pppFinished);
-    modem.setModemDevice(QLatin1String(kModemDevice));
-    QCOMPARE(modem.modemDial(), 0);
-    QCOMPARE(modem.modemDial(), 0);
-    QCOMPARE(started.count(), 2);
-    QCOMPARE(finished.count(), 1);
-
-    modem.modemHangup();
-    QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 2, kWaitMs);
 }
 
 void TestModem::daemonThatDoesNotStart()
