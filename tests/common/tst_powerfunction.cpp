@@ -107,6 +107,8 @@ private slots:
     void boardPrograms();
     void sleepState_data();
     void sleepState();
+    // Last: the flood leaves bytes in the process-wide pair that a later trap would report.
+    void signalFloodDoesNotBlock();
 };
 
 void TestPowerFunction::trapTurnsSignalsIntoQtSignals_data()
@@ -339,6 +341,21 @@ void TestPowerFunction::sleepState()
     QCOMPARE(on ? power.sleepOn() : power.sleepOff(), result);
     QCOMPARE(root.exists(stateFile), stateFileExists);
     QCOMPARE(root.read(stateFile), stateAfter);
+}
+
+void TestPowerFunction::signalFloodDoesNotBlock()
+{
+    MTrapProgTermDaemon trap;
+    QSignalSpy interruptSpy(&trap, &MTrapProgTermDaemon::signalINT);
+    QCOMPARE(MTrapProgTermDaemon::setupUnixSignalHandlers(), 0);
+
+    // Far more single bytes than the pair holds, sent before the event loop reads any: a
+    // handler writing to a blocking end would stop this thread inside itself for good.
+    for (int i = 0; i < 20000; ++i) {
+        if (::kill(::getpid(), SIGINT) != 0)
+            QFAIL("kill failed");
+    }
+    QTRY_VERIFY_WITH_TIMEOUT(interruptSpy.count() > 0, kWaitMs);
 }
 
 QTEST_GUILESS_MAIN(TestPowerFunction)
