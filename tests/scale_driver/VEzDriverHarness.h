@@ -14,6 +14,7 @@
 #include <QStringList>
 #include <QTemporaryDir>
 #include <QThread>
+#include <QtGlobal>
 
 class DriverLog
 {
@@ -114,6 +115,24 @@ private:
     }
 
     SimHarness::SimRun fSim;
+};
+
+// What each driver test starts from: a log of its own and a module to start. The module
+// goes first, so what its clean-up logs still has a log to go to.
+struct DriverBench
+{
+    DriverLog log;
+    SimModule module;
+
+    // Starts the module with these arguments and opens the driver on it.
+    bool connect(VEzDriver &driver, const QStringList &arguments = QStringList())
+    {
+        if (!module.start(arguments)) {
+            qWarning("%s", qPrintable(module.error()));
+            return false;
+        }
+        return SimModule::connect(driver);
+    }
 };
 
 // One recorder on all the driver's signals: their names in the order they came.

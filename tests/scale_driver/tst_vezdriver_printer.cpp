@@ -7,6 +7,8 @@
 
 #include <QtTest>
 
+#include <memory>
+
 class TestVEzDriverPrinter : public QObject
 {
     Q_OBJECT
@@ -25,12 +27,10 @@ private slots:
     void labelTypeForCassete();
 
 private:
-    bool connectModule(VEzDriver &driver, const QStringList &arguments = QStringList());
     // The byte each printer setting sent, in the order of the settings.
     QList<int> settingsSent() const;
 
-    SimModule *fModule = nullptr;
-    DriverLog *fLog = nullptr;
+    std::unique_ptr<DriverBench> fBench;
 };
 
 namespace {
@@ -42,32 +42,19 @@ const int kSettingCommands[] = {0x500A, 0x500B, 0x5017, 0x501B, 0x5009};
 
 void TestVEzDriverPrinter::init()
 {
-    fModule = new SimModule;
-    fLog = new DriverLog;
+    fBench = std::make_unique<DriverBench>();
 }
 
 void TestVEzDriverPrinter::cleanup()
 {
-    delete fModule;
-    fModule = nullptr;
-    delete fLog;
-    fLog = nullptr;
-}
-
-bool TestVEzDriverPrinter::connectModule(VEzDriver &driver, const QStringList &arguments)
-{
-    if (!fModule->start(arguments)) {
-        qWarning("%s", qPrintable(fModule->error()));
-        return false;
-    }
-    return SimModule::connect(driver);
+    fBench.reset();
 }
 
 QList<int> TestVEzDriverPrinter::settingsSent() const
 {
     QList<int> values;
     for (int command : kSettingCommands) {
-        const QList<int> sent = fModule->sentBytes(command);
+        const QList<int> sent = fBench->module.sentBytes(command);
         values.append(sent.size() == 1 ? sent.first() : -100 - int(sent.size()));
     }
     return values;
@@ -105,31 +92,31 @@ void TestVEzDriverPrinter::printerParams()
     QFETCH(int, adjust);
     QFETCH(int, type);
     VEzDriver driver;
-    QVERIFY(connectModule(driver, {"--firmware", firmware}));
+    QVERIFY(fBench->connect(driver, {"--firmware", firmware}));
     QVERIFY(driver.setPrinterParams(speed, chroma, adjust, static_cast<MTS5LabelsTypes>(type)));
     QTEST(settingsSent(), "sent");
-    QVERIFY(!fLog->text().contains("Error set"));
+    QVERIFY(!fBench->log.text().contains("Error set"));
 }
 
 void TestVEzDriverPrinter::clipCheckOfDriverWithoutVersion()
 {
     VEzDriver first;
-    QVERIFY(connectModule(first, {"--firmware", "5.150"}));
+    QVERIFY(fBench->connect(first, {"--firmware", "5.150"}));
     // A second driver shares the line but has not read the module.
     VEzDriver second;
     QVERIFY(second.scaleVersion().version() == QStringLiteral("0.000"));
     QVERIFY(second.setPrinterParams(100, 100, 1, ltLabels));
-    QCOMPARE(fModule->sentBytes(0x501B), QList<int>{0});
+    QCOMPARE(fBench->module.sentBytes(0x501B), QList<int>{0});
     QVERIFY(first.setPrinterParams(100, 100, 1, ltLabels));
-    QCOMPARE(fModule->sentBytes(0x501B), (QList<int>{0, 1}));
+    QCOMPARE(fBench->module.sentBytes(0x501B), (QList<int>{0, 1}));
 }
 
 void TestVEzDriverPrinter::refusedSettingLeavesTheOthers()
 {
     VEzDriver driver;
-    QVERIFY(connectModule(driver, {"--error", "0x500B:5"}));
+    QVERIFY(fBench->connect(driver, {"--error", "0x500B:5"}));
     QVERIFY(!driver.setPrinterParams(100, 100, 1, ltLabels));
-    const QByteArray log = fLog->text();
+    const QByteArray log = fBench->log.text();
     QVERIFY(log.contains("VEzDriver: Error set print chroma!\n"));
     QCOMPARE(log.count("Error set"), 1);
     // Every setting went out, the refused one included, and only once.
@@ -152,13 +139,13 @@ void TestVEzDriverPrinter::paperOperations()
     QFETCH(int, operation);
     QFETCH(int, command);
     VEzDriver driver;
-    QVERIFY(connectModule(driver));
+    QVERIFY(fBench->connect(driver));
     driver.setRA5Error(7, QStringLiteral("earlier"));
     const bool ok = operation == 0   ? driver.recalibratePaper()
                     : operation == 1 ? driver.feedPaper()
                                      : driver.resetPrinterInfo();
     QVERIFY(ok);
-    QCOMPARE(fModule->requests(command).size(), 1);
+    QCOMPARE(fBench->module.requests(command).size(), 1);
     QFETCH(bool, clearsError);
     QCOMPARE(driver.lastError(), clearsError ? 0 : 7);
 }

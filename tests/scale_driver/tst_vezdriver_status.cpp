@@ -7,6 +7,8 @@
 
 #include <QtTest>
 
+#include <memory>
+
 #include <functional>
 
 class TestVEzDriverStatus : public QObject
@@ -23,13 +25,13 @@ private slots:
     void progressEvent();
     void errorTableFilledOnce();
     void pollOfModule();
+    void pollOfModuleUntilChange();
     void pollOfModuleRefused();
     void testLink_data();
     void testLink();
 
 private:
-    SimModule *fModule = nullptr;
-    DriverLog *fLog = nullptr;
+    std::unique_ptr<DriverBench> fBench;
 };
 
 namespace {
@@ -72,16 +74,12 @@ const char kRestartLine[] = "VEzDriver: Cassete changed or will be removed: need
 
 void TestVEzDriverStatus::init()
 {
-    fModule = new SimModule;
-    fLog = new DriverLog;
+    fBench = std::make_unique<DriverBench>();
 }
 
 void TestVEzDriverStatus::cleanup()
 {
-    delete fModule;
-    fModule = nullptr;
-    delete fLog;
-    fLog = nullptr;
+    fBench.reset();
 }
 
 void TestVEzDriverStatus::statusChanges_data()
@@ -141,7 +139,7 @@ void TestVEzDriverStatus::statusChanges()
                  qPrintable(QStringLiteral("status %1 (%2): \"%3\"")
                                 .arg(QString::number(i), statuses.at(i), names)));
     }
-    const QByteArray log = fLog->text();
+    const QByteArray log = fBench->log.text();
     for (const QString &line : logLines)
         QVERIFY2(log.contains(line.toUtf8()), log.constData());
     QCOMPARE(log.contains(kRestartLine), logLines.contains(QLatin1String(kRestartLine)));
@@ -162,7 +160,8 @@ void TestVEzDriverStatus::errorEvent()
     DAZOV_TSXLIB::gLastErrorNo = 0;
     QCOMPARE(driver.lastError(), 24);
     QCOMPARE(recorder.take(), QStringLiteral("errorUpdated(24,No paper %1)"));
-    QVERIFY(fLog->text().contains("VEzDriver: Error event: 24 (No paper %1) (Data CRC error!)"));
+    QVERIFY(
+        fBench->log.text().contains("VEzDriver: Error event: 24 (No paper %1) (Data CRC error!)"));
 }
 
 void TestVEzDriverStatus::progressEvent()
@@ -190,38 +189,44 @@ void TestVEzDriverStatus::errorTableFilledOnce()
 
 void TestVEzDriverStatus::pollOfModule()
 {
-    // Label waiting (flags bit 1), then taken 300 ms after the first request.
-    QVERIFY2(fModule->start({"--status", "12", "--status-at", "300:10"}),
-             qPrintable(fModule->error()));
+    // A label waits (flags bit 1) from the start.
     VEzDriver driver;
-    QVERIFY(SimModule::connect(driver));
+    QVERIFY(fBench->connect(driver, {"--status", "12"}));
     DriverSignals recorder(driver);
     QVERIFY(driver.refreshRA5Status(false));
     QCOMPARE(recorder.take(), QStringLiteral("scaleLabelTaked statusUpdated"));
-    QCOMPARE(fModule->requests(0x5007).size(), 1);
+    QVERIFY(driver.refreshRA5Status(false));
+    QCOMPARE(recorder.take(), QString());
+    QCOMPARE(fBench->module.requests(0x5007).size(), 2);
     QCOMPARE(driver.lastError(), 0);
+}
 
-    // Polled until the module reports the label taken; a slow machine only polls longer.
+void TestVEzDriverStatus::pollOfModuleUntilChange()
+{
+    // All ok at first, out of paper a while after the first request. Polled until the
+    // change shows; a slow machine only polls longer.
+    VEzDriver driver;
+    QVERIFY(fBench->connect(driver, {"--status-at", "200:50"}));
+    DriverSignals recorder(driver);
     QString names;
-    for (int i = 0; i < 200 && names.isEmpty(); ++i) {
+    for (int i = 0; i < 500 && names.isEmpty(); ++i) {
         QVERIFY(driver.refreshRA5Status(false));
         names = recorder.take();
         if (names.isEmpty())
             QTest::qWait(20);
     }
-    QCOMPARE(names, QStringLiteral("scaleLabelOut statusUpdated"));
+    QCOMPARE(names, QStringLiteral("noPaperError statusUpdated"));
+    QVERIFY(fBench->log.text().contains("VEzDriver: Out of paper!\n"));
 }
 
 void TestVEzDriverStatus::pollOfModuleRefused()
 {
-    QVERIFY2(fModule->start({"--status", "52", "--error", "0x5007:5"}),
-             qPrintable(fModule->error()));
     VEzDriver driver;
-    QVERIFY(SimModule::connect(driver));
+    QVERIFY(fBench->connect(driver, {"--status", "52", "--error", "0x5007:5"}));
     DriverSignals recorder(driver);
     QVERIFY(!driver.refreshRA5Status(false));
     QCOMPARE(recorder.take(), QString());
-    QCOMPARE(fModule->requests(0x5007).size(), 1);
+    QCOMPARE(fBench->module.requests(0x5007).size(), 1);
 }
 
 void TestVEzDriverStatus::testLink_data()
@@ -241,15 +246,13 @@ void TestVEzDriverStatus::testLink_data()
 void TestVEzDriverStatus::testLink()
 {
     QFETCH(QStringList, arguments);
-    QVERIFY2(fModule->start(arguments << "--status"
-                                      << "12"),
-             qPrintable(fModule->error()));
     VEzDriver driver;
-    QVERIFY(SimModule::connect(driver));
+    QVERIFY(fBench->connect(driver, arguments << "--status"
+                                              << "12"));
     DriverSignals recorder(driver);
     QTEST(driver.testLink(), "linked");
     QTEST(recorder.take(), "signalNames");
-    QCOMPARE(fModule->requests(0x5007).size(), 1);
+    QCOMPARE(fBench->module.requests(0x5007).size(), 1);
 }
 
 QTEST_GUILESS_MAIN(TestVEzDriverStatus)

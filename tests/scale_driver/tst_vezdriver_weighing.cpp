@@ -7,6 +7,8 @@
 
 #include <QtTest>
 
+#include <memory>
+
 #include <cmath>
 #include <limits>
 
@@ -30,10 +32,7 @@ private slots:
     void weighingCommands();
 
 private:
-    bool connectModule(VEzDriver &driver, const QStringList &arguments = QStringList());
-
-    SimModule *fModule = nullptr;
-    DriverLog *fLog = nullptr;
+    std::unique_ptr<DriverBench> fBench;
 };
 
 namespace {
@@ -73,25 +72,12 @@ bool runOperation(VEzDriver &driver, int operation)
 
 void TestVEzDriverWeighing::init()
 {
-    fModule = new SimModule;
-    fLog = new DriverLog;
+    fBench = std::make_unique<DriverBench>();
 }
 
 void TestVEzDriverWeighing::cleanup()
 {
-    delete fModule;
-    fModule = nullptr;
-    delete fLog;
-    fLog = nullptr;
-}
-
-bool TestVEzDriverWeighing::connectModule(VEzDriver &driver, const QStringList &arguments)
-{
-    if (!fModule->start(arguments)) {
-        qWarning("%s", qPrintable(fModule->error()));
-        return false;
-    }
-    return SimModule::connect(driver);
+    fBench.reset();
 }
 
 void TestVEzDriverWeighing::manualTare_data()
@@ -117,15 +103,15 @@ void TestVEzDriverWeighing::manualTare()
     QFETCH(int, grams);
     QFETCH(QString, shown);
     VEzDriver driver;
-    QVERIFY(connectModule(driver));
+    QVERIFY(fBench->connect(driver));
     QCOMPARE(driver.setManualTareWeight(kg), grams >= 0);
-    const QList<SimModule::Request> sent = fModule->requests(kCmdPreTare);
+    const QList<SimModule::Request> sent = fBench->module.requests(kCmdPreTare);
     QCOMPARE(sent.size(), grams >= 0 ? 1 : 0);
     if (grams >= 0)
         QCOMPARE(sent.first().parameter, grams);
     const QByteArray refused =
         QStringLiteral("VEzDriver: Error set manual tare (val=%1).").arg(shown).toUtf8();
-    QCOMPARE(fLog->text().contains(refused), grams < 0);
+    QCOMPARE(fBench->log.text().contains(refused), grams < 0);
 }
 
 void TestVEzDriverWeighing::weightInGrams_data()
@@ -148,7 +134,7 @@ void TestVEzDriverWeighing::weightInGrams()
     QFETCH(double, tare);
     QFETCH(double, gross);
     VEzDriver driver;
-    QVERIFY(connectModule(driver, arguments));
+    QVERIFY(fBench->connect(driver, arguments));
     DriverSignals recorder(driver);
     QTEST(driver.getWeight(), "grams");
     const MWeightInfo info = driver.weightInfo();
@@ -159,15 +145,15 @@ void TestVEzDriverWeighing::weightInGrams()
     QVERIFY(info.isStable);
     // The polled path gives no signal.
     QCOMPARE(recorder.take(), QString());
-    QCOMPARE(fModule->requests(0x8002).size(), 1);
+    QCOMPARE(fBench->module.requests(0x8002).size(), 1);
 }
 
 void TestVEzDriverWeighing::readFailureKeepsReading()
 {
     VEzDriver driver;
-    QVERIFY(connectModule(driver, {"--weight", "1.5", "--error", "0x8002:3"}));
+    QVERIFY(fBench->connect(driver, {"--weight", "1.5", "--error", "0x8002:3"}));
     QVERIFY(!driver.getWeightInfo());
-    QVERIFY(fLog->text().contains("VEzDriver: Get weight [false, 0]: 0\n"));
+    QVERIFY(fBench->log.text().contains("VEzDriver: Get weight [false, 0]: 0\n"));
 
     // A reading from a report stays when the next poll fails.
     DAZOV_TSXLIB::stDazovOpBoxData report;
@@ -175,8 +161,8 @@ void TestVEzDriverWeighing::readFailureKeepsReading()
     driver.setRA5WeightInfo(report);
     QCOMPARE(driver.getWeight(), 2500);
     QCOMPARE(driver.weightInfo().weight, 2.5);
-    QVERIFY(fLog->text().contains("VEzDriver: Get weight [false, 0]: 2.5\n"));
-    QCOMPARE(fModule->requests(0x8002).size(), 2);
+    QVERIFY(fBench->log.text().contains("VEzDriver: Get weight [false, 0]: 2.5\n"));
+    QCOMPARE(fBench->module.requests(0x8002).size(), 2);
 }
 
 void TestVEzDriverWeighing::reportedWeightOverflow_data()
@@ -274,10 +260,10 @@ void TestVEzDriverWeighing::weighingCommands()
     QFETCH(bool, refused);
     const QStringList refusal{"--error", QStringLiteral("0x%1:5").arg(command, 0, 16)};
     VEzDriver driver;
-    QVERIFY(connectModule(driver, refused ? refusal : QStringList()));
+    QVERIFY(fBench->connect(driver, refused ? refusal : QStringList()));
     driver.setRA5Error(7, QStringLiteral("earlier"));
     QCOMPARE(runOperation(driver, operation), !refused);
-    QCOMPARE(fModule->requests(command).size(), 1);
+    QCOMPARE(fBench->module.requests(command).size(), 1);
     QCOMPARE(driver.lastError(), clearsError ? 0 : 7);
 }
 
