@@ -1,5 +1,6 @@
 #include "VEzLabelsTypes.h"
 
+#include <QTranslator>
 #include <QtTest>
 
 class TestVEzLabelsTypes : public QObject
@@ -12,6 +13,7 @@ private slots:
     void typeFromIndex_data();
     void typeFromIndex();
     void names();
+    void russianNames();
 };
 
 void TestVEzLabelsTypes::casseteAndLabel_data()
@@ -112,5 +114,19 @@ void TestVEzLabelsTypes::names()
              QStringLiteral("Undefined"));
 }
 
-QTEST_APPLESS_MAIN(TestVEzLabelsTypes)
+void TestVEzLabelsTypes::russianNames()
+{
+    QTranslator russian;
+    QVERIFY(russian.load(QStringLiteral(Q6_BINARY_DIR "/resources/tsxdriver_ru.qm")));
+    QVERIFY(QCoreApplication::installTranslator(&russian));
+    const QString cassete = MTS5Cassete::casseteTypeName(ctNotInstalled);
+    const QString label = MTS5Label::labelTypeName(ltNoCallback);
+    const QString undefined = MTS5Label::labelTypeName(static_cast<MTS5LabelsTypes>(6));
+    QCoreApplication::removeTranslator(&russian);
+    QCOMPARE(cassete, QString::fromUtf8("Не установлена"));
+    QCOMPARE(label, QString::fromUtf8("Без возврата"));
+    QCOMPARE(undefined, QString::fromUtf8("Не определено"));
+}
+
+QTEST_GUILESS_MAIN(TestVEzLabelsTypes)
 #include "tst_vezlabelstypes.moc"
