@@ -129,6 +129,9 @@ private:
     QString libraryPortName() const;
     bool failInit();
     void fillWeightInfo();
+    // False while no connection is open; else clears the last error for the request that
+    // follows.
+    bool openForRequest();
 
     static bool fIsOpened;
 

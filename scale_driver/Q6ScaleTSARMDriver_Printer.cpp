@@ -43,18 +43,12 @@ bool VEzDriver::setPrinterParams(int speed, int chroma, int adjust, MTS5LabelsTy
 
 bool VEzDriver::recalibratePaper()
 {
-    if (!fIsOpened)
-        return false;
-    fLastErrorCode = 0;
-    return DAZOV_TSXLIB::ResetLabel();
+    return openForRequest() && DAZOV_TSXLIB::ResetLabel();
 }
 
 bool VEzDriver::feedPaper()
 {
-    if (!fIsOpened)
-        return false;
-    fLastErrorCode = 0;
-    return DAZOV_TSXLIB::Formfeed();
+    return openForRequest() && DAZOV_TSXLIB::Formfeed();
 }
 
 bool VEzDriver::resetPrinterInfo()

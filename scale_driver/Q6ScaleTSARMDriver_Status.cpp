@@ -51,11 +51,18 @@ void VEzDriver::initRA5Data()
     fVEZStatus.cassetteType = 0;
 }
 
-bool VEzDriver::refreshRA5Status(bool quiet)
+bool VEzDriver::openForRequest()
 {
     if (!fIsOpened)
         return false;
     fLastErrorCode = 0;
+    return true;
+}
+
+bool VEzDriver::refreshRA5Status(bool quiet)
+{
+    if (!openForRequest())
+        return false;
     DAZOV_TSXLIB::stDazovVEZStatus status;
     if (!DAZOV_TSXLIB::QueryStatus(&status))
         return false;

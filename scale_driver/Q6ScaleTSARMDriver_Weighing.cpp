@@ -49,9 +49,8 @@ int weightInGrams(double kg)
 
 bool VEzDriver::getWeightInfo()
 {
-    if (!fIsOpened)
+    if (!openForRequest())
         return false;
-    fLastErrorCode = 0;
     DAZOV_TSXLIB::stDazovOpBoxData data;
     if (!DAZOV_TSXLIB::ReadWeight(&data)) {
         log(QStringLiteral("Get weight [%1, %3]: %2")
@@ -138,24 +137,15 @@ bool VEzDriver::setManualTareWeight(double kg)
 
 bool VEzDriver::ZeroStudy()
 {
-    if (!fIsOpened)
-        return false;
-    fLastErrorCode = 0;
-    return DAZOV_TSXLIB::ZeroStudy();
+    return openForRequest() && DAZOV_TSXLIB::ZeroStudy();
 }
 
 bool VEzDriver::FullWeightStudy()
 {
-    if (!fIsOpened)
-        return false;
-    fLastErrorCode = 0;
-    return DAZOV_TSXLIB::FullWeightStudy();
+    return openForRequest() && DAZOV_TSXLIB::FullWeightStudy();
 }
 
 bool VEzDriver::AdjustGravityValue(int value)
 {
-    if (!fIsOpened)
-        return false;
-    fLastErrorCode = 0;
-    return DAZOV_TSXLIB::AdjustGravity(value);
+    return openForRequest() && DAZOV_TSXLIB::AdjustGravity(value);
 }
