@@ -17,9 +17,9 @@ namespace {
 constexpr double kMaxNetWeight = 15.045;
 constexpr double kMinNetWeight = -1.0;
 
-// The preset tare in grams as the unit computes it (single precision, halves away from
-// zero). The unit takes 16 bits: a tare it cannot hold is refused instead of wrapped into
-// a different, valid-looking tare.
+// The preset tare in grams, computed in single precision with halves rounded away from
+// zero. The unit takes 16 bits: a tare it cannot hold is refused instead of wrapped into a
+// different, valid-looking tare.
 std::optional<unsigned short> presetTareGrams(double kg)
 {
     const double grams = kg * 1000.0;
