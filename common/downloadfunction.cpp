@@ -120,59 +120,42 @@ void MDownloadFunction::cancelDownload()
 
 void MDownloadFunction::reqFinished()
 {
-    QNetworkReply *reply = fReply;
-    if (!reply)
+    if (!fReply)
         return;
     if (fCanceled) {
         removeOutputFile();
-        releaseReplyAndFile();
-        finish();
+        endDownload();
         return;
     }
 
-    fFile->write(reply->readAll());
-    fFile->flush();
+    fFile->write(fReply->readAll());
     fFile->close();
-    const int httpCode = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-    const QVariant target = reply->attribute(QNetworkRequest::RedirectionTargetAttribute);
-    if (reply->error() != QNetworkReply::NoError) {
-        removeOutputFile();
+    const int httpCode = fReply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    const QVariant target = fReply->attribute(QNetworkRequest::RedirectionTargetAttribute);
+    if (fReply->error() != QNetworkReply::NoError) {
         // A refused certificate keeps the text that names the certificate's faults.
-        if (fErrorCode != ecDownloadFailed)
-            fStatusText =
-                tr("Download failed: %1 (code: %2).").arg(reply->errorString()).arg(httpCode);
-        fErrorCode = ecDownloadFailed;
-    } else if (target.isValid() && !fFollowRedirects) {
-        removeOutputFile();
-        fErrorCode = ecBadFileNameOrRedirect;
-        fStatusText =
-            tr("Redirect disabled: %1 (code: %2).").arg(target.toUrl().toString()).arg(httpCode);
-    } else if (target.isValid()) {
-        const QUrl next = fUrl.resolved(target.toUrl());
-        const QString refusal = redirectRefusal(next);
-        if (refusal.isEmpty()) {
-            ++fRedirectCount;
-            fUrl = next;
-            releaseReply();
-            if (!fFile->open(QIODevice::WriteOnly | QIODevice::Truncate)) {
-                const QString text =
-                    tr("Unable to save the file %1: %2").arg(fFileName, fFile->errorString());
-                releaseReplyAndFile();
-                fail(ecFileNotOpened, text);
-                return;
-            }
-            startRequest();
-            return;
-        }
-        removeOutputFile();
-        fErrorCode = ecDownloadFailed;
-        fStatusText = tr("Download failed: %1 (code: %2).").arg(refusal).arg(httpCode);
-    } else {
+        failDownload(
+            ecDownloadFailed,
+            fErrorCode == ecDownloadFailed
+                ? fStatusText
+                : tr("Download failed: %1 (code: %2).").arg(fReply->errorString()).arg(httpCode));
+    } else if (!target.isValid()) {
         fErrorCode = ecNoError;
         fStatusText = tr("Download success");
+        endDownload();
+    } else if (!fFollowRedirects) {
+        failDownload(
+            ecBadFileNameOrRedirect,
+            tr("Redirect disabled: %1 (code: %2).").arg(target.toUrl().toString()).arg(httpCode));
+    } else {
+        const QUrl next = fUrl.resolved(target.toUrl());
+        const QString refusal = redirectRefusal(next);
+        if (refusal.isEmpty())
+            followRedirect(next);
+        else
+            failDownload(ecDownloadFailed,
+                         tr("Download failed: %1 (code: %2).").arg(refusal).arg(httpCode));
     }
-    releaseReplyAndFile();
-    finish();
 }
 
 void MDownloadFunction::reqReadyRead()
@@ -247,6 +230,21 @@ void MDownloadFunction::startRequest()
             &MDownloadFunction::updateDataReadProgress);
 }
 
+void MDownloadFunction::followRedirect(const QUrl &target)
+{
+    ++fRedirectCount;
+    fUrl = target;
+    releaseReply();
+    if (!fFile->open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+        const QString text =
+            tr("Unable to save the file %1: %2").arg(fFileName, fFile->errorString());
+        releaseReplyAndFile();
+        fail(ecFileNotOpened, text);
+        return;
+    }
+    startRequest();
+}
+
 QString MDownloadFunction::redirectRefusal(const QUrl &target) const
 {
     if (fRedirectCount >= kMaxRedirects)
@@ -262,6 +260,20 @@ void MDownloadFunction::fail(int errorCode, const QString &statusText)
 {
     fErrorCode = errorCode;
     fStatusText = statusText;
+    finish();
+}
+
+void MDownloadFunction::failDownload(int errorCode, const QString &statusText)
+{
+    removeOutputFile();
+    fErrorCode = errorCode;
+    fStatusText = statusText;
+    endDownload();
+}
+
+void MDownloadFunction::endDownload()
+{
+    releaseReplyAndFile();
     finish();
 }
 

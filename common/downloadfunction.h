@@ -77,9 +77,14 @@ private:
     bool ignoresSslErrors() const;
     bool openOutputFile();
     void startRequest();
+    void followRedirect(const QUrl &target);
     // Why following target from the current URL is refused; empty when it is allowed.
     QString redirectRefusal(const QUrl &target) const;
+    // Ends a download that never started a request.
     void fail(int errorCode, const QString &statusText);
+    // Ends a running download: what was written is removed.
+    void failDownload(int errorCode, const QString &statusText);
+    void endDownload();
     void removeOutputFile();
     void releaseReply();
     void releaseReplyAndFile();
