@@ -367,7 +367,8 @@ void TestDownloadFunction::proxySwitch_data()
 {
     QTest::addColumn<bool>("useProxy");
     QTest::newRow("proxy") << true;
-    QTest::newRow("no proxy") << false;
+    // No "no proxy" row: without the proxy the name below would go to the host's resolver,
+    // and tests send no traffic beyond this machine's loopback.
 }
 
 void TestDownloadFunction::proxySwitch()
