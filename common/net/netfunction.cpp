@@ -49,10 +49,12 @@ QStringList readLines(const QString &path)
 // or a power cut leaves the old file whole.
 bool replaceFile(const QString &path, const QByteArray &content)
 {
+    // Unbuffered: QSaveFile notices a failed write only while the data is handed over; a
+    // failure in the final flush would still be committed.
     QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
         return false;
-    if (file.write(content) != content.size()) {
+    if (file.write(content) != content.size() || file.error() != QFileDevice::NoError) {
         file.cancelWriting();
         return false;
     }
@@ -264,7 +266,7 @@ QStringList MNetwork::getInterfacesList()
     QStringList names;
     for (const QString &line : readLines(interfacesFilePath())) {
         if (ifaceLine.match(line).hasMatch())
-            names << firstMatch(ifaceName, line, 1);
+            names << firstMatch(ifaceName, line, 1).trimmed();
     }
     // An interface with an inet and an inet6 stanza is still one interface: listing it
     // twice would write its stanza twice.
@@ -280,7 +282,7 @@ MInterfaceSettings MNetwork::getInterfaceSettings(const QString &name)
     const QRegularExpression hotplugLine =
         caseless(QStringLiteral("^allow-hotplug.*\\s\\b%1\\b.*").arg(escaped));
     const QRegularExpression ifaceLine =
-        caseless(QStringLiteral("^iface\\s%1\\sinet.*").arg(escaped));
+        caseless(QStringLiteral("^iface\\s+%1\\s+inet.*").arg(escaped));
     static const QRegularExpression stanzaEnd =
         caseless(QStringLiteral("^(auto|iface|allow-hotplug|mapping).*"));
 
