@@ -1,0 +1,187 @@
+// MNetwork's live queries against the real ip, ethtool, ping and BusyBox ifconfig. The
+// test re-runs itself inside a private network namespace (unshare -n), makes a veth pair
+// there and changes only that; the machine's own links are never seen. Without unshare
+// (no root) the tests are skipped.
+
+#include "../TestSupport.h"
+#include "netfunction.h"
+
+#include <QNetworkInterface>
+#include <QStandardPaths>
+#include <QtTest>
+
+#include <unistd.h>
+
+using namespace TestSupport;
+
+namespace {
+
+// Holds the network namespace of the parent that started us inside a new one.
+const char kParentNamespace[] = "Q6_TST_PARENT_NET_NS";
+const QStringList kUnshareArgs{"-n"};
+
+QByteArray networkNamespaceId()
+{
+    char target[256] = {};
+    const ssize_t length = readlink("/proc/self/ns/net", target, sizeof(target) - 1);
+    return length > 0 ? QByteArray(target, int(length)) : QByteArray();
+}
+
+bool inPrivateNamespace()
+{
+    const QByteArray parent = qgetenv(kParentNamespace);
+    return !parent.isEmpty() && parent != networkNamespaceId();
+}
+
+bool ip(const QStringList &args)
+{
+    return QProcess::execute(QStringLiteral("ip"), args) == 0;
+}
+
+// Asked of the kernel in this namespace (/sys still shows the machine's own links).
+QString linkAddress(const QString &name)
+{
+    return QNetworkInterface::interfaceFromName(name).hardwareAddress();
+}
+
+bool linkIsUp(const QString &name)
+{
+    return QNetworkInterface::interfaceFromName(name).flags().testFlag(QNetworkInterface::IsUp);
+}
+
+} // namespace
+
+class TestNetLive : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+    void init();
+    void gatewayOfDefaultRoute();
+    void driverOfLink();
+    void addressesThroughIfconfig();
+    void systemAddressLists();
+    void pingLoopback();
+    void restartInterfaceFlushesAndRaises();
+
+private:
+    FakePrograms *fFakes = nullptr;
+};
+
+void TestNetLive::initTestCase()
+{
+    if (!inPrivateNamespace())
+        return;
+    // The queries parse BusyBox's ifconfig format, the one the board prints.
+    fFakes = new FakePrograms;
+    QVERIFY(fFakes->addScript("ifconfig", "exec busybox ifconfig \"$@\"\n"));
+    QVERIFY(ip({"link", "set", "lo", "up"}));
+    QVERIFY(ip({"link", "add", "v0", "type", "veth", "peer", "name", "v1"}));
+    QVERIFY(ip({"address", "add", "10.0.0.2/24", "dev", "v0"}));
+    QVERIFY(ip({"address", "add", "169.254.7.7/16", "dev", "v1"}));
+    QVERIFY(ip({"link", "set", "v0", "up"}));
+    QVERIFY(ip({"link", "set", "v1", "up"}));
+    QVERIFY(ip({"route", "add", "default", "via", "10.0.0.1", "dev", "v0"}));
+}
+
+void TestNetLive::cleanupTestCase()
+{
+    delete fFakes; // the namespace and its links go when the process ends
+}
+
+void TestNetLive::init()
+{
+    if (!inPrivateNamespace())
+        QSKIP("no private network namespace (unshare -n needs root)");
+    QCOMPARE(QStandardPaths::findExecutable("ifconfig"), fFakes->binPath() + "/ifconfig");
+    MNetwork::fEnDebug = false;
+}
+
+void TestNetLive::gatewayOfDefaultRoute()
+{
+    QCOMPARE(MNetwork::getDefaultGateway("v0"), QHostAddress("10.0.0.1"));
+    QVERIFY(MNetwork::getDefaultGateway("v1").isNull());
+    MNetwork::fEnDebug = true;
+    QTest::ignoreMessage(QtDebugMsg, "getDefaultGateway Get gateway for interface nosuch0 err!");
+    QVERIFY(MNetwork::getDefaultGateway("nosuch0").isNull());
+}
+
+void TestNetLive::driverOfLink()
+{
+    QCOMPARE(MNetwork::getInterfaceDriver("v0"), QString("veth"));
+    QCOMPARE(MNetwork::getInterfaceDriver("nosuch0"), QString());
+}
+
+void TestNetLive::addressesThroughIfconfig()
+{
+    const QString mac = linkAddress("v0");
+    QVERIFY(!mac.isEmpty());
+    QCOMPARE(MNetwork::getRealMACAddress("v0").toLower(), mac.toLower());
+    QCOMPARE(MNetwork::getRealIPAddress("v0"), QString("10.0.0.2"));
+    QVERIFY(MNetwork::interfaceActive("v0", false));
+    QVERIFY(MNetwork::interfaceExists("v1"));
+
+    QCOMPARE(MNetwork::getRealMACAddress("nosuch0"), QString());
+    QCOMPARE(MNetwork::getRealIPAddress("nosuch0"), QString());
+    QVERIFY(!MNetwork::interfaceActive("nosuch0", false));
+    QVERIFY(!MNetwork::interfaceExists("nosuch0"));
+}
+
+void TestNetLive::systemAddressLists()
+{
+    QCOMPARE(MNetwork::getAllRunIPsToString(), QStringList{"10.0.0.2"});
+    QCOMPARE(MNetwork::getAllRunIPs(), QList<QHostAddress>{QHostAddress("10.0.0.2")});
+    QCOMPARE(MNetwork::getAllIPs("v0"), QList<QHostAddress>{QHostAddress("10.0.0.2")});
+    QCOMPARE(MNetwork::getAllIPs("v1"), QList<QHostAddress>());
+    QCOMPARE(MNetwork::getAllIPs(), QList<QHostAddress>{QHostAddress("10.0.0.2")});
+    // Link-local addresses are listed here only.
+    QStringList all = MNetwork::getAllIPsToString();
+    all.sort();
+    QCOMPARE(all, (QStringList{"10.0.0.2", "169.254.7.7"}));
+}
+
+void TestNetLive::pingLoopback()
+{
+    MNetwork::fEnDebug = true;
+    QTest::ignoreMessage(QtDebugMsg, "pingHost Ping address 127.0.0.1 (all) success.");
+    QVERIFY(MNetwork::pingHost(QHostAddress("127.0.0.1")));
+    QTest::ignoreMessage(QtDebugMsg, "pingHost Ping address 127.0.0.1 (lo) success.");
+    QVERIFY(MNetwork::pingHost(QUrl("http://127.0.0.1/status"), "lo"));
+}
+
+void TestNetLive::restartInterfaceFlushesAndRaises()
+{
+    MNetwork::fEnDebug = true;
+    QTest::ignoreMessage(QtDebugMsg, "restartInterface Flush v0 address end");
+    QTest::ignoreMessage(QtDebugMsg, "restartInterface Stop v0 end");
+    QTest::ignoreMessage(QtDebugMsg, "restartInterface Start v0 end");
+    QVERIFY(MNetwork::restartInterface("v0"));
+    QCOMPARE(MNetwork::getAllIPs("v0"), QList<QHostAddress>());
+    QVERIFY(linkIsUp("v0"));
+
+    QTest::ignoreMessage(QtDebugMsg, "restartInterface Flush nosuch0 address err!");
+    QVERIFY(!MNetwork::restartInterface("nosuch0"));
+}
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    if (!qEnvironmentVariableIsSet(kParentNamespace)) {
+        const QString unshare = QStandardPaths::findExecutable("unshare");
+        if (!unshare.isEmpty() &&
+            QProcess::execute(unshare, kUnshareArgs + QStringList{"true"}) == 0) {
+            QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+            environment.insert(kParentNamespace, QString::fromLatin1(networkNamespaceId()));
+            return runForwarded(unshare,
+                                kUnshareArgs + QStringList{app.applicationFilePath()} +
+                                    app.arguments().mid(1),
+                                environment);
+        }
+    }
+    TestNetLive test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_netlive.moc"
