@@ -239,28 +239,30 @@ bool MNetwork::restartInterface(const QString &iface)
 {
     if (!isPlainArgument(iface))
         return false;
-    const QString ip = QStringLiteral("ip");
-    if (!runsWithSuccess(
-            ip, {QStringLiteral("address"), QStringLiteral("flush"), QStringLiteral("dev"), iface},
-            kIpLinkTimeoutMs)) {
-        debugLine("restartInterface", QStringLiteral("Flush %1 address err!").arg(iface));
-        return false;
+    struct Step
+    {
+        QStringList args;
+        const char *done;
+        const char *failed;
+    };
+    const Step steps[] = {
+        {{QStringLiteral("address"), QStringLiteral("flush"), QStringLiteral("dev"), iface},
+         "Flush %1 address end",
+         "Flush %1 address err!"},
+        {{QStringLiteral("link"), QStringLiteral("set"), iface, QStringLiteral("down")},
+         "Stop %1 end",
+         "Stop %1 err!"},
+        {{QStringLiteral("link"), QStringLiteral("set"), iface, QStringLiteral("up")},
+         "Start %1 end",
+         "Start %1 err!"},
+    };
+    for (const Step &step : steps) {
+        const bool done = runsWithSuccess(QStringLiteral("ip"), step.args, kIpLinkTimeoutMs);
+        debugLine("restartInterface",
+                  QString::fromLatin1(done ? step.done : step.failed).arg(iface));
+        if (!done)
+            return false;
     }
-    debugLine("restartInterface", QStringLiteral("Flush %1 address end").arg(iface));
-    if (!runsWithSuccess(
-            ip, {QStringLiteral("link"), QStringLiteral("set"), iface, QStringLiteral("down")},
-            kIpLinkTimeoutMs)) {
-        debugLine("restartInterface", QStringLiteral("Stop %1 err!").arg(iface));
-        return false;
-    }
-    debugLine("restartInterface", QStringLiteral("Stop %1 end").arg(iface));
-    if (!runsWithSuccess(
-            ip, {QStringLiteral("link"), QStringLiteral("set"), iface, QStringLiteral("up")},
-            kIpLinkTimeoutMs)) {
-        debugLine("restartInterface", QStringLiteral("Start %1 err!").arg(iface));
-        return false;
-    }
-    debugLine("restartInterface", QStringLiteral("Start %1 end").arg(iface));
     return true;
 }
 

@@ -10,28 +10,11 @@
 #include <QStandardPaths>
 #include <QtTest>
 
-#include <unistd.h>
-
 using namespace TestSupport;
 
 namespace {
 
-// Holds the network namespace of the parent that started us inside a new one.
-const char kParentNamespace[] = "Q6_TST_PARENT_NET_NS";
-const QStringList kUnshareArgs{"-n"};
-
-QByteArray networkNamespaceId()
-{
-    char target[256] = {};
-    const ssize_t length = readlink("/proc/self/ns/net", target, sizeof(target) - 1);
-    return length > 0 ? QByteArray(target, int(length)) : QByteArray();
-}
-
-bool inPrivateNamespace()
-{
-    const QByteArray parent = qgetenv(kParentNamespace);
-    return !parent.isEmpty() && parent != networkNamespaceId();
-}
+const PrivateNamespace kNamespace("net", {"-n"});
 
 bool ip(const QStringList &args)
 {
@@ -72,7 +55,7 @@ private:
 
 void TestNetLive::initTestCase()
 {
-    if (!inPrivateNamespace())
+    if (!kNamespace.isEntered())
         return;
     // The queries parse BusyBox's ifconfig format, the one the board prints.
     fFakes = new FakePrograms;
@@ -93,7 +76,7 @@ void TestNetLive::cleanupTestCase()
 
 void TestNetLive::init()
 {
-    if (!inPrivateNamespace())
+    if (!kNamespace.isEntered())
         QSKIP("no private network namespace (unshare -n needs root)");
     QCOMPARE(QStandardPaths::findExecutable("ifconfig"), fFakes->binPath() + "/ifconfig");
     MNetwork::fEnDebug = false;
@@ -168,18 +151,9 @@ void TestNetLive::restartInterfaceFlushesAndRaises()
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
-    if (!qEnvironmentVariableIsSet(kParentNamespace)) {
-        const QString unshare = QStandardPaths::findExecutable("unshare");
-        if (!unshare.isEmpty() &&
-            QProcess::execute(unshare, kUnshareArgs + QStringList{"true"}) == 0) {
-            QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-            environment.insert(kParentNamespace, QString::fromLatin1(networkNamespaceId()));
-            return runForwarded(unshare,
-                                kUnshareArgs + QStringList{app.applicationFilePath()} +
-                                    app.arguments().mid(1),
-                                environment);
-        }
-    }
+    int exitCode = 0;
+    if (kNamespace.rerunInside(app, &exitCode))
+        return exitCode;
     TestNetLive test;
     return QTest::qExec(&test, argc, argv);
 }
