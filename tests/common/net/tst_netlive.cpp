@@ -4,9 +4,9 @@
 // (no root) the tests are skipped.
 
 #include "../TestSupport.h"
+#include "QtJson.h"
 #include "netfunction.h"
 
-#include <QNetworkInterface>
 #include <QStandardPaths>
 #include <QtTest>
 
@@ -21,15 +21,39 @@ bool ip(const QStringList &args)
     return QProcess::execute(QStringLiteral("ip"), args) == 0;
 }
 
-// Asked of the kernel in this namespace (/sys still shows the machine's own links).
+// The link as ip reports it in this namespace (/sys still shows the machine's own links).
+QVariantMap linkDetails(const QString &name)
+{
+    QProcess ipLink;
+    ipLink.start(QStringLiteral("ip"), {"-j", "link", "show", "dev", name});
+    if (!ipLink.waitForFinished(60000))
+        return {};
+    return QtJson::parse(QString::fromUtf8(ipLink.readAllStandardOutput()))
+        .toList()
+        .value(0)
+        .toMap();
+}
+
 QString linkAddress(const QString &name)
 {
-    return QNetworkInterface::interfaceFromName(name).hardwareAddress();
+    return linkDetails(name).value("address").toString();
 }
 
 bool linkIsUp(const QString &name)
 {
-    return QNetworkInterface::interfaceFromName(name).flags().testFlag(QNetworkInterface::IsUp);
+    return linkDetails(name).value("flags").toStringList().contains("UP");
+}
+
+// The namespace gets no IPv6: its link-local addresses would come and go while the
+// address lists are read.
+bool disableIPv6()
+{
+    for (const char *scope : {"all", "default"}) {
+        QFile setting(QStringLiteral("/proc/sys/net/ipv6/conf/%1/disable_ipv6").arg(scope));
+        if (setting.exists() && (!setting.open(QIODevice::WriteOnly) || setting.write("1\n") != 2))
+            return false;
+    }
+    return true;
 }
 
 } // namespace
@@ -60,6 +84,7 @@ void TestNetLive::initTestCase()
     // The queries parse BusyBox's ifconfig format, the one the board prints.
     fFakes = new FakePrograms;
     QVERIFY(fFakes->addScript("ifconfig", "exec busybox ifconfig \"$@\"\n"));
+    QVERIFY(disableIPv6());
     QVERIFY(ip({"link", "set", "lo", "up"}));
     QVERIFY(ip({"link", "add", "v0", "type", "veth", "peer", "name", "v1"}));
     QVERIFY(ip({"address", "add", "10.0.0.2/24", "dev", "v0"}));
