@@ -569,22 +569,30 @@ void TestNetFunction::systemctlSwitches_data()
     QTest::addColumn<QString>("failingCommand");  // an enable/disable/mask that fails
     QTest::addColumn<bool>("dhcpcdEnabled");
     QTest::addColumn<bool>("disabled");
+    QTest::addColumn<QString>("debug"); // of disableDHCPCD
+    QTest::addColumn<bool>("apWish");
     QTest::addColumn<bool>("apOn");
     QTest::addColumn<QByteArray>("calls");
     QTest::newRow("dhcpcd enabled, AP services off")
         << "dhcpcd"
-        << "" << true << true << true
+        << "" << true << true << "disableDHCPCD Disable DHCPCD success." << true << true
         << QByteArray("-q is-enabled dhcpcd\n-q is-enabled dhcpcd\n-q --now mask dhcpcd\n"
                       "-q is-enabled hostapd\n-q enable hostapd\n-q is-enabled dnsmasq\n"
                       "-q enable dnsmasq\n");
     QTest::newRow("already as wished")
         << "hostapd dnsmasq"
-        << "" << false << true << true
+        << "" << false << true << "" << true << true
         << QByteArray("-q is-enabled dhcpcd\n-q is-enabled dhcpcd\n"
                       "-q is-enabled hostapd\n-q is-enabled dnsmasq\n");
+    QTest::newRow("AP services switched off")
+        << "hostapd dnsmasq"
+        << "" << false << true << "" << false << true
+        << QByteArray("-q is-enabled dhcpcd\n-q is-enabled dhcpcd\n"
+                      "-q is-enabled hostapd\n-q disable hostapd\n-q is-enabled dnsmasq\n"
+                      "-q disable dnsmasq\n");
     QTest::newRow("mask and enable fail")
         << "dhcpcd"
-        << "mask enable" << true << false << false
+        << "mask enable" << true << false << "disableDHCPCD Disable DHCPCD err!" << true << false
         << QByteArray("-q is-enabled dhcpcd\n-q is-enabled dhcpcd\n-q --now mask dhcpcd\n"
                       "-q is-enabled hostapd\n-q enable hostapd\n-q is-enabled dnsmasq\n"
                       "-q enable dnsmasq\n");
@@ -594,7 +602,8 @@ void TestNetFunction::systemctlSwitches()
 {
     QFETCH(QString, enabledServices);
     QFETCH(QString, failingCommand);
-    QFETCH(bool, apOn);
+    QFETCH(QString, debug);
+    QFETCH(bool, apWish);
     FakePrograms fakes;
     const QString log = fakes.logPath("systemctl", "calls");
     QVERIFY(fakes.addScript("systemctl",
@@ -608,8 +617,11 @@ void TestNetFunction::systemctlSwitches()
                                 .arg(MRunFunction::shellQuote(log), failingCommand, enabledServices)
                                 .toLocal8Bit()));
     QTEST(MNetwork::isEnabledDHCPCD(), "dhcpcdEnabled");
+    MNetwork::fEnDebug = true;
+    if (!debug.isEmpty())
+        QTest::ignoreMessage(QtDebugMsg, qPrintable(debug));
     QTEST(MNetwork::disableDHCPCD(), "disabled");
-    QCOMPARE(MNetwork::enDisHostAPServices(true), apOn);
+    QTEST(MNetwork::enDisHostAPServices(apWish), "apOn");
     QTEST(readFile(log), "calls");
 }
 
