@@ -759,6 +759,7 @@ void TestWiFiFunction::countryAndCommands()
 void TestWiFiFunction::systemRunFillsInterface()
 {
     WiFiBoard board;
+    QVERIFY(board.usesFakes());
     QVERIFY(board.fakes().addRecorder("wlctl", 3));
     MWiFi wifi;
     QTest::ignoreMessage(QtDebugMsg, "intSystemRunAndDebug wlctl 3");
@@ -769,6 +770,7 @@ void TestWiFiFunction::systemRunFillsInterface()
 void TestWiFiFunction::accessPointStubs()
 {
     WiFiBoard board(false);
+    QVERIFY(board.usesFakes());
     MWiFi wifi;
     QVERIFY(!wifi.testWiFiAccessAPState());
     QVERIFY(!wifi.isWiFiAccessAPEnabled());
