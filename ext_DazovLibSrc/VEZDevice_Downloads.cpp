@@ -33,6 +33,16 @@ constexpr int kRestartPollMs = 50;
 
 const char kOpBoxUpdate[] = "opbox update";
 
+// Runs a request that tidies up after an operation (reports back on, lock) without
+// losing the operation's own error number, which the request would reset.
+template <typename Request> void keepingLastError(Request request)
+{
+    const int error = gLastErrorNo;
+    request();
+    if (error != 0)
+        gLastErrorNo = error;
+}
+
 // Pauses the weighing unit's reports while it lives, when they run, so that they do not
 // crowd the line during a download; restores the frequency afterwards.
 class ReportsPaused
@@ -47,7 +57,7 @@ public:
     ~ReportsPaused()
     {
         if (fSaved != 0)
-            fDevice->SetFrequency(fSaved);
+            keepingLastError([this] { fDevice->SetFrequency(fSaved); });
     }
     ReportsPaused(const ReportsPaused &) = delete;
     ReportsPaused &operator=(const ReportsPaused &) = delete;
@@ -141,8 +151,9 @@ bool VEZDevice::firmwareFits(const char *path) const
         static_cast<void>(read); // a shorter file has no kind: zeros
     }
     std::fclose(file);
+    // A module that reports no kind sends zeros there.
     const std::string &moduleKind = fInfo->TwoCharText();
-    if (kind[0] == 0 || moduleKind.empty())
+    if (kind[0] == 0 || moduleKind.empty() || moduleKind[0] == '\0')
         return true;
     return moduleKind.size() >= sizeof kind && std::memcmp(moduleKind.data(), kind, 2) == 0;
 }
@@ -185,7 +196,7 @@ int VEZDevice::Downloadfile(const char *path, int, bool boot)
         return 0;
     }
     const int result = transferFirmware(path, boot);
-    LockSafe();
+    keepingLastError([this] { LockSafe(); });
     return result;
 }
 
@@ -199,7 +210,7 @@ int VEZDevice::CheckOpBoxProcedureUpgrade()
     fParser->setUpgradePending(true);
     const int result = answered(poMainBoard, kCmdWeighingUnitUpgrade);
     waitForRestart(kWeighingUnitRestartSeconds);
-    LockSafe();
+    keepingLastError([this] { LockSafe(); });
     return result;
 }
 
