@@ -344,11 +344,6 @@ bool VEzDriver::feedPaper()
     return false; // the printer side is not built into this driver yet
 }
 
-bool VEzDriver::updateFirmware(const QString &)
-{
-    return false; // firmware update is not built into this driver yet
-}
-
 bool VEzDriver::setAllFonts(const QDir &)
 {
     return false; // font download is not built into this driver yet
