@@ -381,14 +381,14 @@ bool DisableEpsonMode()
     return device()->DisableEpsonMode() != 0;
 }
 
-void AddLabelItem(int id, const char *text, int type)
+bool AddLabelItem(int id, const char *text, int type)
 {
-    device()->AddLabel(id, text, type);
+    return device()->AddLabel(id, text, type) != 0;
 }
 
-void ClearLabelItems()
+bool ClearLabelItems()
 {
-    device()->Clearlabel();
+    return device()->Clearlabel() != 0;
 }
 
 bool PrintAllItems()

@@ -110,8 +110,8 @@ bool DisableEpsonMode();
 
 // Label items: cleared, added one by one, printed together (the list stays after
 // printing). A list that packs to more than 4096 bytes is refused unsent (4096).
-void AddLabelItem(int id, const char *text, int type);
-void ClearLabelItems();
+bool AddLabelItem(int id, const char *text, int type);
+bool ClearLabelItems();
 bool PrintAllItems();
 // Prints a label of a format stored by LoadLabelFormat (ids up to 32) with the record's
 // texts; false without a format, for a higher id or a null record.

@@ -159,4 +159,13 @@ inline QList<int> commandsOf(const QList<SimHarness::HecrFrame> &frames)
     return commands;
 }
 
+// count copies of value (Qt 5's QList has no such constructor).
+inline QList<int> repeatedValue(int count, int value)
+{
+    QList<int> values;
+    for (int i = 0; i < count; ++i)
+        values << value;
+    return values;
+}
+
 #endif // DEVICESIMSESSION_H

@@ -8,6 +8,7 @@
 
 #include <QtTest>
 
+#include <cstring>
 #include <functional>
 
 using namespace DAZOV_TSXLIB;

@@ -165,7 +165,7 @@ void tst_VEZDeviceDownloads::fileDownloads()
     const QList<HecrFrame> frames = fSession.hecrBeforeMarker(before);
     const SimHarness::DownloadBlocks blocks = SimHarness::joinDownload(frames, command);
     QCOMPARE(blocks.parameters, QList<int>({0, 1, 2}));
-    QCOMPARE(blocks.extras, QList<int>(3, extra));
+    QCOMPARE(blocks.extras, repeatedValue(3, extra));
     QCOMPARE(blocks.lengths, QList<int>({256, 256, 256}));
     QCOMPARE(blocks.joined, content + QByteArray(168, '\0'));
     QList<int> expected{command, command, command};

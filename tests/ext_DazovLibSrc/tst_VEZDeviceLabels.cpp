@@ -97,7 +97,7 @@ void tst_VEZDeviceLabels::printSendsBlocks_data()
         << items({{1, 7, QByteArray(1000, 'a') + QByteArray(1000, 'b')}})
         << QList<int>{256, 256, 256, 256, 8};
     QTest::newRow("4096 bytes: 16 blocks")
-        << itemsPacking({1032, 1032, 1032, 1000}) << QList<int>(16, 256);
+        << itemsPacking({1032, 1032, 1032, 1000}) << repeatedValue(16, 256);
     QTest::newRow("empty texts") << items({{1, 1, ""}, {2, 2, ""}}) << QList<int>{16};
 }
 
@@ -117,7 +117,7 @@ void tst_VEZDeviceLabels::printSendsBlocks()
     const SimHarness::DownloadBlocks blocks = SimHarness::joinDownload(frames, 0x5006);
     QCOMPARE(blocks.lengths, blockLengths);
     QCOMPARE(blocks.parameters, range(blockLengths.size()));
-    QCOMPARE(blocks.extras, QList<int>(blockLengths.size(), 0));
+    QCOMPARE(blocks.extras, repeatedValue(blockLengths.size(), 0));
     QCOMPARE(commandsOf(frames).size(), blockLengths.size() + 1);
     QCOMPARE(frames.last().command, 0x5004);
     QCOMPARE(frames.last().option, 0);
