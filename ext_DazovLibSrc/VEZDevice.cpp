@@ -1,3 +1,6 @@
+// VEZDevice: the line and its open sequence, the device information and serial number, and
+// the module's single-request commands.
+
 #include "VEZDevice.h"
 
 #include "AbstractCommParser.h"
