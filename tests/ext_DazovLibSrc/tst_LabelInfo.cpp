@@ -8,8 +8,10 @@
 
 #include <QtTest>
 
+#include <cstdio>
 #include <cstring>
 #include <functional>
+#include <unistd.h>
 
 using namespace DAZOV_TSXLIB;
 
@@ -100,6 +102,23 @@ QByteArray formatItem(int group, int index, int x, int y)
     item[17] = char(0xB1);
     item[18] = char(0xB2);
     return item;
+}
+
+// What a call prints on standard output.
+QByteArray standardOutputOf(const std::function<void()> &call)
+{
+    QTemporaryFile capture;
+    if (!capture.open())
+        return "no capture file";
+    std::fflush(stdout);
+    const int saved = ::dup(STDOUT_FILENO);
+    ::dup2(capture.handle(), STDOUT_FILENO);
+    call();
+    std::fflush(stdout);
+    ::dup2(saved, STDOUT_FILENO);
+    ::close(saved);
+    capture.seek(0);
+    return capture.readAll();
 }
 
 } // namespace
@@ -224,9 +243,16 @@ void tst_LabelInfo::labelFormatFile()
     QVERIFY(file.open(QIODevice::WriteOnly));
     file.write(content);
     file.close();
-    QCOMPARE(LoadLabelFormat(QFile::encodeName(file.fileName()).constData()), result);
-    if (result < 0)
+    int loaded = 0;
+    const QByteArray printed = standardOutputOf(
+        [&] { loaded = LoadLabelFormat(QFile::encodeName(file.fileName()).constData()); });
+    QCOMPARE(loaded, result);
+    if (result < 0) {
+        QCOMPARE(printed, QByteArray());
         return;
+    }
+    QCOMPARE(printed, QByteArray("Label info:Ver:22066 Type:2 Para:3 Id:12 Width:400 "
+                                 "Height:291 ItemCount:2 Direction:1\n"));
     const LabelInfo *format = VEZDevice::Instance()->LabelFormat(result);
     QVERIFY(format);
     QCOMPARE(int(format->version), 22066);
