@@ -3,6 +3,7 @@
 // the firmware transfer with its handshake, block addresses and sum, the refusals that
 // send nothing, and the weighing unit's upgrade request.
 
+#include "CommSenders.h"
 #include "DeviceSimSession.h"
 #include "VEZDevice.h"
 
@@ -188,6 +189,10 @@ void tst_VEZDeviceDownloads::missingFileSendsNothing()
     QVERIFY(!DownloadLabelFormat(path.constData(), 1));
     QCOMPARE(GetLastError(), 4097);
     QCOMPARE(LibraryEvents::errorTexts(4097), QList<QByteArray>{"Open file " + path + " error!"});
+    // The sender's own file download refuses it the same way.
+    HecrCommParser sender(VEZDevice::Instance()->parser(), VEZDevice::Instance()->DeviceId());
+    QCOMPARE(sender.downloadFile(0x981E, 1, path.constData()), -1);
+    QCOMPARE(LibraryEvents::errorTexts(4097).size(), 2);
     QCOMPARE(fSession.linesBeforeMarker(before), QStringList());
 }
 
