@@ -6,6 +6,11 @@
 
 namespace {
 
+// 10^18 is the largest power of ten a qint64 holds, so wider fields need no cut.
+constexpr int kWidestCutWidth = 18;
+// 2^63, exact in single precision: every float of smaller magnitude fits a qint64.
+constexpr float kQint64Limit = 9223372036854775808.0f;
+
 qint64 powerOfTen(int exponent)
 {
     qint64 result = 1;
@@ -14,11 +19,16 @@ qint64 powerOfTen(int exponent)
     return result;
 }
 
-// The value in units of its last decimal, rounded in single precision.
+// The value in units of its last decimal, rounded in single precision. A value beyond 64
+// bits, infinite or not a number counts as 0, so its field is filled with zeros; the open
+// bound on both sides keeps qAbs of the result defined.
 qint64 scaledRounded(double value, int decimals)
 {
     const float scaled = float(value) * float(powerOfTen(decimals));
-    return qint64(std::floor(scaled + 0.5f));
+    const float rounded = std::floor(scaled + 0.5f);
+    if (!(std::fabs(rounded) < kQint64Limit))
+        return 0;
+    return qint64(rounded);
 }
 
 } // namespace
@@ -52,7 +62,12 @@ QString MNumbersWorks::getFixedNumberToString(qint64 number, int width, QChar fi
 {
     if (width <= 0)
         return QString::number(number);
-    return QString::fromLatin1("%1").arg(number % powerOfTen(width), width, 10, fill);
+    // A field of width digits has no room for a sign: a negative number is written from
+    // its absolute value, taken unsigned so that the smallest qint64 has one too.
+    quint64 magnitude = number < 0 ? 0 - quint64(number) : quint64(number);
+    if (width <= kWidestCutWidth)
+        magnitude %= quint64(powerOfTen(width));
+    return QString::fromLatin1("%1").arg(magnitude, width, 10, fill);
 }
 
 QString MNumbersWorks::getFractPartToString(double value, int decimals)

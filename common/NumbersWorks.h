@@ -6,7 +6,8 @@
 #include <QString>
 
 // Number formatting for weights and prices. Rounding is done in single precision, as the
-// scale module computes: x is scaled by 10^decimals and rounded to floor(x + 0.5).
+// scale module computes: x is scaled by 10^decimals and rounded to floor(x + 0.5). A scaled
+// value that is not finite or does not fit 64 bits counts as 0.
 class MNumbersWorks : public QObject
 {
     Q_OBJECT
@@ -18,7 +19,8 @@ public:
     static qint64 getIntPart(double value, int decimals);
     static qint64 getFractPart(double value, int decimals);
 
-    // The last width digits of number, right-aligned with fill; all digits for width 0.
+    // The last width digits of the number's absolute value, right-aligned with fill; the
+    // whole number, sign included, for width 0.
     static QString getFixedNumberToString(qint64 number, int width, QChar fill);
     static QString getFractPartToString(double value, int decimals);
     static QString getFractPartNotNullToString(double value, int decimals);

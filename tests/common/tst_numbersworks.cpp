@@ -5,6 +5,8 @@
 #include <QLocale>
 #include <QtTest>
 
+#include <limits>
+
 class TestNumbersWorks : public QObject
 {
     Q_OBJECT
@@ -41,6 +43,22 @@ void TestNumbersWorks::fixedNumberToString_data()
     QTest::newRow("width 0 keeps all")
         << qint64(1234567890123) << 0 << QChar('0') << "1234567890123";
     QTest::newRow("leading zero cut away") << qint64(1005) << 3 << QChar('0') << "005";
+    QTest::newRow("negative written from its absolute value")
+        << qint64(-5) << 2 << QChar('0') << "05";
+    QTest::newRow("negative cut to width") << qint64(-98765) << 3 << QChar('0') << "765";
+    QTest::newRow("smallest number cut")
+        << std::numeric_limits<qint64>::min() << 3 << QChar('0') << "808";
+    QTest::newRow("negative keeps its sign at width 0") << qint64(-5) << 0 << QChar('0') << "-5";
+    QTest::newRow("widest cut") << qint64(1234567890123456789) << 18 << QChar('0')
+                                << "234567890123456789";
+    QTest::newRow("width 19 keeps all")
+        << std::numeric_limits<qint64>::max() << 19 << QChar('0') << "9223372036854775807";
+    QTest::newRow("width 20 pads")
+        << qint64(21) << 20 << QChar('0') << QString(18, QChar('0')) + "21";
+    QTest::newRow("width 99 pads")
+        << qint64(-7) << 99 << QChar('0') << QString(98, QChar('0')) + "7";
+    QTest::newRow("smallest number padded")
+        << std::numeric_limits<qint64>::min() << 20 << QChar('0') << "09223372036854775808";
 }
 
 void TestNumbersWorks::fixedNumberToString()
@@ -73,6 +91,23 @@ void TestNumbersWorks::roundingAndParts_data()
                                  << "";
     QTest::newRow("weight") << 1.2345 << 3 << 1.235 << qint64(1) << qint64(235) << "235"
                             << "235";
+    QTest::newRow("beyond 64 bits counts as 0") << 1e19 << 0 << 0.0 << qint64(0) << qint64(0) << ""
+                                                << "";
+    QTest::newRow("scaled beyond 64 bits counts as 0")
+        << 1e17 << 3 << 0.0 << qint64(0) << qint64(0) << "000"
+        << "0";
+    QTest::newRow("negative beyond 64 bits counts as 0")
+        << -1e30 << 2 << 0.0 << qint64(0) << qint64(0) << "00"
+        << "0";
+    QTest::newRow("2^62 fits") << 4611686018427387904.0 << 0 << 4611686018427387904.0
+                               << qint64(4611686018427387904) << qint64(0) << ""
+                               << "";
+    QTest::newRow("infinity counts as 0")
+        << std::numeric_limits<double>::infinity() << 3 << 0.0 << qint64(0) << qint64(0) << "000"
+        << "0";
+    QTest::newRow("not a number counts as 0")
+        << std::numeric_limits<double>::quiet_NaN() << 1 << 0.0 << qint64(0) << qint64(0) << "0"
+        << "0";
 }
 
 void TestNumbersWorks::roundingAndParts()
@@ -103,6 +138,7 @@ void TestNumbersWorks::floatNumberToString_data()
     QTest::newRow("negative rounding to zero has no sign") << -0.001 << 2 << 0 << "0.00";
     QTest::newRow("no decimals, no point") << 41.6 << 0 << 0 << "42";
     QTest::newRow("integer part cut to width") << 12345.6 << 1 << 3 << "345.6";
+    QTest::newRow("beyond 64 bits gives zeros") << -1e300 << 2 << 3 << "000.00";
 }
 
 void TestNumbersWorks::floatNumberToString()
@@ -154,7 +190,8 @@ void TestNumbersWorks::delayMsServesEvents()
     timer.start();
     MDelayWorks::delayMs(100);
     QVERIFY(served);
-    QVERIFY(timer.elapsed() >= 95);
+    // Never shorter than asked.
+    QVERIFY(timer.elapsed() >= 100);
 
     timer.restart();
     MDelayWorks::delayMs(-5);
