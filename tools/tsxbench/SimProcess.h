@@ -24,6 +24,9 @@ public:
     // Ends the simulator by its pid and removes the tree.
     void stop();
 
+    // A path inside the board tree.
+    std::string treePath(const std::string &name) const { return fTree + name; }
+
     // Size of the transcript so far: a mark to count the line's bytes from.
     long transcriptMark() const;
     // Request and answer bytes on the line since the mark (reports not counted).

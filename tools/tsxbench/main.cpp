@@ -27,6 +27,9 @@ constexpr int kBaudRate = 115200;
 constexpr unsigned short kCmdEcrId = 0x5021;
 constexpr unsigned char kCmdPecrSetup = 0x0E;
 constexpr unsigned short kParamDeviceInfo = 3;
+constexpr unsigned short kCmdLabelFormat = 0x981E;
+constexpr int kDownloadBlock = 256;
+constexpr int kLabelDownloadBytes = 64 * 1024;
 constexpr int kWarmUpRequests = 5;
 constexpr int kIdleSeconds = 2;
 const char kNewSerial[] = "SIM0000000002";
@@ -70,6 +73,15 @@ bool deviceInfoRequest()
     PecrCommParser sender(parser());
     return sender.sendCmdData(ccmDeviceInfo, kCmdPecrSetup, kParamDeviceInfo, query, sizeof query,
                               answer, sizeof answer) > 0;
+}
+
+bool downloadBlockRequest()
+{
+    unsigned char block[kDownloadBlock];
+    for (int i = 0; i < kDownloadBlock; ++i)
+        block[i] = static_cast<unsigned char>(i);
+    HecrCommParser sender(parser(), VEZDevice::Instance()->DeviceId());
+    return sender.downloadData(kCmdLabelFormat, 0, block, sizeof block) == 0;
 }
 
 // Median and 95th percentile of one request's round trip, or the reason there is none.
@@ -125,11 +137,42 @@ bool unpacedFigures(const Settings &settings, std::vector<Row> &rows)
     rows.push_back(timeRequests("EcrId (median / p95)", ecrIdRequest, settings.samples));
     rows.push_back(
         timeRequests("device information (median / p95)", deviceInfoRequest, settings.samples));
-    rows.push_back(
-        {"256-byte download block (median / p95)", "no download in this library", "< 0.2 ms"});
+    rows.push_back(timeRequests("256-byte download block (median / p95)", downloadBlockRequest,
+                                settings.samples));
     rows.push_back(idleWakeUps());
     Close();
     return true;
+}
+
+bool writeLabelFile(const std::string &path)
+{
+    std::FILE *file = std::fopen(path.c_str(), "wb");
+    if (!file)
+        return false;
+    bool written = true;
+    for (int i = 0; i < kLabelDownloadBytes && written; ++i)
+        written = std::fputc((i * 7) & 0xFF, file) != EOF;
+    return std::fclose(file) == 0 && written;
+}
+
+// A label format file on the open paced line: the time its blocks and answers need on the
+// wire against the time the download took.
+Row pacedLabelDownload(const SimProcess &sim)
+{
+    const char *figure = "64 KiB label download, paced (run / wire)";
+    const char *goal = ">= 90 % of line rate";
+    const std::string path = sim.treePath("/label.bin");
+    if (!writeLabelFile(path))
+        return {figure, "cannot write the label file", goal};
+    const long mark = sim.transcriptMark();
+    const Clock::time_point start = Clock::now();
+    const bool done = DownloadLabelFormat(path.c_str(), 1);
+    const double seconds = millisecondsSince(start) / 1000.0;
+    if (!done)
+        return {figure, format("failed (error %.0f)", GetLastError()), goal};
+    const double floor = wireSeconds(sim.wireBytesSince(mark), kBaudRate);
+    return {figure, format("%.3f s / %.3f s = %.0f %%", seconds, floor, 100.0 * floor / seconds),
+            goal};
 }
 
 // The provisioning tool's traffic on a line held to its real rate.
@@ -143,8 +186,8 @@ bool pacedFigures(const Settings &settings, std::vector<Row> &rows)
     const bool done = Open() && SetMacId(kNewSerial, int(std::strlen(kNewSerial))) &&
                       (Close(), Open()) && EcrId() == kNewSerial;
     const double seconds = millisecondsSince(start) / 1000.0;
-    Close();
     if (!done) {
+        Close();
         rows.push_back({"provisioning, paced", "failed", "<= 1.2 x wire"});
         return true;
     }
@@ -152,8 +195,8 @@ bool pacedFigures(const Settings &settings, std::vector<Row> &rows)
     rows.push_back({"provisioning, paced (run / wire floor)",
                     format("%.3f s / %.3f s = %.2f x", seconds, floor, seconds / floor),
                     "<= 1.2 x wire"});
-    rows.push_back(
-        {"64 KiB label download, paced", "no download in this library", ">= 90 % of line rate"});
+    rows.push_back(pacedLabelDownload(sim));
+    Close();
     return true;
 }
 
