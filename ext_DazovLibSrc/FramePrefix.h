@@ -3,8 +3,9 @@
 
 // Bytes at the end of a burst that may be the first part of a frame whose rest comes in
 // the next burst. The module pauses inside a frame now and then (a busy weighing unit, a
-// slow line), and the reader counts a burst as complete after two empty polls; without
-// this the first part would be thrown away with the burst and the frame lost.
+// slow line), and the reader takes a burst as it is once the line has been quiet for a
+// short gap; without this the first part would be thrown away with the burst and the
+// frame lost.
 //
 // A Hecr prefix starts with 0xAA or 0xAB; once its 13 header bytes are there, the header
 // sum holds and the announced frame fits the receive buffer. A Pecr prefix starts with
