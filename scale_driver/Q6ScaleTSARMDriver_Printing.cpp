@@ -16,7 +16,8 @@ namespace {
 enum LabelItemType
 {
     itLabel = 0,
-    itBarcode = 1,
+    itCodes = 1, // barcode, last text line, first counter
+    itCounters = 2,
     itDate = 4,
     itTime = 5,
     itText = 7,
@@ -30,7 +31,7 @@ const struct
 {
     int id;
     int type;
-} kMessageLines[] = {{4, itText}, {5, itText}, {24, itText}, {39, itText}, {2, itBarcode}};
+} kMessageLines[] = {{4, itText}, {5, itText}, {24, itText}, {39, itText}, {2, itCodes}};
 
 // Every text field of a label format filled with a text that names it, for checking
 // a new format on paper.
@@ -97,7 +98,7 @@ void VEzDriver::addGoodsElements(const MGoodsData &goods, bool fontMode)
 {
     // The template is always empty: the user-template types print no barcode here.
     const QString barcode = goods.generateBarcode(barcodeAmount(goods), QString(), nullptr);
-    addItem(1, itBarcode, barcode.toLocal8Bit());
+    addItem(1, itCodes, barcode.toLocal8Bit());
     addItem(1, itGoods, number(goods.fNumber));
     addItem(2, itGoods, number(goods.fAddCode));
     addItem(1, itText, textForPrint(goods.fName, fontMode));
@@ -136,14 +137,14 @@ bool VEzDriver::printTotalLabel(const MTotalLabelData &data)
         return false;
     DAZOV_TSXLIB::ClearLabelItems();
     addItem(0, itLabel, number(qint64(data.fLabel) + 1));
-    addItem(1, 9, number(data.fCount, 8));
-    addItem(2, 9, number(data.fCount2, 10));
+    addItem(9, itCodes, number(data.fCount, 8));
+    addItem(9, itCounters, number(data.fCount2, 10));
     addItem(1, itText, codecText(data.fText1));
     addItem(4, itText, codecText(data.fText2));
     addItem(24, itText, codecText(data.fText3));
     addItem(39, itText, codecText(data.fText4));
     addItem(6, itText, codecText(QString::number(data.fNumber)));
-    addItem(2, itBarcode, codecText(data.fText5));
+    addItem(2, itCodes, codecText(data.fText5));
     const QDateTime now = QDateTime::currentDateTime();
     addItem(6, itDate, codecText(now.toString(QStringLiteral("dd.MM.yyyy"))));
     addItem(6, itTime, codecText(now.toString(QStringLiteral("hh:mm"))));
