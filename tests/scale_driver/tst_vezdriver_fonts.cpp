@@ -5,6 +5,7 @@
 #include "PathConsts.h"
 #include "Q6ScaleTSARMDriver.h"
 #include "VEzDriverHarness.h"
+#include "VEzPrinterFonts.h"
 
 #include "libDazovVEZ.h"
 
@@ -34,6 +35,7 @@ private slots:
     void labelDataInLabelsDirectory();
     void pictureAndFontFile();
     void closedDriverDownloadsNothing();
+    void fontModelWithoutPicture();
 
 private:
     // The fonts directory of the test: Config.ini with that text and, under their
@@ -375,6 +377,14 @@ void TestVEzDriverFonts::closedDriverDownloadsNothing()
     const QStringList sent = downloads(before);
     for (const char *download : {"9901:0", "9826:1", "981e:1"})
         QVERIFY2(!sent.contains(QLatin1String(download)), download);
+}
+
+void TestVEzDriverFonts::fontModelWithoutPicture()
+{
+    // The driver's bundle carries no font picture: the decoration stays empty.
+    MTS5DazovFontsModel model;
+    QCOMPARE(model.data(model.index(0, 1), Qt::DecorationRole), QVariant());
+    QCOMPARE(model.data(model.index(0, 1)), QVariant(QStringLiteral("Font 8x8")));
 }
 
 QTEST_GUILESS_MAIN(TestVEzDriverFonts)
