@@ -5,6 +5,7 @@
 
 #include <QApplication>
 #include <QImage>
+#include <QTranslator>
 #include <QWidget>
 #include <QtTest>
 
@@ -34,6 +35,7 @@ private slots:
     void modelCells();
     void modelPicture();
     void testDialog();
+    void russianTexts();
 };
 
 void TestVEzPrinterFonts::fontTable()
@@ -305,6 +307,22 @@ void TestVEzPrinterFonts::testDialog()
     QVERIFY(dialog);
     QCOMPARE(dialog->parent(), nullptr);
     QVERIFY(dialog->children().isEmpty());
+}
+
+void TestVEzPrinterFonts::russianTexts()
+{
+    QTranslator russian;
+    QVERIFY(russian.load(QStringLiteral(Q6_BINARY_DIR "/resources/tsxdriver_ru.qm")));
+    QVERIFY(QCoreApplication::installTranslator(&russian));
+    MTS5DazovFontsModel model;
+    const QString header = model.headerData(1, Qt::Horizontal).toString();
+    const QString combo = MTS5DazovFonts::getDazovFontListForCombo().value(0);
+    const QString tooltip = model.data(model.index(0, 3), Qt::ToolTipRole).toString();
+    QCoreApplication::removeTranslator(&russian);
+    QCOMPARE(header, QString::fromUtf8("Название шрифта"));
+    QCOMPARE(combo, QString::fromUtf8("Шрифт 8x8"));
+    QCOMPARE(tooltip,
+             QString::fromUtf8("<b>Тип:</b> <i>\x1C\u0098</i>.<br><b>Описание:</b> Шрифт 8x8"));
 }
 
 QTEST_MAIN(TestVEzPrinterFonts)
