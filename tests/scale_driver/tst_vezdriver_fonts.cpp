@@ -32,6 +32,7 @@ private slots:
     void labelFiles();
     void labelDataWithTexts_data();
     void labelDataWithTexts();
+    void labelDataInLabelsDirectory_data();
     void labelDataInLabelsDirectory();
     void pictureAndFontFile();
     void closedDriverDownloadsNothing();
@@ -317,8 +318,22 @@ void TestVEzDriverFonts::labelDataWithTexts()
     QVERIFY(!fBench->log.text().contains("Set label"));
 }
 
+void TestVEzDriverFonts::labelDataInLabelsDirectory_data()
+{
+    QTest::addColumn<QString>("mapName");
+    QTest::addColumn<QString>("mapInLog");
+
+    QTest::newRow("no map") << ""
+                            << "none";
+    QTest::newRow("map not there") << "absent.bmp"
+                                   << "%1/absent.bmp";
+}
+
 void TestVEzDriverFonts::labelDataInLabelsDirectory()
 {
+    QFETCH(QString, mapName);
+    QFETCH(QString, mapInLog);
+
     VEzDriver driver;
     QVERIFY(fBench->connect(driver));
     // A name of this run's own, taken out again, in the program's labels folder.
@@ -328,16 +343,15 @@ void TestVEzDriverFonts::labelDataInLabelsDirectory()
     MLabelData label;
     label.fNumber = 4;
     label.fFormatFileName = name;
-    label.fMapFileName = QStringLiteral("absent.bmp");
+    label.fMapFileName = mapName;
     const int before = fBench->module.receivedCount();
     const bool result = driver.setLabelFile(label);
     QFile::remove(labels.filePath(name));
     QVERIFY(result);
     QCOMPARE(downloads(before), QStringList{"981e:4"});
-    QVERIFY(fBench->log.text().contains(
-        QStringLiteral("Format file: %1. Map file: %2.")
-            .arg(labels.filePath(name), labels.filePath(QStringLiteral("absent.bmp")))
-            .toUtf8()));
+    QVERIFY(fBench->log.text().contains(QStringLiteral("Format file: %1. Map file: %2.")
+                                            .arg(labels.filePath(name), mapInLog.arg(labels.path()))
+                                            .toUtf8()));
 }
 
 void TestVEzDriverFonts::pictureAndFontFile()

@@ -35,6 +35,7 @@ private slots:
     void modulePrints_data();
     void modulePrints();
     void refusedPrintIsFalse();
+    void overlongLabelSendsNothing();
     void closedDriverSendsNothing_data();
     void closedDriverSendsNothing();
 
@@ -345,6 +346,20 @@ void TestVEzDriverPrinting::refusedPrintIsFalse()
     const MGoodsData data = goods(0, MWeightUnit::wuKg, 105, "Apple");
     QVERIFY(!driver.printLabel(data, false));
     QVERIFY(!driver.printVersionLabel({"v"}, {}, {}));
+}
+
+void TestVEzDriverPrinting::overlongLabelSendsNothing()
+{
+    VEzDriver driver;
+    QVERIFY(fBench->connect(driver));
+    // Six texts of 1000 bytes pack to more than the library's list takes.
+    const QString line(1000, QLatin1Char('x'));
+    const MGoodsData data = goods(0, MWeightUnit::wuKg, 105, line, {line, line, line, line, line});
+    int lastCommand = 0;
+    const Elements sent = labelSent(
+        driver, [&data](VEzDriver &d) { return d.printLabel(data, false); }, false, &lastCommand);
+    QCOMPARE(sent, Elements());
+    QCOMPARE(lastCommand, 0);
 }
 
 void TestVEzDriverPrinting::closedDriverSendsNothing_data()
