@@ -35,11 +35,18 @@ const struct
 
 // Every text field of a label format filled with a text that names it, for checking
 // a new format on paper.
-QList<QPair<QPair<int, int>, QString>> testElements()
+struct LabelText
 {
-    QList<QPair<QPair<int, int>, QString>> elements;
+    int id;
+    int type;
+    QString text;
+};
+
+QList<LabelText> testElements()
+{
+    QList<LabelText> elements;
     const auto add = [&elements](int id, int type, const QString &text) {
-        elements.append(qMakePair(qMakePair(id, type), text));
+        elements.append({id, type, text});
     };
     add(2, itText, QStringLiteral("*string 2**string 2 end"));
     const int textIds[] = {3,  6,  7,  8,  9,  10, 11, 12, 13, 14,
@@ -124,8 +131,8 @@ bool VEzDriver::printLabel(const MGoodsData &goods, bool test)
     DAZOV_TSXLIB::ClearLabelItems();
     addItem(0, itLabel, number(qint64(goods.fLabel) + 1));
     if (test) {
-        for (const auto &element : testElements())
-            addItem(element.first.first, element.first.second, codecText(element.second));
+        for (const LabelText &element : testElements())
+            addItem(element.id, element.type, codecText(element.text));
     }
     addGoodsElements(goods, fontMode);
     return printAllItems();
