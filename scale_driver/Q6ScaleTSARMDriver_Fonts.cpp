@@ -41,7 +41,7 @@ bool VEzDriver::setFontFile(const QString &fileName, int fontType)
 
 bool VEzDriver::setAllFonts(const QDir &directory)
 {
-    const QString configPath = directory.filePath(QLatin1String(kFontConfigFile));
+    const QString configPath = directory.absoluteFilePath(QLatin1String(kFontConfigFile));
     if (!QFileInfo::exists(configPath)) {
         log(QStringLiteral("Error load font config file <%1>.").arg(configPath),
             MLogSystem::llError);
@@ -74,7 +74,7 @@ bool VEzDriver::loadFonts(const QDir &fontDir, const QList<RA5FontsLd> &fonts)
     int loaded = 0;
     int errors = 0;
     for (const RA5FontsLd &font : fonts) {
-        const QString path = fontDir.filePath(font.fFileName);
+        const QString path = fontDir.absoluteFilePath(font.fFileName);
         bool ok = false;
         if (!QFileInfo::exists(path))
             log(QStringLiteral("Font file not found %1.").arg(path), MLogSystem::llError);

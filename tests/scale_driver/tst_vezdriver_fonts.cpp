@@ -153,6 +153,11 @@ void TestVEzDriverFonts::allFonts_data()
                       "font6=ok.bin,9906\n")
         << QStringList{"English/one.bin", "English/two.bin", "English/a.bin", "English/ok.bin"}
         << true << QStringList{"9905:0", "9906:0"};
+    QTest::newRow("UTF-8 file name")
+        << QLocale::English << "5.150"
+        << QByteArray("[g]\ncaption=English\ncount=1\nfont1="
+                      "\xD1\x88\xD1\x80\xD0\xB8\xD1\x84\xD1\x82.bin,9901\n")
+        << QStringList{QString::fromUtf8("English/шрифт.bin")} << true << QStringList{"9901:0"};
     QTest::newRow("missing file left out")
         << QLocale::English << "5.150"
         << QByteArray("[g]\ncaption=English\ncount=2\nfont1=missing.bin,9901\nfont2=b.bin,9902\n")

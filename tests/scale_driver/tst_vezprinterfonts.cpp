@@ -52,6 +52,13 @@ void TestVEzPrinterFonts::fontTable()
         actual += fonts.at(i).fCode;
     }
     QCOMPARE(actual.toHex(), expected.toHex());
+    QStringList names;
+    for (const MTS5DazovFontsStruct &font : fonts)
+        names << font.fName;
+    QCOMPARE(names,
+             (QStringList{"8x8",   "8x12",  "8x16",  "8x24",  "12x12", "12x18", "16x16", "16x24",
+                          "16x32", "16x48", "16x48", "16x64", "24x16", "24x24", "24x32", "24x48",
+                          "24x64", "24x80", "24x96", "32x24", "32x32", "32x64"}));
     QCOMPARE(MTS5DazovFonts::getDazovFontListForCombo().value(0), QStringLiteral("Font 8x8"));
     QCOMPARE(MTS5DazovFonts::getDazovFontListForCombo().value(10), QStringLiteral("Font 16x48"));
     QCOMPARE(MTS5DazovFonts::getDazovFontListForCombo().value(21), QStringLiteral("Font 32x64"));
