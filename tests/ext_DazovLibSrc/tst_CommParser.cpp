@@ -387,6 +387,13 @@ void tst_CommParser::pecrAnswers_data()
         << Script{{0, QByteArray("\xAA\x00\x00", 3)}, {150, QByteArray(1, '\x03')}} << 0;
     QTest::newRow("acknowledgement after a kept Pecr start")
         << Script{{0, answer.left(40)}, {150, QByteArray(1, '\x02')}} << 0;
+    // A status report the module sends on its own may share a burst with the
+    // acknowledgement, on either side of it.
+    const QByteArray status = hecrFrame(0x5008, QByteArray::fromHex("1003000000000000"));
+    QTest::newRow("status report and acknowledgement in one burst")
+        << Script{{0, status + QByteArray(1, '\x02')}} << 0;
+    QTest::newRow("acknowledgement and status report in one burst")
+        << Script{{0, QByteArray(1, '\x02') + status}} << 0;
 }
 
 void tst_CommParser::pecrAnswers()
