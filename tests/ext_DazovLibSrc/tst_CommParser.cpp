@@ -440,6 +440,13 @@ void tst_CommParser::pecrAnswers_data()
     // An answer starts with the acknowledgement's byte: a short pause after it is no end.
     QTest::newRow("answer start byte, the rest 3 ms later")
         << Script{{0, answer.left(1)}, {3, answer.mid(1)}} << PecrProtocol::kPayloadLength;
+    // A status report the module sends on its own may share a burst with the
+    // acknowledgement, on either side of it.
+    const QByteArray status = hecrFrame(0x5008, QByteArray::fromHex("1003000000000000"));
+    QTest::newRow("status report and acknowledgement in one burst")
+        << Script{{0, status + QByteArray(1, '\x02')}} << 0;
+    QTest::newRow("acknowledgement and status report in one burst")
+        << Script{{0, QByteArray(1, '\x02') + status}} << 0;
 }
 
 void tst_CommParser::pecrAnswers()
