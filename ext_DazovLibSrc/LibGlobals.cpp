@@ -6,6 +6,7 @@
 namespace DAZOV_TSXLIB {
 
 std::atomic<int> gLastErrorNo{0};
+std::atomic<bool> gConsoleOutput{true};
 
 OnErrorCallBack gOnError = nullptr;
 OnProgressCallBack gOnProgress = nullptr;
@@ -24,6 +25,16 @@ void ReportError(int errorNo, const char *format, ...)
     vsnprintf(text, sizeof text, format, args);
     va_end(args);
     callback(errorNo, text);
+}
+
+void ConsolePrint(const char *format, ...)
+{
+    if (!gConsoleOutput)
+        return;
+    va_list args;
+    va_start(args, format);
+    vprintf(format, args);
+    va_end(args);
 }
 
 } // namespace DAZOV_TSXLIB

@@ -36,6 +36,14 @@ constexpr int kErrorFrameLength = 4099;
 // number and the printf-style text, cut to kErrorTextMax characters.
 void ReportError(int errorNo, const char *format, ...) __attribute__((format(printf, 2, 3)));
 
+// Whether the library's diagnostic lines ("SN: ...", timer readings) reach standard
+// output. On by default; a program whose standard output carries data of its own turns
+// them off. Its diagnostics on standard error are not affected.
+extern std::atomic<bool> gConsoleOutput;
+
+// printf to standard output while gConsoleOutput is on.
+void ConsolePrint(const char *format, ...) __attribute__((format(printf, 1, 2)));
+
 } // namespace DAZOV_TSXLIB
 
 #endif // LIBGLOBALS_H
