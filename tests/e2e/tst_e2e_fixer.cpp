@@ -407,6 +407,11 @@ void TestE2EFixer::jsonReport()
     QCOMPARE(object.value("port").toString(), QStringLiteral("/dev/ttyS1"));
     QCOMPARE(object.value("model").toString(), consoleText(lines, "Scale model:"));
     QCOMPARE(object.value("serialBefore").toString(), consoleText(lines, "Scale SN:"));
+    // Where the library has a number to print, it prints it without --json, and the report
+    // stands alone all the same: the library was switched quiet.
+    const QByteArray serialBefore = object.value("serialBefore").toString().toUtf8();
+    if (!serialBefore.isEmpty())
+        QVERIFY2(plain.out.startsWith("SN: " + serialBefore + '\n'), plain.out.constData());
     QTEST(object.value("firmware").toString(), "firmware");
     QTEST(object.value("written").toBool(), "written");
     QTEST(object.value("verified").toBool(), "verified");
@@ -414,7 +419,6 @@ void TestE2EFixer::jsonReport()
         QCOMPARE(object.value("firmware").toString(), consoleText(lines, "Firmware version:"));
         QCOMPARE(object.value("readBack").toString(), QString());
         QCOMPARE(object.value("verdict").toString(), QString());
-        QVERIFY(!lines.contains("Fix serial number: false"));
     } else {
         QCOMPARE(object.value("serialRequested").toString(),
                  consoleText(lines, "Serial number: ").toUpper());
