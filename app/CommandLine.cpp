@@ -65,9 +65,18 @@ MFixerOptions parse(const QStringList &arguments)
     MFixerOptions options;
     bool optionsEnded = false;
     // Element 0 is the program path.
-    for (int i = 1; i < arguments.size() && options.usageError.isEmpty(); ++i) {
+    for (int i = 1; i < arguments.size(); ++i) {
         const QString &argument = arguments.at(i);
         const bool isOption = !optionsEnded && argument.startsWith(QLatin1Char('-'));
+        if (!options.usageError.isEmpty()) {
+            // Past a malformed option only --json still counts: a station's script gets
+            // the usage error in the form it asked for.
+            if (isOption && argument == QLatin1String("--json"))
+                options.jsonRequested = true;
+            else if (isOption && argument == QLatin1String("--"))
+                optionsEnded = true;
+            continue;
+        }
         if (!isOption) {
             if (options.serialNumber.isEmpty())
                 options.serialNumber = argument;
@@ -78,6 +87,10 @@ MFixerOptions parse(const QStringList &arguments)
             optionsEnded = true;
         } else if (argument == QLatin1String("--help") || argument == QLatin1String("-h")) {
             options.helpRequested = true;
+        } else if (argument == QLatin1String("--read")) {
+            options.readRequested = true;
+        } else if (argument == QLatin1String("--json")) {
+            options.jsonRequested = true;
         } else if (takeOption(arguments, i, QStringLiteral("--port"), value, options.usageError)) {
             if (options.usageError.isEmpty() && value.isEmpty())
                 options.usageError = QStringLiteral("option --port needs a device name");
@@ -97,6 +110,10 @@ MFixerOptions parse(const QStringList &arguments)
         }
         // Any other option is ignored.
     }
+    if (options.usageError.isEmpty() && options.readRequested && !options.serialNumber.isEmpty())
+        options.usageError =
+            QStringLiteral("option --read writes nothing and takes no SERIAL, not \"%1\"")
+                .arg(options.serialNumber);
     return options;
 }
 
@@ -125,20 +142,26 @@ QString usage(const QString &programName)
 {
     return QStringLiteral(
                "Usage: %1 [--port DEVICE] [--baud RATE] SERIAL\n"
+               "       %1 [--port DEVICE] [--baud RATE] --read\n"
                "Writes SERIAL into the scale module and reads it back through a new "
                "connection.\n"
+               "With --read, only shows the module's model, serial number and firmware.\n"
                "\n"
                "  SERIAL          13 ASCII characters, characters 6 to 13 decimal digits;\n"
                "                  written in upper case\n"
                "  --port DEVICE   serial line of the module (default /dev/ttyS1; a bare name\n"
                "                  such as ttyS4 means /dev/ttyS4)\n"
                "  --baud RATE     line speed, one the serial line supports (default 115200)\n"
+               "  --read          identify the module only: no SERIAL, nothing is written\n"
+               "  --json          after the run, one JSON object with its outcome on standard\n"
+               "                  output; the console lines stay on standard error\n"
                "  -v, -version, --v, --version\n"
                "                  print the version banner and exit\n"
                "  --help          print this help and exit\n"
                "\n"
                "Exit codes: 0 the number was written and read back, 1 the module was not\n"
-               "provisioned, 2 a usage error (nothing was sent to the module).\n")
+               "provisioned, 2 a usage error (nothing was sent to the module). With --read:\n"
+               "0 the module answered and reported a serial number, 1 it did not.\n")
         .arg(programName);
 }
 

@@ -5,7 +5,8 @@
 #include <QStringList>
 
 // What the operator asked for on the command line:
-//   q6snfixer [--port DEVICE] [--baud RATE] SERIAL
+//   q6snfixer [--port DEVICE] [--baud RATE] [--json] SERIAL
+//   q6snfixer [--port DEVICE] [--baud RATE] [--json] --read
 // Arguments the program does not know are ignored, as they always were.
 struct MFixerOptions
 {
@@ -13,7 +14,9 @@ struct MFixerOptions
     QString baudRate = QStringLiteral("115200");
     QString serialNumber; // empty when none was given
     bool helpRequested = false;
-    QString usageError; // non-empty when the options themselves are malformed
+    bool readRequested = false; // identify the module only, write nothing
+    bool jsonRequested = false; // one JSON object with the outcome on standard output
+    QString usageError;         // non-empty when the options themselves are malformed
 };
 
 namespace MFixerCommandLine {

@@ -1,11 +1,24 @@
 #include "CommandLine.h"
+#include "FixerResult.h"
 #include "ProjectDate.h"
 #include "SerialNumberFixer.h"
+#include "libDazovVEZ.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>
 
 #include <cstdio>
+
+namespace {
+
+void printJsonReport(const MFixerResult &result)
+{
+    const QByteArray json = MFixerResultJson::toJson(result);
+    std::fwrite(json.constData(), 1, size_t(json.size()), stdout);
+    std::fflush(stdout);
+}
+
+} // namespace
 
 int main(int argc, char *argv[])
 {
@@ -26,9 +39,21 @@ int main(int argc, char *argv[])
         std::fprintf(stderr, "%s: %s\n%s", programName.toLocal8Bit().constData(),
                      options.usageError.toLocal8Bit().constData(),
                      MFixerCommandLine::usage(programName).toLocal8Bit().constData());
-        return MSerialNumberFixer::ecUsageError;
+        MFixerResult result;
+        result.exitCode = MSerialNumberFixer::ecUsageError;
+        result.error = options.usageError;
+        if (options.jsonRequested)
+            printJsonReport(result);
+        return result.exitCode;
     }
 
+    // Standard output carries the report alone: the library's own lines go quiet.
+    if (options.jsonRequested)
+        DAZOV_TSXLIB::SetConsoleOutput(false);
     QCoreApplication application(argc, argv);
-    return MSerialNumberFixer(options).run();
+    MSerialNumberFixer fixer(options);
+    const int exitCode = fixer.run();
+    if (options.jsonRequested)
+        printJsonReport(fixer.result());
+    return exitCode;
 }

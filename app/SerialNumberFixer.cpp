@@ -26,9 +26,17 @@ void writeSystemLog(const QString &text)
     syslog(LOG_NOTICE, "%s", text.toLocal8Bit().constData());
 }
 
-void printVerdict(const QString &text)
+// The firmware version as the module reported it; nothing when it reported none, rather
+// than the "0.000" of an unread version.
+QString firmwareText(const VEzDriver &driver)
 {
-    qDebug().noquote() << text;
+    const MFirmwareVersion version = driver.scaleVersion();
+    return version.isValid() ? version.version() : QString();
+}
+
+QString libraryPortName()
+{
+    return QString::fromLocal8Bit(DAZOV_TSXLIB::CommName().c_str());
 }
 
 } // namespace
@@ -42,13 +50,16 @@ int MSerialNumberFixer::run()
     qDebug() << "Start...";
 
     int exitCode = ecNotProvisioned;
-    if (!MFixerCommandLine::isValidSerialNumber(fOptions.serialNumber)) {
+    if (fOptions.readRequested) {
+        exitCode = identifyOnly();
+    } else if (!MFixerCommandLine::isValidSerialNumber(fOptions.serialNumber)) {
         exitCode = refuseSerialNumber();
     } else {
         qDebug() << "Serial number: " << fOptions.serialNumber;
         qDebug() << "Start write serial number.";
         exitCode = provision();
     }
+    fResult.exitCode = exitCode;
     logEnd();
     return exitCode;
 }
@@ -75,7 +86,13 @@ void MSerialNumberFixer::setApplicationIdentity() const
          QString::fromLatin1(PROJECT_COMPILE_TIME), PROJECT_SVN_REVISION});
 }
 
-int MSerialNumberFixer::refuseSerialNumber() const
+void MSerialNumberFixer::printVerdict(const QString &text)
+{
+    fResult.verdict = text;
+    qDebug().noquote() << text;
+}
+
+int MSerialNumberFixer::refuseSerialNumber()
 {
     const QString problem =
         fOptions.serialNumber.isEmpty()
@@ -83,31 +100,59 @@ int MSerialNumberFixer::refuseSerialNumber() const
             : QStringLiteral("Invalid serial number \"%1\"").arg(fOptions.serialNumber);
     printVerdict(QStringLiteral("%1: %2. Nothing was sent to the module.")
                      .arg(problem, MFixerCommandLine::serialNumberRule()));
+    fResult.error = fResult.verdict;
     return ecUsageError;
 }
 
 // One connection to the module at a time: the library keeps a single one per process,
 // so the read-back needs the first driver gone and a second one initialised afresh.
-VEzDriver *MSerialNumberFixer::connectDriver() const
+VEzDriver *MSerialNumberFixer::connectDriver(bool *ready) const
 {
     auto *driver = new VEzDriver;
     driver->setCOMPort(fOptions.port);
     driver->setCOMBaudRate(fOptions.baudRate);
-    qDebug() << "Init scale driver" << driver->init();
+    const bool initialised = driver->init();
+    qDebug() << "Init scale driver" << initialised;
+    if (ready)
+        *ready = initialised;
     return driver;
+}
+
+void MSerialNumberFixer::identify(VEzDriver *driver)
+{
+    driver->refreshRA5DeviceInfo();
+    fResult.port = libraryPortName();
+    fResult.model = driver->scaleModel().simplified();
+    fResult.firmware = firmwareText(*driver);
+    fResult.serialBefore = driver->scaleSerialNumber();
+    qDebug() << "Scale model:" << fResult.model;
+    qDebug() << "Scale SN:" << fResult.serialBefore;
+}
+
+// The first connection of a provisioning run and nothing more: no write, no second
+// connection, no buzzer.
+int MSerialNumberFixer::identifyOnly()
+{
+    fResult.readOnly = true;
+    bool ready = false;
+    VEzDriver *driver = connectDriver(&ready);
+    identify(driver);
+    qDebug() << "Firmware version:" << fResult.firmware;
+    delete driver;
+    return ready && !fResult.serialBefore.isEmpty() ? ecIdentified : ecNotProvisioned;
 }
 
 int MSerialNumberFixer::provision()
 {
     VEzDriver *first = connectDriver();
-    first->refreshRA5DeviceInfo();
-    qDebug() << "Scale model:" << first->scaleModel().simplified();
-    qDebug() << "Scale SN:" << first->scaleSerialNumber();
+    identify(first);
 
     const QString serialNumber = fOptions.serialNumber.toUpper();
+    fResult.serialRequested = serialNumber;
     const QByteArray serialBytes = serialNumber.toLocal8Bit();
     const bool written = DAZOV_TSXLIB::SetMacId(serialBytes.constData(), int(serialNumber.size()));
     qDebug() << "Fix serial number:" << written;
+    fResult.written = written;
     delete first;
 
     qDebug() << "Read serial from scale.";
@@ -116,6 +161,8 @@ int MSerialNumberFixer::provision()
     second->refreshRA5DeviceInfo();
     const QString readBack = second->scaleSerialNumber();
     qDebug() << "New serial number:" << readBack;
+    fResult.readBack = readBack;
+    fResult.verified = readBack == serialNumber;
 
     DazovFunction::beepThree(kBuzzerFrequency);
 

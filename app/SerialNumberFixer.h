@@ -2,18 +2,20 @@
 #define SERIALNUMBERFIXER_H
 
 #include "CommandLine.h"
+#include "FixerResult.h"
 
 class VEzDriver;
 
 // The provisioning run: identify the module, write the serial number, read it back
-// through a fresh connection, sound the buzzer. One straight pass on the main thread;
-// the application object must exist.
+// through a fresh connection, sound the buzzer; or, with --read, only identify it. One
+// straight pass on the main thread; the application object must exist.
 class MSerialNumberFixer
 {
 public:
     enum ExitCode
     {
         ecProvisioned = 0,
+        ecIdentified = 0, // --read: the module answered and reported its serial number
         ecNotProvisioned = 1,
         ecUsageError = 2
     };
@@ -21,19 +23,25 @@ public:
     explicit MSerialNumberFixer(const MFixerOptions &options);
 
     int run();
+    // What the run found out; complete once run() has returned.
+    const MFixerResult &result() const { return fResult; }
 
 private:
     void logStart() const;
     void logEnd() const;
     void setApplicationIdentity() const;
-    int refuseSerialNumber() const;
+    int refuseSerialNumber();
     int provision();
-    VEzDriver *connectDriver() const;
+    int identifyOnly();
+    VEzDriver *connectDriver(bool *ready = nullptr) const;
+    void identify(VEzDriver *driver);
+    void printVerdict(const QString &text);
 
     // The tone of the closing three beeps.
     static constexpr int kBuzzerFrequency = 2000;
 
     MFixerOptions fOptions;
+    MFixerResult fResult;
 };
 
 #endif // SERIALNUMBERFIXER_H

@@ -1,5 +1,7 @@
 #include "DateTime.h"
 
+#include "LibGlobals.h"
+
 #include <cstdio>
 #include <ctime>
 
@@ -173,8 +175,8 @@ long long DateTime::elapsedms() const
     const DateTime now = Now();
     const long long oldMs = fTotalSeconds * 1000 + fMicroseconds / 1000;
     const long long newMs = now.fTotalSeconds * 1000 + now.fMicroseconds / 1000;
-    printf("DateTime: old:%ul new:%ul\n", static_cast<unsigned>(oldMs),
-           static_cast<unsigned>(newMs));
+    ConsolePrint("DateTime: old:%ul new:%ul\n", static_cast<unsigned>(oldMs),
+                 static_cast<unsigned>(newMs));
     return newMs - oldMs;
 }
 

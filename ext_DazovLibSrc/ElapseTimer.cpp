@@ -1,5 +1,7 @@
 #include "ElapseTimer.h"
 
+#include "LibGlobals.h"
+
 #include <cstdio>
 #include <ctime>
 
@@ -11,7 +13,7 @@ bool monotonicMs(long long &ms)
 {
     struct timespec now = {};
     if (clock_gettime(CLOCK_MONOTONIC, &now) != 0) {
-        printf("GetTimeOfDay failed!\n");
+        ConsolePrint("GetTimeOfDay failed!\n");
         return false;
     }
     ms = now.tv_sec * 1000LL + now.tv_nsec / 1000000;
@@ -35,7 +37,7 @@ unsigned int ElapseTimer::elapsed() const
     long long now = fStartMs;
     monotonicMs(now);
     const unsigned int ms = static_cast<unsigned int>(now - fStartMs);
-    printf("ElapseTimer:elapsed:%u\n", ms);
+    ConsolePrint("ElapseTimer:elapsed:%u\n", ms);
     return ms;
 }
 

@@ -6,6 +6,7 @@
 namespace DAZOV_TSXLIB {
 
 std::atomic<int> gLastErrorNo{0};
+std::atomic<bool> gConsoleOutput{true};
 
 OnErrorCallBack gOnError = nullptr;
 OnProgressCallBack gOnProgress = nullptr;
@@ -31,6 +32,16 @@ void ReportProgress(int total, int done)
     OnProgressCallBack callback = gOnProgress;
     if (callback)
         callback(total, done);
+}
+
+void ConsolePrint(const char *format, ...)
+{
+    if (!gConsoleOutput)
+        return;
+    va_list args;
+    va_start(args, format);
+    vprintf(format, args);
+    va_end(args);
 }
 
 } // namespace DAZOV_TSXLIB

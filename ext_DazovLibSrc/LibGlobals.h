@@ -38,6 +38,14 @@ void ReportError(int errorNo, const char *format, ...) __attribute__((format(pri
 // Passes (total, done) to the progress callback when one is installed.
 void ReportProgress(int total, int done);
 
+// Whether the library's diagnostic lines ("SN: ...", timer readings) reach standard
+// output. On by default; a program whose standard output carries data of its own turns
+// them off. Its diagnostics on standard error are not affected.
+extern std::atomic<bool> gConsoleOutput;
+
+// printf to standard output while gConsoleOutput is on.
+void ConsolePrint(const char *format, ...) __attribute__((format(printf, 1, 2)));
+
 } // namespace DAZOV_TSXLIB
 
 #endif // LIBGLOBALS_H

@@ -167,7 +167,7 @@ int VEZDevice::open()
     if (fPort->openDev() != 0)
         return 0;
     if (fParser->start() != 0) {
-        printf("CommParser error: Creat read thread failed!\n");
+        ConsolePrint("CommParser error: Creat read thread failed!\n");
         return 0;
     }
     fParser->setRetryCount(fRetryCount);
@@ -307,7 +307,7 @@ std::string VEZDevice::EcrId()
         if (fSerialNumber.compare(0, kSerialNumberLength, stored) != 0)
             WriteSerialNumberFile(path, fSerialNumber);
     }
-    printf("SN: %s\n", fSerialNumber.c_str());
+    ConsolePrint("SN: %s\n", fSerialNumber.c_str());
     return fSerialNumber;
 }
 

@@ -86,10 +86,10 @@ int VEZDevice::LoadLabelFormat(const char *path)
     LabelInfo format;
     if (!format.Parse(bytes.data(), static_cast<int>(bytes.size())))
         return kLabelFileRefused;
-    printf("Label info:Ver:%d Type:%d Para:%d Id:%d Width:%d Height:%d ItemCount:%d "
-           "Direction:%d\n",
-           format.version, format.type, format.para, format.id, format.width, format.height,
-           format.itemCount, format.direction);
+    ConsolePrint("Label info:Ver:%d Type:%d Para:%d Id:%d Width:%d Height:%d ItemCount:%d "
+                 "Direction:%d\n",
+                 format.version, format.type, format.para, format.id, format.width, format.height,
+                 format.itemCount, format.direction);
     auto stored = std::find_if(fLabelFormats.begin(), fLabelFormats.end(),
                                [&format](const LabelInfo &kept) { return kept.id == format.id; });
     if (stored != fLabelFormats.end())

@@ -91,6 +91,16 @@ void SetCortexA9CPU(bool cortexA9)
     device()->SetCortexA9CPU(cortexA9);
 }
 
+void SetConsoleOutput(bool enabled)
+{
+    gConsoleOutput = enabled;
+}
+
+bool ConsoleOutput()
+{
+    return gConsoleOutput;
+}
+
 int Timeout()
 {
     return device()->Timeout();

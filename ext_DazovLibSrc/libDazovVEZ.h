@@ -41,6 +41,9 @@ void InitOnOpboxCallBack(OnOpboxCallBack callback);
 void InitOnReceiptInfoCallBack(OnReceiptInfoCallBack callback);
 
 void SetCortexA9CPU(bool cortexA9);
+// The library's lines on standard output ("SN: ..."): on by default.
+void SetConsoleOutput(bool enabled);
+bool ConsoleOutput();
 int Timeout();
 void SetTimeout(int ms);
 int RetryCount();

@@ -11,6 +11,8 @@ private slots:
     void versionSwitch();
     void parse_data();
     void parse();
+    void stationOptions_data();
+    void stationOptions();
     void serialNumber_data();
     void serialNumber();
 };
@@ -98,6 +100,41 @@ void TestCommandLine::parse()
     QTEST(options.port, "port");
     QTEST(options.baudRate, "baud");
     QTEST(options.helpRequested, "help");
+}
+
+void TestCommandLine::stationOptions_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<bool>("read");
+    QTest::addColumn<bool>("json");
+    QTest::addColumn<bool>("usageError");
+
+    QTest::newRow("neither") << QStringList{"S"} << false << false << false;
+    QTest::newRow("read") << QStringList{"--read"} << true << false << false;
+    QTest::newRow("json") << QStringList{"S", "--json"} << false << true << false;
+    QTest::newRow("both") << QStringList{"--json", "--port", "ttyS4", "--read"} << true << true
+                          << false;
+    QTest::newRow("read with a serial")
+        << QStringList{"--read", "ABCDE12345678"} << true << false << true;
+    QTest::newRow("read with a serial after --")
+        << QStringList{"--read", "--", "S"} << true << false << true;
+    QTest::newRow("--json after a malformed option")
+        << QStringList{"--baud", "fast", "--json"} << false << true << true;
+    QTest::newRow("--json after -- is a serial")
+        << QStringList{"--baud=fast", "--", "--json"} << false << false << true;
+    QTest::newRow("--read after -- is a serial")
+        << QStringList{"--", "--read"} << false << false << false;
+}
+
+void TestCommandLine::stationOptions()
+{
+    QFETCH(QStringList, arguments);
+    arguments.prepend(QStringLiteral("q6snfixer"));
+    const MFixerOptions options = MFixerCommandLine::parse(arguments);
+    QTEST(options.jsonRequested, "json");
+    QTEST(!options.usageError.isEmpty(), "usageError");
+    if (options.usageError.isEmpty())
+        QTEST(options.readRequested, "read");
 }
 
 void TestCommandLine::serialNumber_data()

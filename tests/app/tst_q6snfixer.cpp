@@ -46,6 +46,8 @@ private slots:
     void refusedSerialNumber();
     void help();
     void badBaudRate();
+    void usageErrorAsJson_data();
+    void usageErrorAsJson();
 };
 
 void TestQ6SnFixer::versionSwitchAnywhere_data()
@@ -119,6 +121,39 @@ void TestQ6SnFixer::badBaudRate()
     QCOMPARE(run.exitCode, 2);
     QVERIFY(run.err.contains("option --baud takes a decimal number, not \"fast\""));
     QVERIFY(!run.err.contains("Start..."));
+}
+
+void TestQ6SnFixer::usageErrorAsJson_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QByteArray>("object");
+    QTest::newRow("bad speed, --json first")
+        << QStringList{"--json", "--baud", "fast", "ABCDE12345678"}
+        << QByteArray("{ \"error\" : \"option --baud takes a decimal number, not \\\"fast\\\"\", "
+                      "\"exitCode\" : 2 }\n");
+    QTest::newRow("bad speed, --json last")
+        << QStringList{"--baud", "fast", "ABCDE12345678", "--json"}
+        << QByteArray("{ \"error\" : \"option --baud takes a decimal number, not \\\"fast\\\"\", "
+                      "\"exitCode\" : 2 }\n");
+    QTest::newRow("--read with a serial")
+        << QStringList{"--read", "--json", "ABCDE12345678"}
+        << QByteArray("{ \"error\" : \"option --read writes nothing and takes no SERIAL, not "
+                      "\\\"ABCDE12345678\\\"\", \"exitCode\" : 2 }\n");
+}
+
+void TestQ6SnFixer::usageErrorAsJson()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QByteArray, object);
+    const Run run = runFixer(arguments);
+    QCOMPARE(run.exitCode, 2);
+    QCOMPARE(run.out, object);
+    // Standard error is what the same mistake prints without --json.
+    arguments.removeAll(QStringLiteral("--json"));
+    const Run plain = runFixer(arguments);
+    QCOMPARE(plain.exitCode, 2);
+    QVERIFY(plain.out.isEmpty());
+    QCOMPARE(run.err, plain.err);
 }
 
 QTEST_GUILESS_MAIN(TestQ6SnFixer)

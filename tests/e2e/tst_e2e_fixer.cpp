@@ -2,6 +2,7 @@
 // own, with the system log caught by a private syslog daemon.
 #include "FixerProcess.h"
 #include "ProgramLauncher.h"
+#include "QtJson.h"
 #include "SimHarness.h"
 
 #include <QProcess>
@@ -17,6 +18,7 @@ struct Run
     int exitCode = -1;
     QByteArray err;
     QByteArray syslog;
+    QByteArray out;
 };
 
 bool canCatchSyslog()
@@ -43,6 +45,7 @@ Run runFixer(const QStringList &arguments, const QString &boardRoot)
         return run;
     run.exitCode = process.exitCode();
     run.err = process.readAllStandardError();
+    run.out = process.readAllStandardOutput();
     QFile log(logFile);
     if (log.open(QIODevice::ReadOnly))
         run.syslog = log.readAll();
@@ -81,6 +84,35 @@ QList<QByteArray> receivedCommand(const SimHarness::SimRun &sim, const QByteArra
 
 const QByteArray kSetMacId("\x50\x20", 2);
 
+// The text of a console line "LABEL "TEXT"", its quotes and escapes undone; a null text
+// when no line has that label.
+QString consoleText(const QList<QByteArray> &lines, const QByteArray &label)
+{
+    for (const QByteArray &line : lines) {
+        if (!line.startsWith(label + " \"") || !line.endsWith('"'))
+            continue;
+        QByteArray text = line.mid(label.size() + 2);
+        text.chop(1);
+        text.replace("\\\"", "\"").replace("\\\\", "\\");
+        return QString::fromUtf8(text);
+    }
+    return QString();
+}
+
+void writeFile(const QString &path, const QByteArray &content)
+{
+    QDir().mkpath(QFileInfo(path).path());
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    QCOMPARE(file.write(content), qint64(content.size()));
+}
+
+QByteArray readFile(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
 } // namespace
 
 class TestE2EFixer : public QObject
@@ -96,6 +128,11 @@ private slots:
     void versionSwitchWritesNoSystemLog_data();
     void versionSwitchWritesNoSystemLog();
     void buzzerSoundsThreeBeeps();
+    void readIdentifiesOnly_data();
+    void readIdentifiesOnly();
+    void readWithSerialSendsNothing();
+    void jsonReport_data();
+    void jsonReport();
 };
 
 void TestE2EFixer::provisionsModule()
@@ -245,6 +282,152 @@ void TestE2EFixer::buzzerSoundsThreeBeeps()
     QVERIFY(!run.err.contains("intBeep"));
     QVERIFY(buzzer.open(QIODevice::ReadOnly));
     QCOMPARE(buzzer.readAll(), QByteArray("\x03"));
+}
+
+void TestE2EFixer::readIdentifiesOnly_data()
+{
+    QTest::addColumn<QStringList>("simulator");
+    QTest::addColumn<QByteArrayList>("expected");
+    QTest::addColumn<int>("exitCode");
+    QTest::addColumn<QByteArray>("macnoAfter");
+    QTest::newRow("module answers")
+        << QStringList{"--serial", "OLDSN00000001", "--firmware", "5.167"}
+        << QByteArrayList{"Start...",
+                          "Init scale driver true",
+                          "Scale model: \"VE515\"",
+                          "Scale SN: \"OLDSN00000001\"",
+                          "Firmware version: \"5.167\"",
+                          ""}
+        << 0 << QByteArray("OLDSN00000001\n");
+    // The open sequence never reached the serial number: the file stays as it was.
+    QTest::newRow("silent module")
+        << QStringList{"--silent"}
+        << QByteArrayList{"Start...",       "Init scale driver false", "Scale model: \"\"",
+                          "Scale SN: \"\"", "Firmware version: \"\"",  ""}
+        << 1 << QByteArray("PREVIOUS00001\n");
+}
+
+void TestE2EFixer::readIdentifiesOnly()
+{
+    QFETCH(QStringList, simulator);
+    SimHarness::SimRun sim;
+    QVERIFY2(sim.start(simulator), qPrintable(sim.error()));
+    const QString macno = sim.root() + QStringLiteral("/etc/macno");
+    writeFile(macno, "PREVIOUS00001\n");
+    QFile buzzer(sim.root() + QStringLiteral("/dev/buzzer"));
+    QVERIFY(buzzer.open(QIODevice::WriteOnly));
+    buzzer.close();
+
+    const Run run = runFixer({QStringLiteral("--read")}, sim.root());
+    QVERIFY2(run.err.startsWith(kFixerBanner), run.err.constData());
+    QTEST(consoleLines(run), "expected");
+    QTEST(run.exitCode, "exitCode");
+    QTEST(readFile(macno), "macnoAfter");
+    QVERIFY(receivedCommand(sim, kSetMacId).isEmpty());
+    QCOMPARE(readFile(buzzer.fileName()), QByteArray()); // no beep
+    if (canCatchSyslog())
+        QCOMPARE(programEntries(run.syslog).size(), 2); // start and end, as for provisioning
+}
+
+void TestE2EFixer::readWithSerialSendsNothing()
+{
+    SimHarness::SimRun sim;
+    QVERIFY2(sim.start(), qPrintable(sim.error()));
+    const Run run =
+        runFixer({QStringLiteral("--read"), QStringLiteral("ABCDE12345678")}, sim.root());
+    QCOMPARE(run.exitCode, 2);
+    QVERIFY2(run.err.contains("option --read writes nothing and takes no SERIAL"),
+             run.err.constData());
+    QVERIFY(!run.err.contains("Start..."));
+    QVERIFY(sim.transcript().isEmpty());
+}
+
+void TestE2EFixer::jsonReport_data()
+{
+    QTest::addColumn<QStringList>("simulator");
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<int>("exitCode");
+    QTest::addColumn<bool>("written");
+    QTest::addColumn<bool>("verified");
+    QTest::addColumn<QString>("firmware");
+    const QStringList serial{QStringLiteral("ABCDE12345678")};
+    QTest::newRow("provisioned") << QStringList{"--model", " VE515  Super ", "--serial",
+                                                "OLDSN00000001"}
+                                 << serial << 0 << true << true << "5.150";
+    QTest::newRow("silent module")
+        << QStringList{"--silent"} << serial << 1 << false << false << "";
+    QTest::newRow("write refused")
+        << QStringList{"--serial", "OLDSN00000001", "--error", "0x5020:22"} << serial << 1 << false
+        << false << "5.150";
+    QTest::newRow("invalid serial")
+        << QStringList{} << QStringList{"ABCDE1234567X"} << 2 << false << false << "";
+    QTest::newRow("read") << QStringList{"--serial", "OLDSN00000001", "--firmware", "5.167"}
+                          << QStringList{"--read"} << 0 << false << false << "5.167";
+}
+
+// The same run twice, each against a fresh module: plain, then with --json. The report
+// must say what the console says, and the console must not change.
+void TestE2EFixer::jsonReport()
+{
+    QFETCH(QStringList, simulator);
+    QFETCH(QStringList, arguments);
+    QFETCH(int, exitCode);
+    SimHarness::SimRun plainSim, jsonSim;
+    QVERIFY2(plainSim.start(simulator), qPrintable(plainSim.error()));
+    QVERIFY2(jsonSim.start(simulator), qPrintable(jsonSim.error()));
+    const Run plain = runFixer(arguments, plainSim.root());
+    const Run json = runFixer(arguments + QStringList{QStringLiteral("--json")}, jsonSim.root());
+    QCOMPARE(plain.exitCode, exitCode);
+    QCOMPARE(json.exitCode, exitCode);
+    QCOMPARE(json.err, plain.err);
+
+    bool ok = false;
+    const QVariant parsed = QtJson::parse(QString::fromUtf8(json.out), ok);
+    QVERIFY2(ok && parsed.userType() == QMetaType::QVariantMap, json.out.constData());
+    const QVariantMap object = parsed.toMap();
+    QCOMPARE(object.value(QStringLiteral("exitCode")).toInt(), exitCode);
+    const QList<QByteArray> lines = consoleLines(plain);
+    const QString lastLine = QString::fromUtf8(lines.at(lines.size() - 2));
+    if (exitCode == 2) {
+        QCOMPARE(object.keys(), (QStringList{"error", "exitCode"}));
+        QCOMPARE(object.value(QStringLiteral("error")).toString(), lastLine);
+        return;
+    }
+
+    const bool readOnly = arguments.contains(QStringLiteral("--read"));
+    QStringList keys{"exitCode",     "firmware", "model",    "port",   "readBack",
+                     "serialBefore", "verdict",  "verified", "written"};
+    if (!readOnly)
+        keys << QStringLiteral("serialRequested");
+    keys.sort();
+    QCOMPARE(object.keys(), keys);
+    for (const char *flag : {"written", "verified"})
+        QCOMPARE(object.value(QLatin1String(flag)).userType(), int(QMetaType::Bool));
+
+    QCOMPARE(object.value("port").toString(), QStringLiteral("/dev/ttyS1"));
+    QCOMPARE(object.value("model").toString(), consoleText(lines, "Scale model:"));
+    QCOMPARE(object.value("serialBefore").toString(), consoleText(lines, "Scale SN:"));
+    // Where the library has a number to print, it prints it without --json, and the report
+    // stands alone all the same: the library was switched quiet.
+    const QByteArray serialBefore = object.value("serialBefore").toString().toUtf8();
+    if (!serialBefore.isEmpty())
+        QVERIFY2(plain.out.startsWith("SN: " + serialBefore + '\n'), plain.out.constData());
+    QTEST(object.value("firmware").toString(), "firmware");
+    QTEST(object.value("written").toBool(), "written");
+    QTEST(object.value("verified").toBool(), "verified");
+    if (readOnly) {
+        QCOMPARE(object.value("firmware").toString(), consoleText(lines, "Firmware version:"));
+        QCOMPARE(object.value("readBack").toString(), QString());
+        QCOMPARE(object.value("verdict").toString(), QString());
+    } else {
+        QCOMPARE(object.value("serialRequested").toString(),
+                 consoleText(lines, "Serial number: ").toUpper());
+        QCOMPARE(lines.contains("Fix serial number: true"), object.value("written").toBool());
+        QVERIFY(lines.contains("Fix serial number: true") ||
+                lines.contains("Fix serial number: false"));
+        QCOMPARE(object.value("readBack").toString(), consoleText(lines, "New serial number:"));
+        QCOMPARE(object.value("verdict").toString(), lastLine);
+    }
 }
 
 QTEST_GUILESS_MAIN(TestE2EFixer)

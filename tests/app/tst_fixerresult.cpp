@@ -1,0 +1,128 @@
+// The machine-readable report of a run: which fields each kind of run carries, and that
+// texts from the module or the command line come out as valid, escaped JSON.
+#include "FixerResult.h"
+#include "QtJson.h"
+
+#include <QtTest>
+
+Q_DECLARE_METATYPE(MFixerResult)
+
+namespace {
+
+MFixerResult provisioningRun()
+{
+    MFixerResult result;
+    result.port = QStringLiteral("/dev/ttyS1");
+    result.model = QStringLiteral("VE515 Super");
+    result.firmware = QStringLiteral("5.150");
+    result.serialBefore = QStringLiteral("OLDSN00000001");
+    result.serialRequested = QStringLiteral("ABCDE12345678");
+    result.written = true;
+    result.readBack = QStringLiteral("ABCDE12345678");
+    result.verified = true;
+    result.verdict = QStringLiteral("Result: serial number ABCDE12345678 written and read back.");
+    result.exitCode = 0;
+    return result;
+}
+
+QVariantMap provisioningObject()
+{
+    return {{"port", "/dev/ttyS1"},
+            {"model", "VE515 Super"},
+            {"firmware", "5.150"},
+            {"serialBefore", "OLDSN00000001"},
+            {"serialRequested", "ABCDE12345678"},
+            {"written", true},
+            {"readBack", "ABCDE12345678"},
+            {"verified", true},
+            {"verdict", "Result: serial number ABCDE12345678 written and read back."},
+            {"exitCode", qlonglong(0)}};
+}
+
+} // namespace
+
+class TestFixerResult : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void toJson_data();
+    void toJson();
+};
+
+void TestFixerResult::toJson_data()
+{
+    QTest::addColumn<MFixerResult>("result");
+    QTest::addColumn<QVariantMap>("object");
+
+    QTest::newRow("provisioned") << provisioningRun() << provisioningObject();
+
+    MFixerResult silent;
+    silent.port = QStringLiteral("/dev/ttyS4");
+    silent.serialRequested = QStringLiteral("ABCDE12345678");
+    silent.verdict =
+        QStringLiteral("Result: not provisioned, the module did not accept the serial number.");
+    silent.exitCode = 1;
+    QTest::newRow("silent module") << silent
+                                   << QVariantMap{{"port", "/dev/ttyS4"},
+                                                  {"model", ""},
+                                                  {"firmware", ""},
+                                                  {"serialBefore", ""},
+                                                  {"serialRequested", "ABCDE12345678"},
+                                                  {"written", false},
+                                                  {"readBack", ""},
+                                                  {"verified", false},
+                                                  {"verdict", silent.verdict},
+                                                  {"exitCode", qlonglong(1)}};
+
+    // --read: nothing requested, so no "serialRequested" at all.
+    MFixerResult read;
+    read.readOnly = true;
+    read.port = QStringLiteral("/dev/ttyS1");
+    read.model = QStringLiteral("VE515");
+    read.firmware = QStringLiteral("5.150");
+    read.serialBefore = QStringLiteral("OLDSN00000001");
+    read.exitCode = 0;
+    QTest::newRow("read only") << read
+                               << QVariantMap{
+                                      {"port", "/dev/ttyS1"},    {"model", "VE515"},
+                                      {"firmware", "5.150"},     {"serialBefore", "OLDSN00000001"},
+                                      {"written", false},        {"readBack", ""},
+                                      {"verified", false},       {"verdict", ""},
+                                      {"exitCode", qlonglong(0)}};
+
+    // A usage error: the exit code and the error, whatever else the record holds.
+    MFixerResult usage = provisioningRun();
+    usage.exitCode = 2;
+    usage.error = QStringLiteral("Invalid serial number \"AB\\CD\"");
+    QTest::newRow("usage error") << usage
+                                 << QVariantMap{{"exitCode", qlonglong(2)},
+                                                {"error", "Invalid serial number \"AB\\CD\""}};
+
+    // What the module reports is outside text: quotes, back-slashes, control characters
+    // and Cyrillic model names must not break the object.
+    MFixerResult odd = provisioningRun();
+    odd.model = QString::fromUtf8("Весы \"TS\"\\\t\x01");
+    odd.serialBefore = QStringLiteral("A\nB");
+    QVariantMap oddObject = provisioningObject();
+    oddObject.insert("model", odd.model);
+    oddObject.insert("serialBefore", odd.serialBefore);
+    QTest::newRow("texts needing escapes") << odd << oddObject;
+}
+
+void TestFixerResult::toJson()
+{
+    QFETCH(MFixerResult, result);
+    QFETCH(QVariantMap, object);
+    const QByteArray json = MFixerResultJson::toJson(result);
+    // One line: a station's script may read the report line by line.
+    QVERIFY2(json.endsWith('\n'), json.constData());
+    QCOMPARE(json.count('\n'), 1);
+    bool ok = false;
+    const QVariant parsed = QtJson::parse(QString::fromUtf8(json), ok);
+    QVERIFY2(ok, json.constData());
+    QCOMPARE(parsed.toMap(), object);
+}
+
+QTEST_GUILESS_MAIN(TestFixerResult)
+#include "tst_fixerresult.moc"
