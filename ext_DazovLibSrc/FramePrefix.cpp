@@ -108,9 +108,11 @@ int LoneAcknowledgementAt(const unsigned char *buf, int len)
         }
         if (isPecrStart(buf[i])) {
             const bool last = i + 1 == len;
+            // Only a whole report after it: the inner bytes of a Pecr answer have bit 7 set,
+            // so an answer can open with what looks like the first bytes of a Hecr header.
             const bool beforeHecr =
                 !last && isHecrStart(buf[i + 1]) &&
-                FrameStateAt(buf + i + 1, len - i - 1, anyLength) != FrameState::Broken;
+                FrameStateAt(buf + i + 1, len - i - 1, anyLength) == FrameState::Complete;
             return last || beforeHecr ? i : -1;
         }
         ++i;

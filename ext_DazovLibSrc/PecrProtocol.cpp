@@ -38,6 +38,25 @@ void decodePayload(const unsigned char *frame, unsigned char *payload)
         withHighBit(frame[kChecksumLowOffset + 1], (flags >> 1) & 1);
 }
 
+bool hasChecksumFrameAt(const unsigned char *frame)
+{
+    unsigned char payload[PecrProtocol::kPayloadLength];
+    decodePayload(frame, payload);
+    const unsigned short received = static_cast<unsigned short>(
+        payload[PecrProtocol::kChecksumOffset] | (payload[PecrProtocol::kChecksumOffset + 1] << 8));
+    return PecrProtocol::payloadChecksum(payload) == received;
+}
+
+// A start byte among reports is an acknowledgement, unless a whole frame whose checksum
+// holds starts there: an answer's payload may happen to read as a report after it.
+int acknowledgementAt(const unsigned char *buf, int len)
+{
+    const int at = LoneAcknowledgementAt(buf, len);
+    if (at >= 0 && len - at >= PecrProtocol::kFrameLength && hasChecksumFrameAt(buf + at))
+        return -1;
+    return at;
+}
+
 } // namespace
 
 PecrProtocol::PecrProtocol() : Protocol(ptPecr, kFrameLength) {}
@@ -61,7 +80,7 @@ int PecrProtocol::checkProtocol(const unsigned char *buf, int len)
 {
     if (!buf || len < 1)
         return -1;
-    const int acknowledgement = LoneAcknowledgementAt(buf, len);
+    const int acknowledgement = acknowledgementAt(buf, len);
     if (acknowledgement >= 0)
         return acknowledgement;
     if (len < kFrameLength)
@@ -102,7 +121,7 @@ int PecrProtocol::unpackData(const unsigned char *buf, int len, unsigned char *o
 {
     if (!buf)
         return -1;
-    if (LoneAcknowledgementAt(buf, len) >= 0)
+    if (acknowledgementAt(buf, len) >= 0)
         return 0;
     if (len < kFrameLength)
         return -1;

@@ -155,7 +155,8 @@ void tst_FramePrefix::loneAcknowledgement_data()
     QTest::newRow("acknowledgement alone") << QByteArray(1, '\x02') << 0;
     QTest::newRow("after a report") << status + '\x02' << int(status.size());
     QTest::newRow("before a report") << '\x03' + status << 0;
-    QTest::newRow("before a report's first bytes") << '\x02' + status.left(5) << 0;
+    // Until the report is whole, the same bytes may be the opening of a Pecr answer.
+    QTest::newRow("before a report's first bytes") << '\x02' + status.left(5) << -1;
     QTest::newRow("between two reports") << status + '\x02' + weight << int(status.size());
     QTest::newRow("after two reports")
         << status + weight + '\x02' << int(status.size() + weight.size());

@@ -6,6 +6,7 @@
 #include "DazovVEZInfo.h"
 #include "HecrProtocol.h"
 #include "LibGlobals.h"
+#include "PecrProtocol.h"
 
 #include <QtTest>
 
@@ -47,6 +48,10 @@ void tst_FuzzFindings::fixture_data()
     // 40 bytes, the shortest accepted device information: the eighth setting lies beyond.
     QTest::newRow("device info settings beyond answer")
         << "vezinfo-settings-beyond-answer.bin" << 1 << 0;
+    // The file's first 300 bytes as an answer's payload: packed, its inner bytes open like a
+    // whole weight report, which must not pass for an acknowledgement before it.
+    QTest::newRow("pecr answer opening like a report")
+        << "pecr-answer-opening-like-a-report.bin" << int(PecrProtocol::kPayloadLength) << 0;
 }
 
 void tst_FuzzFindings::fixture()
@@ -67,6 +72,17 @@ void tst_FuzzFindings::fixture()
         std::vector<unsigned char> out(static_cast<size_t>(len));
         HecrProtocol protocol;
         got = protocol.unpackData(data.get(), len, out.data());
+    } else if (file.startsWith(QLatin1String("pecr"))) {
+        QVERIFY(len >= PecrProtocol::kPayloadLength);
+        unsigned char payload[PecrProtocol::kPayloadLength];
+        memcpy(payload, data.get(), sizeof payload);
+        PecrProtocol::setPayloadChecksum(payload);
+        PecrProtocol protocol;
+        unsigned char frame[PecrProtocol::kFrameLength];
+        QCOMPARE(protocol.packData(payload, sizeof payload, frame), PecrProtocol::kFrameLength);
+        unsigned char out[PecrProtocol::kPayloadLength];
+        got = protocol.unpackData(frame, sizeof frame, out);
+        QVERIFY(memcmp(out, payload, sizeof payload) == 0);
     } else if (file.startsWith(QLatin1String("opboxdata"))) {
         DazovOpBoxData parser;
         got = parser.Execute(data.get(), len);
