@@ -28,6 +28,7 @@ private:
     void setApplicationIdentity() const;
     int refuseSerialNumber() const;
     int provision();
+    int reportVerdict(bool written, const QString &readBack, const QString &serialNumber) const;
     VEzDriver *connectDriver() const;
 
     // The tone of the closing three beeps.
