@@ -40,8 +40,10 @@ void MDelayWorks::sleepNs(long ns)
 
 void MDelayWorks::delayMs(int ms)
 {
-    // A negative time would never fire and leave the loop running for good.
+    // A negative time would never fire and leave the loop running for good. A precise
+    // timer: a coarse one may end the wait up to 5 % early, and callers rely on the whole
+    // time (a USB port kept off for its 3 s).
     QEventLoop loop;
-    QTimer::singleShot(qMax(ms, 0), &loop, &QEventLoop::quit);
+    QTimer::singleShot(qMax(ms, 0), Qt::PreciseTimer, &loop, &QEventLoop::quit);
     loop.exec();
 }

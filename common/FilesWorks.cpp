@@ -199,3 +199,13 @@ bool MFilesWorks::removeFlagFile(const QFileInfo &file)
     const QString path = file.absoluteFilePath();
     return !QFileInfo::exists(path) || QFile::remove(path);
 }
+
+bool MFilesWorks::writeToExistingFile(const QString &path, const QByteArray &data)
+{
+    // Unbuffered, so that the kernel's answer to the write is the result and not lost in a
+    // later flush.
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::ExistingOnly | QIODevice::Unbuffered))
+        return false;
+    return file.write(data) == data.size();
+}

@@ -1,6 +1,7 @@
 #ifndef FILESWORKS_H
 #define FILESWORKS_H
 
+#include <QByteArray>
 #include <QDir>
 #include <QFileInfo>
 #include <QObject>
@@ -46,6 +47,11 @@ public:
     // with the text, letter case ignored.
     static bool checkFlagFileState(const QFileInfo &file, const QString &text = QString());
     static bool removeFlagFile(const QFileInfo &file);
+
+    // Writes data to an existing file in one unbuffered write, as kernel attribute files
+    // (sysfs, /sys/power/state) want it; a missing file is not created. True when every
+    // byte was taken.
+    static bool writeToExistingFile(const QString &path, const QByteArray &data);
 };
 
 #endif // FILESWORKS_H

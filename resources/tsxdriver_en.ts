@@ -102,4 +102,70 @@
         <translation>Undefined</translation>
     </message>
 </context>
+<context>
+    <name>MTS5Cassete</name>
+    <message>
+        <source>Labels</source>
+        <translation>Labels</translation>
+    </message>
+    <message>
+        <source>Series</source>
+        <translation>Series</translation>
+    </message>
+    <message>
+        <source>No base</source>
+        <translation>No base</translation>
+    </message>
+    <message>
+        <source>Incorrect</source>
+        <translation>Incorrect</translation>
+    </message>
+    <message>
+        <source>Not installed</source>
+        <translation>Not installed</translation>
+    </message>
+    <message>
+        <source>Undefined</source>
+        <translation>Undefined</translation>
+    </message>
+</context>
+<context>
+    <name>MTS5Label</name>
+    <message>
+        <source>Labels</source>
+        <translation>Labels</translation>
+    </message>
+    <message>
+        <source>Series</source>
+        <translation>Series</translation>
+    </message>
+    <message>
+        <source>No calback</source>
+        <translation>No calback</translation>
+    </message>
+    <message>
+        <source>No base</source>
+        <translation>No base</translation>
+    </message>
+    <message>
+        <source>Series labels</source>
+        <translation>Series labels</translation>
+    </message>
+    <message>
+        <source>No base series</source>
+        <translation>No base series</translation>
+    </message>
+    <message>
+        <source>Incorrect</source>
+        <translation>Incorrect</translation>
+    </message>
+    <message>
+        <source>Not installed</source>
+        <translation>Not installed</translation>
+    </message>
+    <message>
+        <source>Undefined</source>
+        <translation>Undefined</translation>
+    </message>
+</context>
 </TS>

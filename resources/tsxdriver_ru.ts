@@ -102,4 +102,70 @@
         <translation>Не определено</translation>
     </message>
 </context>
+<context>
+    <name>MTS5Cassete</name>
+    <message>
+        <source>Labels</source>
+        <translation>Этикетки</translation>
+    </message>
+    <message>
+        <source>Series</source>
+        <translation>Лента</translation>
+    </message>
+    <message>
+        <source>No base</source>
+        <translation>Без подложки</translation>
+    </message>
+    <message>
+        <source>Incorrect</source>
+        <translation>Неверная</translation>
+    </message>
+    <message>
+        <source>Not installed</source>
+        <translation>Не установлена</translation>
+    </message>
+    <message>
+        <source>Undefined</source>
+        <translation>Не определено</translation>
+    </message>
+</context>
+<context>
+    <name>MTS5Label</name>
+    <message>
+        <source>Labels</source>
+        <translation>Этикетки</translation>
+    </message>
+    <message>
+        <source>Series</source>
+        <translation>Лента</translation>
+    </message>
+    <message>
+        <source>No calback</source>
+        <translation>Без возврата</translation>
+    </message>
+    <message>
+        <source>No base</source>
+        <translation>Без подложки</translation>
+    </message>
+    <message>
+        <source>Series labels</source>
+        <translation>Этикетки на ленте</translation>
+    </message>
+    <message>
+        <source>No base series</source>
+        <translation>Лента без подложки</translation>
+    </message>
+    <message>
+        <source>Incorrect</source>
+        <translation>Неверный</translation>
+    </message>
+    <message>
+        <source>Not installed</source>
+        <translation>Не установлен</translation>
+    </message>
+    <message>
+        <source>Undefined</source>
+        <translation>Не определено</translation>
+    </message>
+</context>
 </TS>

@@ -1,3 +1,5 @@
+// VEzDriver: construction, connection and identification of the module. Status and errors,
+// weighing and the printer settings live in the files named after them.
 #include "Q6ScaleTSARMDriver.h"
 
 #include "LogSystem.h"
@@ -43,6 +45,7 @@ QString weightModuleVersionText(QString version)
 VEzDriver::VEzDriver(QObject *parent) : MScaleBaseDriver(parent)
 {
     fScaleType = DazovFunction::isCortexA9CPU() ? TSARMA9 : TSARM;
+    initRA5Data();
     initErrorMesages();
     fStatus = new MTSxStatus(this, parent);
     DAZOV_TSXLIB::SetCortexA9CPU(DazovFunction::isCortexA9CPU());
@@ -67,11 +70,6 @@ void VEzDriver::log(const QString &message, int level) const
     MLogSystem::instance()->logWrite(
         QStringLiteral("%1: %2").arg(QLatin1String(kClassName), message),
         static_cast<MLogSystem::MLogSystem_EventLevel>(level));
-}
-
-void VEzDriver::initErrorMesages()
-{
-    fErrors = vezErrorTable();
 }
 
 QTextCodec *VEzDriver::getTextCodec()
@@ -184,21 +182,6 @@ QString VEzDriver::driverPath() const
     return QString();
 }
 
-int VEzDriver::lastError() const
-{
-    return fLastErrorCode;
-}
-
-QString VEzDriver::lastErrorString() const
-{
-    const int libraryError = DAZOV_TSXLIB::GetLastError();
-    for (const MTSxErrors &entry : fErrors) {
-        if (entry.code == libraryError)
-            return entry.text;
-    }
-    return fErrors.isEmpty() ? QString() : fErrors.last().text;
-}
-
 MScaleBaseDriver::MScaleLinkModes VEzDriver::linkMode() const
 {
     return fScaleData.linkMode;
@@ -249,9 +232,24 @@ void VEzDriver::setCOMBaudRate(QString baudRate)
     fScaleData.baudRate = baudRate;
 }
 
+// A quiet status poll first: a module that does not answer it is not asked the rest. Each
+// further request may find the line gone, so the open flag is asked again before the last.
 bool VEzDriver::testLink()
 {
-    return false; // needs the status polling and weighing, which this driver does not have yet
+    if (!fIsOpened || !refreshRA5Status(true))
+        return false;
+    bool opBoxStatus = false;
+    bool deviceInfo = false;
+    bool weight = false;
+    if (fIsOpened) {
+        opBoxStatus = refreshRA5OPBoxStatus();
+        deviceInfo = refreshRA5DeviceInfo();
+        weight = getWeightInfo();
+    }
+    if (!fIsOpened)
+        return false;
+    const bool printerInfo = refreshPrinterInfo();
+    return opBoxStatus && deviceInfo && weight && printerInfo && DAZOV_TSXLIB::Active();
 }
 
 QString VEzDriver::scaleModel() const
@@ -284,39 +282,9 @@ QString VEzDriver::scaleSerialNumber() const
     return fScaleData.serialNumber;
 }
 
-int VEzDriver::getWeight()
-{
-    return 0; // weighing is not built into this driver yet
-}
-
-MWeightInfo VEzDriver::weightInfo() const
-{
-    return fWeight; // weighing is not built into this driver yet: always the empty reading
-}
-
-bool VEzDriver::getWeightInfo()
-{
-    return false; // weighing is not built into this driver yet
-}
-
 bool VEzDriver::setKeyboardLock(bool)
 {
     return true;
-}
-
-bool VEzDriver::setZeroWeight()
-{
-    return false; // weighing is not built into this driver yet
-}
-
-bool VEzDriver::setTareWeight()
-{
-    return false; // weighing is not built into this driver yet
-}
-
-bool VEzDriver::recalibratePaper()
-{
-    return false; // the printer side is not built into this driver yet
 }
 
 bool VEzDriver::setAutoPrintOff()
@@ -337,11 +305,6 @@ bool VEzDriver::printTestLabel()
 bool VEzDriver::printCopyLabel()
 {
     return false; // label printing is not built into this driver yet
-}
-
-bool VEzDriver::feedPaper()
-{
-    return false; // the printer side is not built into this driver yet
 }
 
 bool VEzDriver::updateFirmware(const QString &)

@@ -2,6 +2,7 @@
 #define Q6SCALETSARMDRIVER_H
 
 #include "Q6ScaleBaseDriver.h"
+#include "VEzLabelsTypes.h"
 #include "VEzStatus.h"
 
 #include "libDazovVEZ.h"
@@ -87,6 +88,28 @@ public:
     // True while the library connection is open (one per process).
     static bool isOpened() { return fIsOpened; }
 
+    // Module status and errors: the module is polled, and what changed becomes signals.
+    bool refreshRA5Status(bool quiet = false);
+    void setRA5Status(DAZOV_TSXLIB::stDazovVEZStatus status, bool quiet);
+    void setRA5Error(int code, QString text);
+    void setRA5Progress(int progress, int maximum);
+    void initRA5Data();
+    void initErrorMesages();
+    const QList<MTSxErrors> &errorMesages() const { return fErrors; }
+
+    // Weighing and the weighing unit's calibration.
+    void setRA5WeightInfo(DAZOV_TSXLIB::stDazovOpBoxData data);
+    bool setFullZeroWeight();
+    bool setManualTareWeight(double kg);
+    bool ZeroStudy();
+    bool FullWeightStudy();
+    bool AdjustGravityValue(int value);
+
+    // Printer settings.
+    bool setPrinterParams(int speed, int chroma, int adjust, MTS5LabelsTypes type);
+    bool resetPrinterInfo();
+    MTS5LabelsTypes getCurrentLabelType(MTS5CasseteTypes cassete) const;
+
 signals:
     void weightInfoUpdated();
     void statusUpdated();
@@ -102,10 +125,13 @@ public slots:
     void needSetPrinterParams();
 
 private:
-    void initErrorMesages();
     void log(const QString &message, int level) const;
     QString libraryPortName() const;
     bool failInit();
+    void fillWeightInfo();
+    // False while no connection is open; else clears the last error for the request that
+    // follows.
+    bool openForRequest();
 
     static bool fIsOpened;
 

@@ -1,5 +1,7 @@
 #include "WeightInfo.h"
 
+#include "NumbersWorks.h"
+
 #include <QtEndian>
 
 static_assert(Q_BYTE_ORDER == Q_LITTLE_ENDIAN,
@@ -11,6 +13,45 @@ bool MWeightInfo::operator==(const MWeightInfo &other) const
            isCanSale == other.isCanSale && grossWeight == other.grossWeight &&
            isStable == other.isStable && isOverflow == other.isOverflow &&
            rawFlag2 == other.rawFlag2 && rawFlag3 == other.rawFlag3;
+}
+
+QString MWeightInfo::weightToLocale() const
+{
+    return MNumbersWorks::weightToLocale(weight);
+}
+
+QString MWeightInfo::tareToLocale() const
+{
+    return MNumbersWorks::weightToLocale(tareWeight);
+}
+
+namespace {
+
+QString boolText(bool value)
+{
+    return value ? QStringLiteral("true") : QStringLiteral("false");
+}
+
+} // namespace
+
+QStringList MWeightInfo::printAllInfo() const
+{
+    return {QStringLiteral("Weight: "),        MNumbersWorks::weightToLocale(weight),
+            QStringLiteral("Int weight: "),    QString::number(intWeight),
+            QStringLiteral("Is stable: "),     boolText(isStable),
+            QStringLiteral("Tare weight: "),   MNumbersWorks::weightToLocale(tareWeight),
+            QStringLiteral("Is overflow: "),   boolText(isOverflow),
+            QStringLiteral("Decimal digit: "), QString::number(decimalDigit),
+            QStringLiteral("Is zero: "),       boolText(isZero),
+            QStringLiteral("Is tare: "),       boolText(isTare),
+            QStringLiteral("Is can sale: "),   boolText(isCanSale),
+            QStringLiteral("Flag: "),          QString::number(flag),
+            QStringLiteral("Mode: "),          QString::number(mode),
+            QStringLiteral("Unit: "),          QString::number(unit),
+            QStringLiteral("Gross weight: "),  MNumbersWorks::weightToLocale(grossWeight),
+            QStringLiteral("Old AD: "),        QString::number(oldAD),
+            QStringLiteral("Filter AD: "),     QString::number(filterAD),
+            QStringLiteral("Zero AD: "),       QString::number(zeroAD)};
 }
 
 MWeightInfo::MWeightInfoRAWData MWeightInfo::toWeightInfoData() const

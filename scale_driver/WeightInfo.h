@@ -2,6 +2,7 @@
 #define WEIGHTINFO_H
 
 #include <QObject>
+#include <QStringList>
 
 #include <cstdint>
 
@@ -52,6 +53,12 @@ public:
     {
         return false;
     }
+
+    // Weight and tare in the display form of the scale's locale.
+    QString weightToLocale() const;
+    QString tareToLocale() const;
+    // Label and value alternately, for service screens and logs.
+    QStringList printAllInfo() const;
 
     MWeightInfoRAWData toWeightInfoData() const;
     // Sets only the fields the raw form carries.

@@ -190,7 +190,8 @@ void TestNumbersWorks::delayMsServesEvents()
     timer.start();
     MDelayWorks::delayMs(100);
     QVERIFY(served);
-    QVERIFY(timer.elapsed() >= 95);
+    // Never shorter than asked.
+    QVERIFY(timer.elapsed() >= 100);
 
     timer.restart();
     MDelayWorks::delayMs(-5);

@@ -226,6 +226,8 @@ void TestVEzDriver::lastErrorStringFromLibraryNumber()
 
 void TestVEzDriver::operationsNeedConnection()
 {
+    // A module on the line, but no driver has opened it: nothing may reach it.
+    QVERIFY(startModule());
     VEzDriver driver;
     QVERIFY(!driver.close());
     QVERIFY(!driver.refreshRA5DeviceInfo());
@@ -234,6 +236,40 @@ void TestVEzDriver::operationsNeedConnection()
     QVERIFY(!driver.refreshPrinterInfo());
     QVERIFY(!driver.refreshSensorCheckData());
     QVERIFY(driver.scaleModel().isEmpty());
+
+    QVERIFY(!driver.refreshRA5Status(false));
+    QVERIFY(!driver.testLink());
+    QVERIFY(!driver.getWeightInfo());
+    QVERIFY(!driver.setZeroWeight());
+    QVERIFY(!driver.setFullZeroWeight());
+    QVERIFY(!driver.setTareWeight());
+    QVERIFY(!driver.setManualTareWeight(1.0));
+    QVERIFY(!driver.ZeroStudy());
+    QVERIFY(!driver.FullWeightStudy());
+    QVERIFY(!driver.AdjustGravityValue(9794000));
+    QVERIFY(!driver.recalibratePaper());
+    QVERIFY(!driver.feedPaper());
+    QVERIFY(!driver.resetPrinterInfo());
+
+    // What needs no module still works: the reported reading, the keyboard lock.
+    DAZOV_TSXLIB::stDazovOpBoxData report;
+    report.netWeight = 2.5;
+    QSignalSpy updated(&driver, &VEzDriver::weightInfoUpdated);
+    driver.setRA5WeightInfo(report);
+    QCOMPARE(updated.count(), 1);
+    QCOMPARE(driver.getWeight(), 2500);
+    QCOMPARE(driver.weightInfo().weight, 2.5);
+    QVERIFY(driver.setKeyboardLock(true));
+
+    // The printer settings are not guarded: each of them fails on the closed line.
+    QVERIFY(!driver.setPrinterParams(100, 100, 1, ltLabels));
+    const QByteArray log = fLog->text();
+    for (const char *line :
+         {"Error set print speed!", "Error set print chroma!", "Error set label adjust!",
+          "Error set label flag!", "Error set label type!"})
+        QVERIFY2(log.contains(QByteArray("VEzDriver: ") + line + '\n'), line);
+
+    QVERIFY(fSim->transcript().isEmpty());
 }
 
 QTEST_GUILESS_MAIN(TestVEzDriver)

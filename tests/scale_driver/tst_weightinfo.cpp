@@ -1,6 +1,7 @@
 #include "WeightInfo.h"
 #include "WeightUnits.h"
 
+#include <QLocale>
 #include <QtTest>
 
 #include <cstring>
@@ -17,6 +18,8 @@ private slots:
     void equality();
     void unitFromInt_data();
     void unitFromInt();
+    void localeTexts();
+    void allInfo();
 };
 
 void TestWeightInfo::newRecordIsZero()
@@ -129,6 +132,46 @@ void TestWeightInfo::unitFromInt()
     QCOMPARE(MWeightUnit::getWeightUnitTypesList().size(), 13);
     QCOMPARE(MWeightUnit::weightUnitTypeName(static_cast<MWeightUnit::MWeightUnitTypes>(99)),
              QStringLiteral("Undefined"));
+}
+
+void TestWeightInfo::localeTexts()
+{
+    QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
+    MWeightInfo info;
+    info.weight = 1234.5;
+    info.tareWeight = -0.25;
+    const QString weight = info.weightToLocale();
+    const QString tare = info.tareToLocale();
+    QLocale::setDefault(QLocale::c());
+    QCOMPARE(weight, QStringLiteral("1.234,500"));
+    QCOMPARE(tare, QStringLiteral("-0,250"));
+}
+
+void TestWeightInfo::allInfo()
+{
+    QLocale::setDefault(QLocale::c());
+    MWeightInfo info;
+    info.weight = 1.5;
+    info.intWeight = 4294967295u;
+    info.isStable = true;
+    info.tareWeight = 0.25;
+    info.decimalDigit = 3;
+    info.isTare = true;
+    info.flag = -2;
+    info.mode = 1;
+    info.unit = 4;
+    info.grossWeight = 1.75;
+    info.oldAD = 11;
+    info.filterAD = 22;
+    info.zeroAD = -33;
+    const QStringList expected{
+        "Weight: ",       "1.500", "Int weight: ",  "4294967295", "Is stable: ",     "true",
+        "Tare weight: ",  "0.250", "Is overflow: ", "false",      "Decimal digit: ", "3",
+        "Is zero: ",      "false", "Is tare: ",     "true",       "Is can sale: ",   "false",
+        "Flag: ",         "-2",    "Mode: ",        "1",          "Unit: ",          "4",
+        "Gross weight: ", "1.750", "Old AD: ",      "11",         "Filter AD: ",     "22",
+        "Zero AD: ",      "-33"};
+    QCOMPARE(info.printAllInfo(), expected);
 }
 
 QTEST_APPLESS_MAIN(TestWeightInfo)

@@ -1,0 +1,209 @@
+#include "KernelEvents.h"
+#include "usbsignal.h"
+
+#include <QtTest>
+
+#include <unistd.h>
+
+#include <utility>
+
+namespace {
+
+// Generous: the machine may be loaded; the waits end as soon as the result is there.
+const int kWaitMs = 30000;
+
+// One report of the listener, as "signal name" text.
+QString report(const char *signal, const QString &name)
+{
+    return QLatin1String(signal) + QLatin1Char(' ') + name;
+}
+
+} // namespace
+
+// Events go to the listener's own port; the host's events may arrive too, so only
+// reports naming the test's own devices are looked at.
+class TestUSBSignal : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    void deviceEvents_data();
+    void deviceEvents();
+    void eventLongerThanTheBuffer();
+    void restartAfterExit();
+
+private:
+    void startListener();
+    // Sends the event, then an add event for the marker name, and waits for the marker:
+    // every report of the event has arrived by then.
+    void sendAndSettle(const QList<QByteArray> &lines);
+    QStringList reportsOf(const QString &name) const;
+    // The lines of every event reported whose header is the given one.
+    QList<QStringList> debugDataOf(const QByteArray &header) const;
+
+    QStringList fReports;
+    QList<QStringList> fDebugData;
+    QString fMarker;
+    QList<QMetaObject::Connection> fConnections;
+};
+
+void TestUSBSignal::init()
+{
+    const QString skipReason = TestSupport::kernelEventSkipReason();
+    if (!skipReason.isEmpty())
+        QSKIP(qPrintable(skipReason));
+    fReports.clear();
+    fDebugData.clear();
+    fMarker = QStringLiteral("q6test-marker-%1-%2")
+                  .arg(::getpid())
+                  .arg(QDateTime::currentMSecsSinceEpoch());
+
+    MUSBSignal *listener = MUSBSignal::instance();
+    fConnections << connect(listener, &MUSBSignal::deviceAdd, this, [this](const QString &name) {
+        fReports << report("add", name);
+    }) << connect(listener, &MUSBSignal::deviceRemove, this, [this](const QString &name) {
+        fReports << report("remove", name);
+    }) << connect(listener, &MUSBSignal::deviceChange, this, [this](const QString &name) {
+        fReports << report("change", name);
+    }) << connect(listener, &MUSBSignal::sendMessage, this, [this](const QString &text) {
+        fReports << report("message", text);
+    }) << connect(listener, &MUSBSignal::sendDebugData, this, [this](const QStringList &lines) {
+        fDebugData << lines;
+    });
+    startListener();
+}
+
+void TestUSBSignal::cleanup()
+{
+    for (const QMetaObject::Connection &connection : std::as_const(fConnections))
+        disconnect(connection);
+    fConnections.clear();
+}
+
+void TestUSBSignal::startListener()
+{
+    MUSBSignal *listener = MUSBSignal::instance();
+    if (listener->isRunning())
+        return;
+    QVERIFY(MUSBSignal::isInited() || MUSBSignal::init());
+    listener->start();
+}
+
+void TestUSBSignal::sendAndSettle(const QList<QByteArray> &lines)
+{
+    const quint32 port = quint32(::getpid());
+    int error = TestSupport::sendKernelEvent(port, lines);
+    if (error == EPERM)
+        QSKIP("this root may not send kernel-object events (no CAP_NET_ADMIN)");
+    QCOMPARE(error, 0);
+    error = TestSupport::sendKernelEvent(port, {"add@/devices/virtual/" + fMarker.toLatin1()});
+    QCOMPARE(error, 0);
+    QTRY_VERIFY_WITH_TIMEOUT(fReports.contains(report("add", fMarker)), kWaitMs);
+}
+
+QStringList TestUSBSignal::reportsOf(const QString &name) const
+{
+    QStringList found;
+    for (const QString &line : fReports)
+        if (line.contains(name))
+            found << line;
+    return found;
+}
+
+QList<QStringList> TestUSBSignal::debugDataOf(const QByteArray &header) const
+{
+    QList<QStringList> found;
+    for (const QStringList &lines : fDebugData)
+        if (lines.first() == QString::fromLatin1(header))
+            found << lines;
+    return found;
+}
+
+void TestUSBSignal::deviceEvents_data()
+{
+    QTest::addColumn<QByteArray>("header");
+    QTest::addColumn<QStringList>("reports");
+
+    // %1 is the test's device name.
+    QTest::newRow("add in capitals")
+        << QByteArray("ADD@/devices/platform/ehci/usb1/%1")
+        << QStringList{"add %1", "message MUSBSignal: Add USB device (%1)."};
+    QTest::newRow("add, path ending in a slash")
+        << QByteArray("add@/devices/platform/ehci/usb1/%1/")
+        << QStringList{"add %1", "message MUSBSignal: Add USB device (%1)."};
+    QTest::newRow("remove") << QByteArray("remove@/devices/platform/ehci/usb1/%1")
+                            << QStringList{"remove %1",
+                                           "message MUSBSignal: Remove USB device (%1)."};
+    QTest::newRow("change in mixed case")
+        << QByteArray("Change@/devices/platform/ehci/usb1/%1")
+        << QStringList{"change %1", "message MUSBSignal: Change USB device state (%1)."};
+    QTest::newRow("bind") << QByteArray("bind@/devices/platform/ehci/usb1/%1") << QStringList{};
+    QTest::newRow("move") << QByteArray("move@/devices/platform/ehci/usb1/%1") << QStringList{};
+    QTest::newRow("no action") << QByteArray("/devices/platform/ehci/usb1/%1") << QStringList{};
+}
+
+void TestUSBSignal::deviceEvents()
+{
+    QFETCH(QByteArray, header);
+    QFETCH(QStringList, reports);
+
+    const QString name = QStringLiteral("q6test-%1-%2")
+                             .arg(::getpid())
+                             .arg(QTest::currentDataTag())
+                             .replace(QLatin1Char(' '), QLatin1Char('_'));
+    const QByteArray headerLine = QString::fromLatin1(header).arg(name).toLatin1();
+    sendAndSettle({headerLine, "ACTION=x", "  DEVTYPE=usb_device ", "SEQNUM=  7"});
+
+    QStringList expected;
+    for (const QString &line : reports)
+        expected << line.arg(name);
+    QCOMPARE(reportsOf(name), expected);
+
+    const QList<QStringList> debugData = debugDataOf(headerLine);
+    if (expected.isEmpty())
+        QVERIFY(debugData.isEmpty());
+    else
+        QCOMPARE(debugData,
+                 (QList<QStringList>{{QString::fromLatin1(headerLine), QStringLiteral("ACTION=x"),
+                                      QStringLiteral("DEVTYPE=usb_device"),
+                                      QStringLiteral("SEQNUM= 7")}}));
+}
+
+void TestUSBSignal::eventLongerThanTheBuffer()
+{
+    // The listener takes 512 bytes of an event; the rest is cut off, the header stays.
+    const QString name = QStringLiteral("q6test-long-%1").arg(::getpid());
+    const QByteArray header = "add@/devices/virtual/" + name.toLatin1();
+    const QByteArray filler = "DATA=" + QByteArray(600, 'x');
+    sendAndSettle({header, filler});
+
+    QCOMPARE(reportsOf(name),
+             (QStringList{report("add", name),
+                          QStringLiteral("message MUSBSignal: Add USB device (%1).").arg(name)}));
+    const QByteArray kept = filler.left(512 - header.size() - 1);
+    const QList<QStringList> debugData = debugDataOf(header);
+    QCOMPARE(debugData,
+             (QList<QStringList>{{QString::fromLatin1(header), QString::fromLatin1(kept)}}));
+}
+
+void TestUSBSignal::restartAfterExit()
+{
+    MUSBSignal *listener = MUSBSignal::instance();
+    listener->exitThread();
+    QTRY_VERIFY_WITH_TIMEOUT(listener->isFinished(), kWaitMs);
+    // The socket went with the loop: a new start needs a new one.
+    QVERIFY(!MUSBSignal::isInited());
+
+    startListener();
+    const QString name = QStringLiteral("q6test-restart-%1").arg(::getpid());
+    sendAndSettle({"add@/devices/virtual/" + name.toLatin1()});
+    QCOMPARE(reportsOf(name),
+             (QStringList{report("add", name),
+                          QStringLiteral("message MUSBSignal: Add USB device (%1).").arg(name)}));
+}
+
+QTEST_GUILESS_MAIN(TestUSBSignal)
+#include "tst_usbsignal.moc"
