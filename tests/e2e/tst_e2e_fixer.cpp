@@ -1,6 +1,7 @@
 // q6snfixer as an operator runs it: against the module simulator in a board tree of its
 // own, with the system log caught by a private syslog daemon.
 #include "FixerProcess.h"
+#include "ProgramLauncher.h"
 #include "SimHarness.h"
 
 #include <QProcess>
@@ -48,13 +49,14 @@ Run runFixer(const QStringList &arguments, const QString &boardRoot)
 {
     QTemporaryDir logDir;
     const QString logFile = logDir.filePath(QStringLiteral("syslog.txt"));
+    QStringList command =
+        launchCommand(kFixerProgramVariable, QStringLiteral(Q6SNFIXER_PATH), arguments);
+    if (canCatchSyslog())
+        command = QStringList{QStringLiteral(WITH_SYSLOG_PATH), logFile} + command;
     QProcess process;
     process.setProcessEnvironment(fixerEnvironment(boardRoot));
-    if (canCatchSyslog())
-        process.start(QStringLiteral(WITH_SYSLOG_PATH),
-                      QStringList{logFile, QStringLiteral(Q6SNFIXER_PATH)} + arguments);
-    else
-        process.start(QStringLiteral(Q6SNFIXER_PATH), arguments);
+    const QString program = command.takeFirst();
+    process.start(program, command);
     Run run = finishRun(process);
     QFile log(logFile);
     if (log.open(QIODevice::ReadOnly))
@@ -334,9 +336,12 @@ void TestE2EFixer::faultMatrix()
     QVERIFY2(sim.start(QStringList{"--serial", kOldSerial, "--state", stateFile} + faults),
              qPrintable(sim.error()));
 
+    QStringList command = launchCommand(kFixerProgramVariable, QStringLiteral(Q6SNFIXER_PATH),
+                                        QStringList{kNewSerial});
     QProcess fixer;
     fixer.setProcessEnvironment(fixerEnvironment(sim.root()));
-    fixer.start(QStringLiteral(Q6SNFIXER_PATH), QStringList{kNewSerial});
+    const QString program = command.takeFirst();
+    fixer.start(program, command);
     QVERIFY(fixer.waitForStarted());
     if (killAtWrite) {
         QVERIFY(waitForStoredWrite(sim, stateFile));

@@ -2,6 +2,7 @@
 
 #include "HecrProtocol.h"
 #include "PecrProtocol.h"
+#include "ProgramLauncher.h"
 
 #include <QDir>
 #include <QFile>
@@ -71,12 +72,13 @@ bool SimRun::start(const QStringList &arguments)
         fError = QStringLiteral("no temporary board tree");
         return false;
     }
-    const QString program = QStringLiteral(Q6_BINARY_DIR "/tools/tsxsim/tsxsim");
-    fProcess.setProgram(program);
-    fProcess.setArguments(QStringList{QStringLiteral("--link"), linkPath(), QStringLiteral("--log"),
-                                      transcriptPath()} +
-                          arguments);
-    fProcess.start();
+    QStringList command = launchCommand(kSimulatorProgramVariable,
+                                        QStringLiteral(Q6_BINARY_DIR "/tools/tsxsim/tsxsim"),
+                                        QStringList{QStringLiteral("--link"), linkPath(),
+                                                    QStringLiteral("--log"), transcriptPath()} +
+                                            arguments);
+    const QString program = command.takeFirst();
+    fProcess.start(program, command);
     if (!fProcess.waitForStarted(kStartTimeoutMs)) {
         fError = QStringLiteral("cannot start ") + program;
         return false;
