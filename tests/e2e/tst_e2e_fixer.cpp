@@ -124,7 +124,7 @@ struct Progress
     }
 };
 
-// What the module answers on the run's way: every step works, or none does.
+// A run whose two connections both open and identify the module.
 Progress answeredProgress(const QByteArray &scaleSerial, bool written, const QByteArray &readBack)
 {
     return Progress{true, "VE515", scaleSerial, written, true, readBack};
