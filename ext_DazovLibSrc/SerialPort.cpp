@@ -131,6 +131,14 @@ bool SerialPort::isSupportedBaudRate(int baudRate)
     return false;
 }
 
+int SerialPort::changeSpeed(int baudRate)
+{
+    fBaudRate = baudRate;
+    if (!isOpen())
+        return -1;
+    return applySpeed();
+}
+
 int SerialPort::applySpeed()
 {
     const int fd = fFd;
