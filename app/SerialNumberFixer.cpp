@@ -166,10 +166,25 @@ int MSerialNumberFixer::provision()
 
     DazovFunction::beepThree(kBuzzerFrequency);
 
-    if (written && readBack == serialNumber) {
+    return reportVerdict(written, readBack, serialNumber);
+}
+
+// The read-back decides what the operator is told: a lost answer to the write is no
+// refusal when a fresh connection finds the new number in the module.
+int MSerialNumberFixer::reportVerdict(bool written, const QString &readBack,
+                                      const QString &serialNumber)
+{
+    const bool readsBack = readBack == serialNumber;
+    if (written && readsBack) {
         printVerdict(
             QStringLiteral("Result: serial number %1 written and read back.").arg(serialNumber));
         return ecProvisioned;
+    }
+    if (readsBack) {
+        printVerdict(QStringLiteral("Result: not confirmed, the module did not acknowledge the "
+                                    "serial number but reads back %1.")
+                         .arg(readBack));
+        return ecNotProvisioned;
     }
     const QString reason = !written ? QStringLiteral("the module did not accept the serial number")
                                     : QStringLiteral("the module reads back \"%1\" instead of %2")

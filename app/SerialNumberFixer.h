@@ -36,6 +36,7 @@ private:
     VEzDriver *connectDriver(bool *ready = nullptr) const;
     void identify(VEzDriver *driver);
     void printVerdict(const QString &text);
+    int reportVerdict(bool written, const QString &readBack, const QString &serialNumber);
 
     // The tone of the closing three beeps.
     static constexpr int kBuzzerFrequency = 2000;

@@ -56,6 +56,10 @@ public:
     explicit MPowerThread(QObject *parent = nullptr);
     ~MPowerThread() override;
 
+    // Decodes one 16-byte input event as read from the power device and emits what it
+    // reports; the reading loop calls it, and so does the decoder's fuzz target.
+    void handleInputEvent(const char *event);
+
 signals:
     void sendMessage(QString aMessage);
     void sendData(QString aData);
@@ -68,8 +72,6 @@ protected:
     void run() override;
 
 private:
-    void handleInputEvent(const char *event);
-
     std::atomic<bool> fRunning{false};
 };
 

@@ -24,6 +24,10 @@ public:
 
     ~MUSBSignal() override;
 
+    // Decodes one kernel event message as received and emits what it reports; the
+    // receiving loop calls it, and so does the parser's fuzz target.
+    void handleEvent(const QByteArray &message);
+
 signals:
     void sendMessage(QString aMessage);
     void sendDebugData(QStringList aLines);
@@ -41,7 +45,6 @@ protected:
 private:
     explicit MUSBSignal(QObject *parent = nullptr);
     void receiveEvent();
-    void handleEvent(const QByteArray &message);
 };
 
 #endif // USBSIGNAL_H

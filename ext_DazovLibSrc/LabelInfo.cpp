@@ -185,9 +185,11 @@ bool LabelInfo::Parse(const unsigned char *bytes, int length)
 {
     if (length < kHeaderLength || (length - kHeaderLength) % LabelItem::kFileLength != 0)
         return false;
-    int parsedVersion = 0;
+    // Up to 15 digits overflow an int; unsigned arithmetic wraps instead, and the 16-bit
+    // field keeps the same low bits either way.
+    unsigned parsedVersion = 0;
     for (int i = kVersionOffset; i < kVersionEnd && std::isdigit(bytes[i]); ++i)
-        parsedVersion = parsedVersion * 10 + (bytes[i] - '0');
+        parsedVersion = parsedVersion * 10u + static_cast<unsigned>(bytes[i] - '0');
     version = static_cast<uint16_t>(parsedVersion);
     type = bytes[kTypeOffset];
     para = bytes[kParaOffset];

@@ -161,6 +161,8 @@ int VEZDevice::open()
     // Whatever an earlier open left running goes first: one reader thread per line.
     closeLine();
     fActive = false;
+    // The line may now lead to another module, or to one whose number changed unseen.
+    fSerialNumber.clear();
 
     fPort->setDevName(fCommName);
     fPort->setBaudRate(fBaudRate);
@@ -316,11 +318,13 @@ int VEZDevice::SetMacId(const char *text, int len)
     if (!text || len != kSerialNumberLength || strnlen(text, len + 1) != size_t(len) ||
         !allDigits(text, 5, kSerialNumberLength))
         return 0;
-    if (request(poMainBoard, kCmdSetMacId, 0, reinterpret_cast<const unsigned char *>(text), len) <
-        0)
-        return 0;
+    // Once the request is out the module may hold the new number even when its answer is
+    // lost, so the cached one is no longer known to be true either way.
     fSerialNumber.clear();
-    return 1;
+    return request(poMainBoard, kCmdSetMacId, 0, reinterpret_cast<const unsigned char *>(text),
+                   len) < 0
+               ? 0
+               : 1;
 }
 
 // ---------------------------------------------------------------------------------------

@@ -68,7 +68,8 @@ public:
     std::string DeviceId() const;
     int DeviceInfo(stDazovDeviceInfo *info) const;
 
-    // Serial number.
+    // Serial number. The cached number lasts until the next open or the next SetMacId
+    // request, whether that request is answered or not.
     std::string EcrId();
     int SetMacId(const char *text, int len);
 

@@ -5,7 +5,10 @@
 #include <QDir>
 #include <QFile>
 #include <QImage>
+#include <QRegularExpression>
 #include <QSettings>
+
+#include <algorithm>
 
 namespace {
 
@@ -258,6 +261,23 @@ bool isGroupForLanguage(const QString &caption, int count, const QString &langua
     return !caption.isEmpty() && languageName.contains(caption, Qt::CaseSensitive) && count >= 1;
 }
 
+// The numbers N of the group's "fontN" keys from 1 to count, ascending. Only keys that are
+// there are looked up: a count far beyond them (up to the largest int) would otherwise
+// read every number up to it.
+static QList<int> fontNumbers(const QStringList &keys, int count)
+{
+    static const QRegularExpression fontKey(QStringLiteral("^font([1-9][0-9]{0,9})$"));
+    QList<int> numbers;
+    for (const QString &key : keys) {
+        const QRegularExpressionMatch match = fontKey.match(key);
+        const qint64 number = match.hasMatch() ? match.captured(1).toLongLong() : 0;
+        if (number >= 1 && number <= count)
+            numbers << int(number);
+    }
+    std::sort(numbers.begin(), numbers.end());
+    return numbers;
+}
+
 LoadList readLoadList(QSettings &config, const QString &languageName, bool newFonts,
                       const QDir &fontsDir)
 {
@@ -269,10 +289,10 @@ LoadList readLoadList(QSettings &config, const QString &languageName, bool newFo
         const int count = config.value(QStringLiteral("count")).toInt();
         if (isGroupForLanguage(caption, count, languageName)) {
             list.fontDirectory = caption;
-            for (int i = 1; i <= count; ++i) {
+            for (const int number : fontNumbers(config.childKeys(), count)) {
                 RA5FontsLd entry;
                 const QStringList values =
-                    config.value(QStringLiteral("font%1").arg(i)).toStringList();
+                    config.value(QStringLiteral("font%1").arg(number)).toStringList();
                 if (parseFontEntry(values, &entry) && isFontLoadable(entry, newFonts) &&
                     fontsDir.exists(caption + QLatin1Char('/') + entry.fFileName))
                     list.fonts.append(entry);

@@ -453,9 +453,36 @@ void MLogSystem::setLogSystemParams(const QString &settingsFileName, bool rotate
     setLogSystemParams(settings, rotate);
 }
 
+bool MLogSystem::readLogEnabled(const QSettings &settings)
+{
+    return settings.value(QStringLiteral("Logging/EnableLog"), true).toBool();
+}
+
+MLogSystem::LogSettings MLogSystem::readLogSettings(const QSettings &settings,
+                                                    const QFileInfo &defaultLogFile)
+{
+    LogSettings values;
+    values.logDirectory =
+        QDir(settings.value(QStringLiteral("Logging/LogPath"), defaultLogFile.absolutePath())
+                 .toString())
+            .absolutePath();
+    values.logFile = QDir(values.logDirectory).absoluteFilePath(defaultLogFile.fileName());
+    values.compressOldLogFiles =
+        settings.value(QStringLiteral("Logging/CompressOldLogFiles"), true).toBool();
+    values.saveLogDays = settings.value(QStringLiteral("Logging/SaveLogDays"), 7).toInt();
+    values.levelThreshold = settings.value(QStringLiteral("Logging/LogMaxEvent"), 0).toInt();
+    values.toConsole =
+        settings.value(QStringLiteral("Logging/TransferLogToConsole"), false).toBool();
+    values.countingEnabled =
+        settings.value(QStringLiteral("Logging/EnableCountingLogMessaging"), true).toBool();
+    values.extendedLog =
+        settings.value(QStringLiteral("Logging/EnableExtendedLog"), false).toBool();
+    return values;
+}
+
 void MLogSystem::setLogSystemParams(const QSettings &settings, bool rotate)
 {
-    if (!settings.value(QStringLiteral("Logging/EnableLog"), true).toBool()) {
+    if (!readLogEnabled(settings)) {
         restoreMessageHandler();
         QMutexLocker locker(&fWriteMutex);
         fOptions.insert(loNoLog);
@@ -464,39 +491,29 @@ void MLogSystem::setLogSystemParams(const QSettings &settings, bool rotate)
     qDebug() << "Log file enabled.";
     logWrite(QStringLiteral("Log enabled."), llCreate);
 
-    const QFileInfo defaultLogFile = MFilesWorks::getLogFileName();
-    const QString logDirectory =
-        QDir(settings.value(QStringLiteral("Logging/LogPath"), defaultLogFile.absolutePath())
-                 .toString())
-            .absolutePath();
-    const QString logFile = QDir(logDirectory).absoluteFilePath(defaultLogFile.fileName());
-    if (rotate) {
-        rotateLog(logFile,
-                  settings.value(QStringLiteral("Logging/CompressOldLogFiles"), true).toBool(),
-                  settings.value(QStringLiteral("Logging/SaveLogDays"), 7).toInt());
-    }
+    // Looking the default log folder up makes it, so only an enabled log does.
+    const LogSettings values = readLogSettings(settings, MFilesWorks::getLogFileName());
+    if (rotate)
+        rotateLog(values.logFile, values.compressOldLogFiles, values.saveLogDays);
     {
         QMutexLocker locker(&fWriteMutex);
-        fLevelThreshold = settings.value(QStringLiteral("Logging/LogMaxEvent"), 0).toInt();
+        fLevelThreshold = values.levelThreshold;
     }
-    setLogFileName(logFile);
-    const bool toConsole =
-        settings.value(QStringLiteral("Logging/TransferLogToConsole"), false).toBool();
-    fShowLogInConsole = toConsole;
+    setLogFileName(values.logFile);
+    fShowLogInConsole = values.toConsole;
     {
         QMutexLocker locker(&fRepeatMutex);
-        fCountingEnabled =
-            settings.value(QStringLiteral("Logging/EnableCountingLogMessaging"), true).toBool();
+        fCountingEnabled = values.countingEnabled;
     }
     restoreMessageHandler();
-    if (toConsole && settings.value(QStringLiteral("Logging/EnableExtendedLog"), false).toBool()) {
+    if (values.toConsole && values.extendedLog) {
         installMessageHandler();
         qDebug() << "setLogSystemParams"
                  << "Ext log file enabled.";
         logWrite(QStringLiteral("main: Ext log enabled."), llCreate);
     }
     logWrite(QStringLiteral("Log filename: <%1>. Log path: <%2>.")
-                 .arg(defaultLogFile.fileName(), logDirectory),
+                 .arg(QFileInfo(values.logFile).fileName(), values.logDirectory),
              llCreate);
 }
 

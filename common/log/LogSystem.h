@@ -103,6 +103,23 @@ public:
 
     QString makeHeader() const;
 
+    // The Logging values of a settings file, read without acting on any of them. The rest
+    // matters only when the log is enabled; the log file is defaultLogFile's name in the
+    // Logging/LogPath folder, or defaultLogFile itself.
+    static bool readLogEnabled(const QSettings &settings);
+    struct LogSettings
+    {
+        QString logDirectory; // absolute
+        QString logFile;      // logDirectory plus the program's log file name
+        bool compressOldLogFiles = true;
+        int saveLogDays = 7;
+        int levelThreshold = 0;
+        bool toConsole = false;
+        bool countingEnabled = true;
+        bool extendedLog = false;
+    };
+    static LogSettings readLogSettings(const QSettings &settings, const QFileInfo &defaultLogFile);
+
     void setLogSystemParams(const QSettings &settings, bool rotate);
     void setLogSystemParams(const QString &settingsFileName, bool rotate);
 

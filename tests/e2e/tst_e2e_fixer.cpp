@@ -9,6 +9,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <csignal>
 #include <unistd.h>
 
 namespace {
@@ -16,10 +17,29 @@ namespace {
 struct Run
 {
     int exitCode = -1;
+    bool finished = false;
     QByteArray err;
     QByteArray syslog;
     QByteArray out;
 };
+
+// A run that outlasts this is hung: it is killed and the test fails.
+constexpr int kRunLimitMs = 30000;
+
+// Waits (bounded) for a started program; kills it by its own pid when it overruns.
+Run finishRun(QProcess &process)
+{
+    Run run;
+    run.finished = process.waitForFinished(kRunLimitMs);
+    if (!run.finished) {
+        process.kill();
+        process.waitForFinished(kRunLimitMs);
+    }
+    run.exitCode = process.exitCode();
+    run.err = process.readAllStandardError();
+    run.out = process.readAllStandardOutput();
+    return run;
+}
 
 bool canCatchSyslog()
 {
@@ -40,12 +60,7 @@ Run runFixer(const QStringList &arguments, const QString &boardRoot)
     process.setProcessEnvironment(fixerEnvironment(boardRoot));
     const QString program = command.takeFirst();
     process.start(program, command);
-    Run run;
-    if (!process.waitForFinished(90000))
-        return run;
-    run.exitCode = process.exitCode();
-    run.err = process.readAllStandardError();
-    run.out = process.readAllStandardOutput();
+    Run run = finishRun(process);
     QFile log(logFile);
     if (log.open(QIODevice::ReadOnly))
         run.syslog = log.readAll();
@@ -99,21 +114,93 @@ QString consoleText(const QList<QByteArray> &lines, const QByteArray &label)
     return QString();
 }
 
-void writeFile(const QString &path, const QByteArray &content)
+// The fault matrix: a module holding kOldSerial is given kNewSerial.
+const QByteArray kOldSerial("OLDSN00000001");
+const QByteArray kNewSerial("ABCDE12345678");
+
+// The console of one run from the first "Init scale driver" through "New serial number:".
+struct Progress
 {
-    QDir().mkpath(QFileInfo(path).path());
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    QCOMPARE(file.write(content), qint64(content.size()));
+    bool firstInit = false;
+    QByteArray model;
+    QByteArray scaleSerial;
+    bool written = false;
+    bool secondInit = false;
+    QByteArray readBack;
+
+    QList<QByteArray> lines() const
+    {
+        const auto boolean = [](bool value) { return QByteArray(value ? "true" : "false"); };
+        const auto quoted = [](const QByteArray &text) { return '"' + text + '"'; };
+        return {"Init scale driver " + boolean(firstInit),
+                "Scale model: " + quoted(model),
+                "Scale SN: " + quoted(scaleSerial),
+                "Fix serial number: " + boolean(written),
+                "Read serial from scale.",
+                "Init scale driver " + boolean(secondInit),
+                "New serial number: " + quoted(readBack)};
+    }
+};
+
+// A run whose two connections both open and identify the module.
+Progress answeredProgress(const QByteArray &scaleSerial, bool written, const QByteArray &readBack)
+{
+    return Progress{true, "VE515", scaleSerial, written, true, readBack};
+}
+
+const QByteArray kWritten = "Result: serial number " + kNewSerial + " written and read back.";
+const QByteArray kRefused("Result: not provisioned, the module did not accept the serial number.");
+const QByteArray kReadsBackEmpty =
+    "Result: not provisioned, the module reads back \"\" instead of " + kNewSerial + ".";
+const QByteArray kNotConfirmed = "Result: not confirmed, the module did not acknowledge the serial "
+                                 "number but reads back " +
+                                 kNewSerial + ".";
+
+// The serial number the simulator keeps in its state file; one it never stored there is the
+// number it was started with.
+QByteArray moduleSerial(const QString &stateFile)
+{
+    QFile file(stateFile);
+    if (!file.open(QIODevice::ReadOnly))
+        return kOldSerial;
+    const QByteArray prefix("serial-hex=");
+    for (const QByteArray &line : file.readAll().split('\n')) {
+        if (line.startsWith(prefix))
+            return QByteArray::fromHex(line.mid(prefix.size()));
+    }
+    return QByteArray();
 }
 
 QByteArray readFile(const QString &path)
 {
     QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("(missing)");
+}
+
+bool writeFile(const QString &path, const QByteArray &bytes)
+{
+    QDir().mkpath(QFileInfo(path).path());
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+}
+
+// Waits (bounded) until the module's transcript shows the SetMacId request and the module
+// has stored the number it carried.
+bool waitForStoredWrite(const SimHarness::SimRun &sim, const QString &stateFile)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (receivedCommand(sim, kSetMacId).isEmpty() || moduleSerial(stateFile) != kNewSerial) {
+        if (timer.elapsed() > kRunLimitMs)
+            return false;
+        QThread::msleep(20);
+    }
+    return true;
 }
 
 } // namespace
+
+Q_DECLARE_METATYPE(Progress)
 
 class TestE2EFixer : public QObject
 {
@@ -122,8 +209,8 @@ class TestE2EFixer : public QObject
 private slots:
     void provisionsModule();
     void lowerCaseSerialIsWrittenInUpperCase();
-    void silentModule();
-    void moduleRefusesSerialNumber();
+    void faultMatrix_data();
+    void faultMatrix();
     void invalidSerialNumberTouchesNothing();
     void versionSwitchWritesNoSystemLog_data();
     void versionSwitchWritesNoSystemLog();
@@ -194,46 +281,110 @@ void TestE2EFixer::lowerCaseSerialIsWrittenInUpperCase()
     QCOMPARE(frames.at(0).mid(13, 13), QByteArray("ABCDE00000099"));
 }
 
-void TestE2EFixer::silentModule()
+void TestE2EFixer::faultMatrix_data()
 {
-    SimHarness::SimRun sim;
-    QVERIFY2(sim.start({"--silent"}), qPrintable(sim.error()));
-    const Run run = runFixer({QStringLiteral("ABCDE12345678")}, sim.root());
-    const QList<QByteArray> expected = {"Start...",
-                                        "Serial number:  \"ABCDE12345678\"",
-                                        "Start write serial number.",
-                                        "Init scale driver false",
-                                        "Scale model: \"\"",
-                                        "Scale SN: \"\"",
-                                        "Fix serial number: false",
-                                        "Read serial from scale.",
-                                        "Init scale driver false",
-                                        "New serial number: \"\"",
-                                        "intBeep: Fail buzzer open.",
-                                        "Result: not provisioned, the module did not accept the "
-                                        "serial number.",
-                                        ""};
-    QCOMPARE(consoleLines(run), expected);
-    QCOMPARE(run.exitCode, 1);
-    // The failed handshake left the line open: the number still went out once, addressed to
-    // identifier 0 since this process never learnt the module's.
-    const QList<QByteArray> frames = receivedCommand(sim, kSetMacId);
-    QCOMPARE(frames.size(), 1);
-    QCOMPARE(frames.at(0).mid(1, 4), QByteArray(4, '\0'));
+    QTest::addColumn<QStringList>("faults");
+    QTest::addColumn<bool>("killAtWrite");
+    QTest::addColumn<Progress>("progress");
+    QTest::addColumn<QByteArray>("verdict");
+    QTest::addColumn<int>("exitCode");
+    QTest::addColumn<QByteArray>("module");
+    QTest::addColumn<QByteArray>("macno");
+    // SetMacId frames the module received; -1 where the count depends on this machine's pace.
+    QTest::addColumn<int>("writeRequests");
+
+    const Progress provisioned = answeredProgress(kOldSerial, true, kNewSerial);
+    const QByteArray o = kOldSerial;
+    const QByteArray n = kNewSerial;
+
+    QTest::newRow("no fault") << QStringList() << false << provisioned << kWritten << 0 << n << n
+                              << 1;
+    QTest::newRow("silent") << QStringList{"--silent"} << false << Progress() << kRefused << 1 << o
+                            << o << 1;
+    QTest::newRow("write refused") << QStringList{"--error", "0x5020:22"} << false
+                                   << answeredProgress(o, false, o) << kRefused << 1 << o << o << 1;
+    // The written number's answer carries no data, hence no CRC to damage: only the
+    // serial-number queries fail.
+    QTest::newRow("serial query damaged")
+        << QStringList{"--bad-crc", "0x5021"} << false << answeredProgress("", true, "")
+        << kReadsBackEmpty << 1 << n << o << 1;
+    QTest::newRow("write answer damaged")
+        << QStringList{"--bad-sum", "0x5020"} << false << answeredProgress(o, false, n)
+        << kNotConfirmed << 1 << n << n << 3;
+    QTest::newRow("garbage before answers")
+        << QStringList{"--garbage", "0x5020:40", "--garbage", "0x5021:40"} << false << provisioned
+        << kWritten << 0 << n << n << 1;
+    QTest::newRow("answers split")
+        << QStringList{"--split", "150"} << false << provisioned << kWritten << 0 << n << n << 1;
+    QTest::newRow("reports before answers")
+        << QStringList{"--frequency",     "50",           "--report-before", "0x5020:status",
+                       "--report-before", "0x5021:weight"}
+        << false << provisioned << kWritten << 0 << n << n << 1;
+    // Late for the first try, taken by the retry.
+    QTest::newRow("write answer late") << QStringList{"--delay", "0x5020:700"} << false
+                                       << provisioned << kWritten << 0 << n << n << -1;
+    // Every try times out; the answers come after the run.
+    QTest::newRow("write answer lost")
+        << QStringList{"--delay", "0x5020:5000"} << false << answeredProgress(o, false, n)
+        << kNotConfirmed << 1 << n << n << 3;
+    QTest::newRow("device information lost")
+        << QStringList{"--info-silent"} << false << Progress{false, "", "", true, false, ""}
+        << kReadsBackEmpty << 1 << n << n << 1;
+    QTest::newRow("no serial number")
+        << QStringList{"--ecrid-ff"} << false << answeredProgress("", true, "") << kReadsBackEmpty
+        << 1 << n << o << 1;
+    // The module stores the number and dies with the answer held back: nothing confirms and
+    // nothing reads back, and the board file keeps the number it had.
+    Progress killed = answeredProgress(o, false, "");
+    killed.secondInit = false;
+    QTest::newRow("module killed during the write")
+        << QStringList{"--delay", "0x5020:3000"} << true << killed << kRefused << 1 << n << o << -1;
 }
 
-void TestE2EFixer::moduleRefusesSerialNumber()
+void TestE2EFixer::faultMatrix()
 {
+    QFETCH(QStringList, faults);
+    QFETCH(bool, killAtWrite);
+    QFETCH(Progress, progress);
+    QFETCH(QByteArray, verdict);
+    QFETCH(int, exitCode);
+    QFETCH(QByteArray, module);
+    QFETCH(QByteArray, macno);
+    QFETCH(int, writeRequests);
+
     SimHarness::SimRun sim;
-    QVERIFY2(sim.start({"--serial", "OLDSN00000001", "--error", "0x5020:22"}),
+    const QString stateFile = sim.root() + QStringLiteral("/module-state");
+    const QString macnoFile = sim.root() + QStringLiteral("/etc/macno");
+    QVERIFY(QDir(sim.root()).mkpath(QStringLiteral("etc")));
+    QVERIFY(writeFile(macnoFile, kOldSerial + '\n'));
+    QVERIFY2(sim.start(QStringList{"--serial", kOldSerial, "--state", stateFile} + faults),
              qPrintable(sim.error()));
-    const Run run = runFixer({QStringLiteral("ABCDE12345678")}, sim.root());
-    QCOMPARE(run.exitCode, 1);
-    const QList<QByteArray> lines = consoleLines(run);
-    QVERIFY(lines.contains("Fix serial number: false"));
-    QVERIFY(lines.contains("New serial number: \"OLDSN00000001\""));
-    QCOMPARE(lines.at(lines.size() - 2),
-             QByteArray("Result: not provisioned, the module did not accept the serial number."));
+
+    QStringList command = launchCommand(kFixerProgramVariable, QStringLiteral(Q6SNFIXER_PATH),
+                                        QStringList{kNewSerial});
+    QProcess fixer;
+    fixer.setProcessEnvironment(fixerEnvironment(sim.root()));
+    const QString program = command.takeFirst();
+    fixer.start(program, command);
+    QVERIFY(fixer.waitForStarted());
+    if (killAtWrite) {
+        QVERIFY(waitForStoredWrite(sim, stateFile));
+        sim.stop(SIGKILL);
+    }
+    const Run run = finishRun(fixer);
+    QVERIFY2(run.finished, "the run did not end within 30 s");
+
+    const QList<QByteArray> console = consoleLines(run);
+    const QList<QByteArray> expected =
+        QList<QByteArray>{"Start...", "Serial number:  \"" + kNewSerial + '"',
+                          "Start write serial number."} +
+        progress.lines() + QList<QByteArray>{"intBeep: Fail buzzer open.", verdict, ""};
+    QCOMPARE(console, expected);
+    QCOMPARE(run.exitCode, exitCode);
+    QCOMPARE(moduleSerial(stateFile), module);
+    QCOMPARE(readFile(macnoFile), macno + '\n');
+    if (writeRequests >= 0)
+        QCOMPARE(receivedCommand(sim, kSetMacId).size(), writeRequests);
 }
 
 void TestE2EFixer::invalidSerialNumberTouchesNothing()
@@ -313,7 +464,7 @@ void TestE2EFixer::readIdentifiesOnly()
     SimHarness::SimRun sim;
     QVERIFY2(sim.start(simulator), qPrintable(sim.error()));
     const QString macno = sim.root() + QStringLiteral("/etc/macno");
-    writeFile(macno, "PREVIOUS00001\n");
+    QVERIFY(writeFile(macno, "PREVIOUS00001\n"));
     QFile buzzer(sim.root() + QStringLiteral("/dev/buzzer"));
     QVERIFY(buzzer.open(QIODevice::WriteOnly));
     buzzer.close();

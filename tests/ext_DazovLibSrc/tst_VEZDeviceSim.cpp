@@ -209,6 +209,8 @@ private slots:
     void epsonPassthrough_data();
     void epsonPassthrough();
     void serialNumberAllFFIsEmpty();
+    void serialNumberAskedAfresh_data();
+    void serialNumberAskedAfresh();
     void commandTable_data();
     void commandTable();
     void syncDateTime();
@@ -377,13 +379,55 @@ void tst_VEZDeviceSim::serialNumberAllFFIsEmpty()
     macno.close();
     qputenv("Q6_SYSROOT", QFile::encodeName(fSim->root()));
     QVERIFY(Open());
-    // The cache outlives close and open; a written number empties it.
     QVERIFY(SetMacId("ABCDE12345678", 13));
     const int before = receivedLines().size();
     QCOMPARE(EcrId(), std::string());
     QCOMPARE(receivedAfter(before, 1).size(), 1);
     QVERIFY(macno.open(QIODevice::ReadOnly));
     QCOMPARE(macno.readAll(), QByteArray("OLD0000000000\n"));
+}
+
+void tst_VEZDeviceSim::serialNumberAskedAfresh_data()
+{
+    QTest::addColumn<QStringList>("faults");
+    QTest::addColumn<bool>("write");
+    QTest::addColumn<QString>("nextModule"); // the serial number of a module opened next
+    QTest::addColumn<QString>("expected");
+
+    // The module stored the number, but its answer never arrived in one piece.
+    QTest::newRow("write unanswered")
+        << QStringList{"--bad-sum", "0x5020"} << true << QString() << "ABCDE12345678";
+    QTest::newRow("write refused")
+        << QStringList{"--error", "0x5020:22"} << true << QString() << "AAAAA00000001";
+    // Another module on the same line: the number of the first one must not stick.
+    QTest::newRow("fresh open") << QStringList() << false << "BBBBB00000002"
+                                << "BBBBB00000002";
+}
+
+// The cached number lasts only while it is known to be true: a SetMacId request, answered
+// or not, and every open make the next EcrId ask the module.
+void tst_VEZDeviceSim::serialNumberAskedAfresh()
+{
+    QFETCH(QStringList, faults);
+    QFETCH(bool, write);
+    QFETCH(QString, nextModule);
+    QFETCH(QString, expected);
+
+    QVERIFY(openWith(QStringList{"--serial", "AAAAA00000001"} + faults));
+    QCOMPARE(EcrId(), std::string("AAAAA00000001"));
+    if (write)
+        QVERIFY(!SetMacId("ABCDE12345678", 13));
+    if (!nextModule.isEmpty()) {
+        // The open's own EcrId asks the new module.
+        QVERIFY(openWith({"--serial", nextModule}));
+        QCOMPARE(EcrId(), expected.toStdString());
+        return;
+    }
+    const int before = receivedLines().size();
+    QCOMPARE(EcrId(), expected.toStdString());
+    const QList<QByteArray> asked = receivedAfter(before, 1);
+    QCOMPARE(asked.size(), 1);
+    QCOMPARE(asked[0].mid(5, 2), QByteArray::fromHex("5021"));
 }
 
 void tst_VEZDeviceSim::commandTable_data()
