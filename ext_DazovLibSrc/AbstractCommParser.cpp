@@ -539,7 +539,7 @@ int CommParser::sendCmdData(unsigned short cmd, const unsigned char *data, int l
     return request(data, len, cmd);
 }
 
-int CommParser::request(const unsigned char *frame, int len, int awaited)
+int CommParser::request(const unsigned char *frame, int len, int awaited, int longestAnswer)
 {
     if (!lineOpen()) {
         gLastErrorNo = kErrorLineClosed;
@@ -554,19 +554,32 @@ int CommParser::request(const unsigned char *frame, int len, int awaited)
     fClearReceive = true;
     clearResult();
 
+    // Each try waits the time-out on top of the time the request and its longest answer
+    // take on the wire, so that a slow line can still carry them.
+    const int tryMs = std::max(0, static_cast<int>(fTimeout)) +
+                      fDevice->wireTimeMs(len + std::max(0, longestAnswer));
     // A retry count below 1 still sends the request once.
     const int tries = std::max(1, static_cast<int>(fRetryCount));
     bool written = false;
     for (int attempt = 0; attempt < tries; ++attempt) {
+        const std::chrono::steady_clock::time_point deadline =
+            std::chrono::steady_clock::now() + std::chrono::milliseconds(tryMs);
         // Set before the frame goes out: a quick module may answer before the write call
         // has even returned.
         fAwaitedCommand = awaited;
         fRetPara = 0;
         fDeviceError = 0;
-        if (sendData(frame, len) < 1)
+        const int sent = sendData(frame, len);
+        if (sent > 0 && sent < len) {
+            // Part of the frame is out: the module may still be reading it, and a second
+            // copy would be taken for the rest of the first.
+            written = false;
+            break;
+        }
+        if (sent < 1)
             continue;
         written = true;
-        if (waitForAnswer()) {
+        if (waitForAnswer(deadline)) {
             fAwaitedCommand = 0;
             const int deviceError = fDeviceError;
             return deviceError != 0 ? -deviceError : resultLength();
@@ -577,18 +590,14 @@ int CommParser::request(const unsigned char *frame, int len, int awaited)
     return gLastErrorNo;
 }
 
-bool CommParser::waitForAnswer()
+bool CommParser::waitForAnswer(std::chrono::steady_clock::time_point deadline)
 {
-    // The time-out counts whole 5 ms polls; a deadline on the monotonic clock keeps a
-    // loaded machine's longer sleeps from stretching it.
-    using Clock = std::chrono::steady_clock;
-    const int polls = std::max(0, static_cast<int>(fTimeout)) / kAnswerPollMs;
-    const Clock::time_point deadline =
-        Clock::now() + std::chrono::milliseconds(polls * kAnswerPollMs);
+    // A deadline on the monotonic clock keeps a loaded machine's longer sleeps from
+    // stretching the wait.
     for (;;) {
         if (!fBusy.load(std::memory_order_acquire))
             return true;
-        if (Clock::now() >= deadline)
+        if (std::chrono::steady_clock::now() >= deadline)
             return false;
         msleep(kAnswerPollMs);
     }

@@ -19,6 +19,7 @@
 #include "Protocol.h"
 
 #include <atomic>
+#include <chrono>
 #include <pthread.h>
 #include <string>
 #include <vector>
@@ -107,8 +108,10 @@ public:
     // negative error number (also left in gLastErrorNo, except a module error response,
     // which the reader reported as its positive number).
     int sendCmdData(unsigned short cmd, const unsigned char *data, int len) override;
-    // The request cycle with any awaited value (a Pecr request awaits its mode).
-    int request(const unsigned char *frame, int len, int awaited);
+    // The request cycle with any awaited value (a Pecr request awaits its mode). Each try
+    // waits the time-out plus the wire time of the frame and of longestAnswer bytes. A
+    // frame only partly written is not sent again: the request fails with -3.
+    int request(const unsigned char *frame, int len, int awaited, int longestAnswer = kBufferSize);
     void msleep(int ms) override;
     int initLock() override;
     int lock() override;
@@ -139,7 +142,7 @@ private:
     void settleBurst();
     void keepFramePrefix();
     void emptyReceiveBuffer();
-    bool waitForAnswer();
+    bool waitForAnswer(std::chrono::steady_clock::time_point deadline);
     bool handleHecrFrame(Protocol *protocol, const unsigned char *data, int n);
     void handleWeightReport(const unsigned char *data, int n);
     void handleStatusReport(const unsigned char *data, int n);
