@@ -7,6 +7,8 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <fcntl.h>
+#include <termios.h>
 #include <unistd.h>
 
 namespace {
@@ -79,6 +81,25 @@ QList<QByteArray> receivedCommand(const SimHarness::SimRun &sim, const QByteArra
 
 const QByteArray kSetMacId("\x50\x20", 2);
 
+// The line's settings as the module's end sees them, through the simulator's link.
+bool lineSettings(const SimHarness::SimRun &sim, termios &settings)
+{
+    const int fd = ::open(QFile::encodeName(sim.linkPath()).constData(),
+                          O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    const bool read = tcgetattr(fd, &settings) == 0;
+    ::close(fd);
+    return read;
+}
+
+bool sameSettings(const termios &a, const termios &b)
+{
+    return a.c_iflag == b.c_iflag && a.c_oflag == b.c_oflag && a.c_cflag == b.c_cflag &&
+           a.c_lflag == b.c_lflag && memcmp(a.c_cc, b.c_cc, sizeof a.c_cc) == 0 &&
+           cfgetospeed(&a) == cfgetospeed(&b) && cfgetispeed(&a) == cfgetispeed(&b);
+}
+
 } // namespace
 
 class TestE2EFixer : public QObject
@@ -94,6 +115,10 @@ private slots:
     void versionSwitchWritesNoSystemLog_data();
     void versionSwitchWritesNoSystemLog();
     void buzzerSoundsThreeBeeps();
+    void lineSettingsComeBack_data();
+    void lineSettingsComeBack();
+    void provisionsOverSlowLine_data();
+    void provisionsOverSlowLine();
 };
 
 void TestE2EFixer::provisionsModule()
@@ -176,11 +201,8 @@ void TestE2EFixer::silentModule()
                                         ""};
     QCOMPARE(consoleLines(run), expected);
     QCOMPARE(run.exitCode, 1);
-    // The failed handshake left the line open: the number still went out once, addressed to
-    // identifier 0 since this process never learnt the module's.
-    const QList<QByteArray> frames = receivedCommand(sim, kSetMacId);
-    QCOMPARE(frames.size(), 1);
-    QCOMPARE(frames.at(0).mid(1, 4), QByteArray(4, '\0'));
+    // A failed open closes the line: the number never goes out.
+    QVERIFY(receivedCommand(sim, kSetMacId).isEmpty());
 }
 
 void TestE2EFixer::moduleRefusesSerialNumber()
@@ -243,6 +265,54 @@ void TestE2EFixer::buzzerSoundsThreeBeeps()
     QVERIFY(!run.err.contains("intBeep"));
     QVERIFY(buzzer.open(QIODevice::ReadOnly));
     QCOMPARE(buzzer.readAll(), QByteArray("\x03"));
+}
+
+void TestE2EFixer::lineSettingsComeBack_data()
+{
+    QTest::addColumn<QStringList>("simArguments");
+    QTest::addColumn<QString>("serialNumber");
+    QTest::addColumn<int>("exitCode");
+    QTest::newRow("provisioned") << QStringList() << "ABCDE12345678" << 0;
+    QTest::newRow("silent module") << QStringList{"--silent"} << "ABCDE12345678" << 1;
+    QTest::newRow("number refused") << QStringList{"--error", "0x5020:22"} << "ABCDE12345678" << 1;
+    QTest::newRow("invalid number") << QStringList() << "ABCDE1234567X" << 2;
+}
+
+void TestE2EFixer::lineSettingsComeBack()
+{
+    QFETCH(QStringList, simArguments);
+    QFETCH(QString, serialNumber);
+    SimHarness::SimRun sim;
+    QVERIFY2(sim.start(simArguments), qPrintable(sim.error()));
+    termios before = {};
+    QVERIFY(lineSettings(sim, before));
+    const Run run = runFixer({serialNumber}, sim.root());
+    QTEST(run.exitCode, "exitCode");
+    termios after = {};
+    QVERIFY(lineSettings(sim, after));
+    QVERIFY(sameSettings(before, after));
+}
+
+void TestE2EFixer::provisionsOverSlowLine_data()
+{
+    QTest::addColumn<QString>("baudRate");
+    QTest::newRow("4800") << "4800";
+    QTest::newRow("9600") << "9600";
+}
+
+void TestE2EFixer::provisionsOverSlowLine()
+{
+    QFETCH(QString, baudRate);
+    SimHarness::SimRun sim;
+    QVERIFY2(sim.start({"--pace", "--baud", baudRate, "--serial", "OLDSN00000001"}),
+             qPrintable(sim.error()));
+    QElapsedTimer timer;
+    timer.start();
+    const Run run =
+        runFixer({QStringLiteral("--baud"), baudRate, QStringLiteral("ABCDE12345678")}, sim.root());
+    qInfo("provisioning at %s baud took %lld ms", qPrintable(baudRate), timer.elapsed());
+    QVERIFY2(run.exitCode == 0, run.err.constData());
+    QVERIFY(consoleLines(run).contains("New serial number: \"ABCDE12345678\""));
 }
 
 QTEST_GUILESS_MAIN(TestE2EFixer)
