@@ -254,6 +254,7 @@ int CommParser::start()
     AbstractCommParser::start();
     fKeptLen = 0;
     fClearReceive = false;
+    fClosed = false;
     // Cleared here rather than in the thread, so that a close() right after start() is
     // never undone by a thread that starts late.
     fStop = false;
@@ -276,6 +277,9 @@ int CommParser::close()
         fThreadStarted = false;
     }
     AbstractCommParser::close();
+    // A request still waiting is let go as failed: stored before busy is released, so the
+    // waiter that sees busy cleared also sees why.
+    fClosed.store(true, std::memory_order_relaxed);
     fBusy.store(false, std::memory_order_release);
     return 0;
 }
@@ -581,6 +585,10 @@ int CommParser::request(const unsigned char *frame, int len, int awaited, int lo
         written = true;
         if (waitForAnswer(deadline)) {
             fAwaitedCommand = 0;
+            if (fClosed.load(std::memory_order_relaxed)) {
+                gLastErrorNo = kErrorLineClosed;
+                return kErrorLineClosed;
+            }
             const int deviceError = fDeviceError;
             return deviceError != 0 ? -deviceError : resultLength();
         }

@@ -102,7 +102,7 @@ public:
 
     // Starts the reader thread (stopping one left from before); -1 when it cannot start.
     int start() override;
-    // Stops and joins the reader thread.
+    // Stops and joins the reader thread; a request still waiting fails with -2.
     int close() override;
     // Sends a ready frame and waits for the answer to cmd: the answer's data length, or a
     // negative error number (also left in gLastErrorNo, except a module error response,
@@ -170,6 +170,8 @@ private:
     unsigned char fFrameData[kBufferSize] = {};
     // Set by a starting request; the reader empties the receive buffer before its next read.
     std::atomic<bool> fClearReceive{false};
+    // Set by close(), cleared by start(): a request released by close() failed.
+    std::atomic<bool> fClosed{false};
 };
 
 } // namespace DAZOV_TSXLIB
