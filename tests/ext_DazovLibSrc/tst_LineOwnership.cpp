@@ -1,6 +1,6 @@
 // The library's hold on the module's line, against the simulator: one program at a time
 // (a second process is refused at once and sends nothing), a failed open leaves nothing
-// behind, a close lets a waiting request fail, and a long raw write waits for a slow line.
+// behind, a close lets a waiting request fail, and a long raw write waits for a slow module.
 // The test binary doubles as that second process: started with Q6_LINE_CHILD set, it only
 // opens and closes the library and prints what it saw.
 
@@ -13,6 +13,7 @@
 #include <QtTest>
 
 #include <atomic>
+#include <csignal>
 #include <cstdio>
 #include <grp.h>
 #include <sys/stat.h>
@@ -95,6 +96,7 @@ private slots:
     void failedOpenLeavesNothingBehind_data();
     void failedOpenLeavesNothingBehind();
     void closeFailsAWaitingRequest();
+    void longWriteWaitsForASlowLine_data();
     void longWriteWaitsForASlowLine();
 
 private:
@@ -238,25 +240,51 @@ void tst_LineOwnership::closeFailsAWaitingRequest()
     QCOMPARE(lastError.load(), -2);
 }
 
+void tst_LineOwnership::longWriteWaitsForASlowLine_data()
+{
+    QTest::addColumn<QStringList>("simArguments");
+    QTest::addColumn<bool>("frozen"); // the simulator stopped after the open: it reads nothing
+    QTest::addColumn<int>("timeoutMs");
+    QTest::addColumn<bool>("written");
+    // 20 000 bytes a second: the pty's queue fills long before the module has it all; the
+    // time-out gives a loaded machine room on top of the 5.7 s the bytes need at 115200.
+    QTest::newRow("slow module") << QStringList{"--read-rate", "20000"} << false << 5000 << true;
+    QTest::newRow("module never reads") << QStringList() << true << 200 << false;
+}
+
 void tst_LineOwnership::longWriteWaitsForASlowLine()
 {
-    // The simulator takes the bytes at the line's own rate: 64 KiB need about 5.7 s at
-    // 115200 baud, far more than the pty's queue holds.
-    QVERIFY(startSim({"--pace", "--baud", "115200"}));
+    QFETCH(QStringList, simArguments);
+    QFETCH(bool, frozen);
+    QFETCH(int, timeoutMs);
+    QFETCH(bool, written);
+    QVERIFY(startSim(simArguments));
     QVERIFY(Open());
-    QVERIFY(SetFrequency(0));
-    // Headroom for a loaded machine: the write may take the time-out on top of its wire time.
-    SetTimeout(5000);
+    SetTimeout(timeoutMs);
+    if (frozen)
+        QCOMPARE(kill(pid_t(fSim->pid()), SIGSTOP), 0);
+    // Let go again whatever happens below, so that the simulator can be stopped normally.
+    const auto resume = qScopeGuard([&] {
+        if (frozen)
+            kill(pid_t(fSim->pid()), SIGCONT);
+    });
     QByteArray block(64 * 1024, '\0');
     for (int i = 0; i < block.size(); ++i)
         block[i] = char('A' + i % 26);
     const int rawBefore = receivedRawBytes(*fSim);
     QElapsedTimer timer;
     timer.start();
-    QVERIFY(WriteData(reinterpret_cast<const unsigned char *>(block.constData()), block.size()));
-    qInfo("64 KiB raw write took %lld ms", timer.elapsed());
-    // The last bytes are still on their way through the paced simulator.
-    for (timer.restart(); timer.elapsed() < 10000; QThread::msleep(50)) {
+    QCOMPARE(WriteData(reinterpret_cast<const unsigned char *>(block.constData()), block.size()),
+             written);
+    const qint64 took = timer.elapsed();
+    qInfo("64 KiB raw write ended after %lld ms", took);
+    if (!written) {
+        // Given up only once the time-out and the bytes' wire time at 115200 have passed.
+        QVERIFY2(took >= timeoutMs + 65536 * 10 * 1000 / 115200, qPrintable(QString::number(took)));
+        return;
+    }
+    // The module still takes the last bytes from the terminal.
+    for (timer.restart(); timer.elapsed() < 20000; QThread::msleep(50)) {
         if (receivedRawBytes(*fSim) - rawBefore >= block.size())
             break;
     }

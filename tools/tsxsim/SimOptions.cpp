@@ -67,6 +67,7 @@ const char *usageText()
            "  --ecrid-ff             EcrId answers fourteen bytes 0xFF\n"
            "  --info-ack-only        device information answered with a bare acknowledgement\n"
            "  --info-silent          device information not answered\n"
+           "  --read-rate N          take the host's bytes at N bytes a second (0: never)\n"
            "  --help                 this text\n";
 }
 
@@ -110,6 +111,7 @@ enum OptionId
     optEcridFF,
     optInfoAckOnly,
     optInfoSilent,
+    optReadRate,
     optHelp
 };
 
@@ -149,6 +151,7 @@ const option kOptions[] = {{"link", required_argument, nullptr, optLink},
                            {"ecrid-ff", no_argument, nullptr, optEcridFF},
                            {"info-ack-only", no_argument, nullptr, optInfoAckOnly},
                            {"info-silent", no_argument, nullptr, optInfoSilent},
+                           {"read-rate", required_argument, nullptr, optReadRate},
                            {"help", no_argument, nullptr, optHelp},
                            {nullptr, 0, nullptr, 0}};
 
@@ -339,6 +342,11 @@ bool OptionReader::apply(int id, const std::string &value)
         return true;
     case optPace:
         fOptions.pace = true;
+        return true;
+    case optReadRate:
+        if (!number(value, 4000000, n, "--read-rate"))
+            return false;
+        fOptions.readRate = static_cast<long>(n);
         return true;
     case optId:
         if (!number(value, 0xFFFFFFFFul, n, "--id"))

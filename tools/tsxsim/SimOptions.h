@@ -79,6 +79,7 @@ struct SimOptions
     std::string stateFilePath;
     int baudRate = 115200;
     bool pace = false;          // hold sending (and the reading of requests) to the line rate
+    long readRate = -1;         // bytes a second taken from the line; -1: all at once, 0: none
     int labelWaitMs = 0;        // after printing, the label waits this long to be taken
     int upgradeRestartMs = 300; // firmware or weighing-unit update: status report after this
     std::vector<StatusChange> statusChanges;

@@ -36,6 +36,8 @@ private:
     void serviceTimers(TimePoint now);
     void onHostChange();
     int pollTimeoutMs(TimePoint now) const;
+    // False while a --read-rate line leaves the host's bytes waiting in the terminal.
+    bool mayReadHost(TimePoint now) const;
 
     SimOptions &fOptions;
     PtyLink fLink;
@@ -47,6 +49,7 @@ private:
     int fSignalFd = -1;
     std::string fReceiveSpeed; // "@9600" while the host's speed differs from ours
     TimePoint fReceiveLineFree{};
+    TimePoint fNextHostRead{}; // --read-rate: when the next bytes may be taken
 };
 
 } // namespace tsxsim
