@@ -68,6 +68,11 @@ const char *usageText()
            "  --info-ack-only        device information answered with a bare acknowledgement\n"
            "  --info-silent          device information not answered\n"
            "  --read-rate N          take the host's bytes at N bytes a second (0: never)\n"
+           "  --report-after [SEL:]weight|status\n"
+           "                         a report in the same write right after the answer\n"
+           "  --report-before-ack [SEL:]weight|status\n"
+           "                         a report in the same write right before a bare\n"
+           "                         acknowledgement\n"
            "  --help                 this text\n";
 }
 
@@ -112,6 +117,8 @@ enum OptionId
     optInfoAckOnly,
     optInfoSilent,
     optReadRate,
+    optReportAfter,
+    optReportBeforeAck,
     optHelp
 };
 
@@ -152,6 +159,8 @@ const option kOptions[] = {{"link", required_argument, nullptr, optLink},
                            {"info-ack-only", no_argument, nullptr, optInfoAckOnly},
                            {"info-silent", no_argument, nullptr, optInfoSilent},
                            {"read-rate", required_argument, nullptr, optReadRate},
+                           {"report-after", required_argument, nullptr, optReportAfter},
+                           {"report-before-ack", required_argument, nullptr, optReportBeforeAck},
                            {"help", no_argument, nullptr, optHelp},
                            {nullptr, 0, nullptr, 0}};
 
@@ -299,6 +308,17 @@ private:
         if (!splitSelector(text, rule.selector, value) || !parseNumber(value, max, n))
             return fail(std::string("bad value for ") + what);
         rule.value = static_cast<Value>(n);
+        rules.push_back(rule);
+        return true;
+    }
+    bool selectedReport(const std::string &text, std::vector<FaultRule<ReportKind>> &rules,
+                        const char *what)
+    {
+        FaultRule<ReportKind> rule;
+        std::string kind;
+        if (!splitSelector(text, rule.selector, kind) || (kind != "weight" && kind != "status"))
+            return fail(std::string(what) + " takes [SEL:]weight or [SEL:]status");
+        rule.value = kind == "weight" ? ReportKind::Weight : ReportKind::Status;
         rules.push_back(rule);
         return true;
     }
@@ -450,15 +470,12 @@ bool OptionReader::apply(int id, const std::string &value)
         return selectedNumber(value, 0xFFFF, faults.errors, "--error");
     case optDelay:
         return selectedNumber(value, kMaxMs, faults.delaysMs, "--delay");
-    case optReportBefore: {
-        FaultRule<ReportKind> rule;
-        std::string kind;
-        if (!splitSelector(value, rule.selector, kind) || (kind != "weight" && kind != "status"))
-            return fail("--report-before takes [SEL:]weight or [SEL:]status");
-        rule.value = kind == "weight" ? ReportKind::Weight : ReportKind::Status;
-        faults.reportsBefore.push_back(rule);
-        return true;
-    }
+    case optReportBefore:
+        return selectedReport(value, faults.reportsBefore, "--report-before");
+    case optReportAfter:
+        return selectedReport(value, faults.reportsAfter, "--report-after");
+    case optReportBeforeAck:
+        return selectedReport(value, faults.reportsBeforeAck, "--report-before-ack");
     case optBadCrc:
         return selectorOnly(value, faults.badCrc, "--bad-crc");
     case optBadSum:

@@ -70,6 +70,9 @@ struct FaultOptions
     bool serialAllFF = false;                         // EcrId answers fourteen 0xFF
     bool infoAckOnly = false;                         // device information: a bare acknowledgement
     bool infoSilent = false;                          // device information: no answer
+    // A report in the answer's own write: after the answer, or before a bare acknowledgement.
+    std::vector<FaultRule<ReportKind>> reportsAfter;
+    std::vector<FaultRule<ReportKind>> reportsBeforeAck;
 };
 
 struct SimOptions

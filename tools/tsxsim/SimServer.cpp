@@ -89,7 +89,15 @@ void SimServer::answerRequest(const Request &request, TimePoint earliest)
     if (!answer)
         return;
     Bytes packed = FrameCodec::pack(*answer, fModule.state().identifier);
-    fWriter.schedule(fFaults.shape(request, *answer, std::move(packed), earliest));
+    Transmission transmission = fFaults.shape(request, *answer, std::move(packed), earliest);
+    bool before = false;
+    if (const auto kind = fFaults.reportJoined(request, *answer, before)) {
+        const OutFrame report =
+            *kind == ReportKind::Weight ? fModule.weightReport() : fModule.statusReport();
+        FaultInjector::joinReport(transmission,
+                                  FrameCodec::pack(report, fModule.state().identifier), before);
+    }
+    fWriter.schedule(std::move(transmission));
 }
 
 void SimServer::handleItem(const FrameReader::Item &item, TimePoint earliest)
