@@ -13,7 +13,9 @@
 #include <QRegularExpression>
 #include <QSaveFile>
 
+#include <pwd.h>
 #include <sys/mount.h>
+#include <unistd.h>
 
 static_assert(int(MLinuxFunction::mfReadOnly) == int(MS_RDONLY), "read-only flag of mount(2)");
 static_assert(int(MLinuxFunction::mfSynchronous) == int(MS_SYNCHRONOUS),
@@ -196,14 +198,22 @@ bool MLinuxFunction::setHostName(const QString &name)
     return hostsOk && code == 0;
 }
 
+// The host and user name come from the C library, not from "hostname" and "id -u -n": the
+// same text without a child process, so the log header costs no process start and works
+// where starting one fails (an emulator that refuses the toolkit's clone flags).
 QString MLinuxFunction::getHostName()
 {
-    return queryOutput(QStringLiteral("hostname"), {});
+    char name[256] = {};
+    if (::gethostname(name, sizeof name - 1) != 0)
+        return QString();
+    return QString::fromLocal8Bit(name).simplified();
 }
 
+// Like "id -u -n": the effective user, nothing when the user database has no entry for it.
 QString MLinuxFunction::getUserName()
 {
-    return queryOutput(QStringLiteral("id"), {QStringLiteral("-u"), QStringLiteral("-n")});
+    const passwd *entry = ::getpwuid(::geteuid());
+    return entry ? QString::fromLocal8Bit(entry->pw_name).simplified() : QString();
 }
 
 QString MLinuxFunction::getLinuxKernelRelease()

@@ -5,11 +5,13 @@
 #include <QCoreApplication>
 #include <QDebug>
 #include <QDir>
+#include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QRegularExpression>
+#include <QTimer>
 
 namespace {
 
@@ -94,6 +96,24 @@ bool writeDelayedStartScript(const QString &scriptPath, int delaySec, const QStr
     return written && makeExecutable(scriptPath);
 }
 
+// Starts program, feeds it input and waits up to timeoutMs for the start and for the end.
+int runToEnd(QProcess &process, const QString &program, const QStringList &args,
+             const QByteArray &input, int timeoutMs)
+{
+    process.start(program, args, QIODevice::ReadWrite);
+    if (!process.waitForStarted(timeoutMs))
+        return failedRunCode(process);
+    if (!input.isEmpty()) {
+        process.write(input);
+        process.closeWriteChannel();
+    }
+    if (!process.waitForFinished(timeoutMs))
+        return failedRunCode(process);
+    if (process.exitStatus() == QProcess::CrashExit)
+        return -2;
+    return process.exitCode();
+}
+
 } // namespace
 
 int MRunFunction::runSimpleExtProgramm(const QString &program, const QStringList &args,
@@ -109,14 +129,43 @@ int MRunFunction::runSimpleExtProgrammWithInput(const QString &program, const QS
     QProcess process;
     if (!workDir.isEmpty())
         process.setWorkingDirectory(workDir);
-    process.start(program, args, QIODevice::ReadWrite);
-    if (!process.waitForStarted(timeoutMs))
-        return failedRunCode(process);
-    if (!input.isEmpty()) {
-        process.write(input);
-        process.closeWriteChannel();
-    }
-    if (!process.waitForFinished(timeoutMs))
+    return runToEnd(process, program, args, input, timeoutMs);
+}
+
+int MRunFunction::runExtProgrammAndRead(const QString &program, const QStringList &args,
+                                        QByteArray *output, QByteArray *errorOutput,
+                                        const QByteArray &input, int timeoutMs)
+{
+    QProcess process;
+    if (!errorOutput)
+        process.setProcessChannelMode(QProcess::MergedChannels);
+    const int code = runToEnd(process, program, args, input, timeoutMs);
+    *output = process.readAllStandardOutput();
+    if (errorOutput)
+        *errorOutput = process.readAllStandardError();
+    return code;
+}
+
+int MRunFunction::runExtProgrammServingEvents(const QString &program, const QStringList &args,
+                                              int timeoutMs)
+{
+    QProcess process;
+    QEventLoop loop;
+    QTimer deadline;
+    deadline.setSingleShot(true);
+    QObject::connect(&deadline, &QTimer::timeout, &loop, &QEventLoop::quit);
+    QObject::connect(&process, &QProcess::errorOccurred, &loop,
+                     [&loop](QProcess::ProcessError error) {
+                         if (error == QProcess::FailedToStart)
+                             loop.quit();
+                     });
+    QObject::connect(&process, QOverload<int, QProcess::ExitStatus>::of(&QProcess::finished), &loop,
+                     &QEventLoop::quit);
+    process.start(program, args);
+    deadline.start(timeoutMs);
+    if (process.state() != QProcess::NotRunning)
+        loop.exec();
+    if (process.state() != QProcess::NotRunning || process.error() == QProcess::FailedToStart)
         return failedRunCode(process);
     if (process.exitStatus() == QProcess::CrashExit)
         return -2;

@@ -22,6 +22,17 @@ public:
     static int runSimpleExtProgrammWithInput(const QString &program, const QStringList &args,
                                              const QByteArray &input, int timeoutMs = 15000,
                                              const QString &workDir = QString());
+    // Runs the program, writes input to its standard input (then closed) and collects what
+    // it prints: standard output in *output and standard error in *errorOutput, or both
+    // merged in *output when errorOutput is null. Returns the exit code as
+    // runSimpleExtProgramm does.
+    static int runExtProgrammAndRead(const QString &program, const QStringList &args,
+                                     QByteArray *output, QByteArray *errorOutput = nullptr,
+                                     const QByteArray &input = QByteArray(), int timeoutMs = 15000);
+    // Waits up to timeoutMs for the program's end while the caller's event loop keeps
+    // serving events. Returns the exit code as runSimpleExtProgramm does.
+    static int runExtProgrammServingEvents(const QString &program, const QStringList &args,
+                                           int timeoutMs);
     // Process id of the detached program, -1 when it did not start.
     static qint64 runSimpleDeatachExtProgramm(const QString &program, const QStringList &args);
     static bool runSyncToDisk();

@@ -7,6 +7,8 @@
 #include "AbstractCommParser.h"
 #include "HecrProtocol.h"
 
+#include <cstdio>
+#include <functional>
 #include <string>
 
 namespace DAZOV_TSXLIB {
@@ -17,6 +19,7 @@ enum CommunicationControlMode : int
 {
     ccmHandShake = 0,  // the start-up handshake
     ccmDeviceInfo = 1, // the device-information query
+    ccmFirmware = 0,   // the firmware transfer's start, blocks and end
 };
 
 class HecrCommParser
@@ -40,7 +43,32 @@ public:
                     const unsigned char *data, int length, unsigned char *answer, int extraByte,
                     int answerSize);
 
+    // Downloads to the main controller travel in blocks of this size, numbered from 0 in
+    // the parameter, each with the command and the extra byte of its download.
+    static constexpr int kBlockSize = 256;
+
+    // Opens a file to download; on failure reports 4097 "Open file %s error!" and returns
+    // null.
+    static std::FILE *openDownloadFile(const char *path);
+    // Sends a whole file as 256-byte blocks, the last one padded with zeros. 0 when every
+    // block was answered; -1 with 4096 reported when one was not, or when the file cannot
+    // be opened (4097).
+    int downloadFile(unsigned short command, int extraByte, const char *path);
+    // The same from a file opened with openDownloadFile, from its start; the caller closes it.
+    int downloadFile(unsigned short command, int extraByte, std::FILE *file);
+    // Sends len bytes from memory in 256-byte blocks, the last one as long as what is left,
+    // with extra byte 0. 0 when every block was answered (an empty buffer sends nothing);
+    // -1 with 4096 reported when one was not. The parameter is not sent: block numbers
+    // take its place.
+    int downloadData(unsigned short command, int parameter, const unsigned char *data, int len);
+
 private:
+    // Sends blocks 0..count-1 as fill(block, out) provides them (returning each block's
+    // length), reporting progress; returns the number of blocks answered before the first
+    // that was not.
+    int sendBlocks(unsigned short command, int extraByte, int count,
+                   const std::function<int(int, unsigned char *)> &fill);
+
     CommParser *fParser;
     std::string fAddress;
 };
@@ -63,7 +91,27 @@ public:
 
     int baudRate() const { return fBaudRate; }
 
+    // The code a handshake announces for a line speed: 4 for 115200 down to 1 for 19200,
+    // 0 for any other.
+    static unsigned char BaudCode(int baudRate);
+    static constexpr int kHandShakeLength = 11;
+    // A handshake's data: the number (4 bytes, big-endian), the local date and time (6 BCD
+    // bytes) and the code of this sender's speed.
+    void handshakeData(int number, unsigned char out[kHandShakeLength]) const;
+
+    // The firmware transfer: a handshake (in boot mode at the boot loader's 9600 baud, the
+    // line switched back to this sender's speed afterwards), the start request, the file's
+    // blocks from offset 8192 addressed from 32, and the end request with the blocks' sum.
+    // 1 when the end request was answered, 0 otherwise (a file that cannot be opened or is
+    // shorter than 8192 bytes included).
+    int downloadFile(const char *path, bool boot);
+
 private:
+    bool firmwareHandshake(bool boot);
+    int transferFirmware(std::FILE *file, bool boot);
+    bool sendFirmwareBlock(unsigned short parameter, const unsigned char *block);
+    void setLineSpeed(int baudRate);
+
     CommParser *fParser;
     int fBaudRate;
 };

@@ -26,4 +26,11 @@ void ReportError(int errorNo, const char *format, ...)
     callback(errorNo, text);
 }
 
+void ReportProgress(int total, int done)
+{
+    OnProgressCallBack callback = gOnProgress;
+    if (callback)
+        callback(total, done);
+}
+
 } // namespace DAZOV_TSXLIB

@@ -35,6 +35,8 @@ constexpr int kErrorFrameLength = 4099;
 // Sets gLastErrorNo to errorNo and, when an error callback is installed, passes it the
 // number and the printf-style text, cut to kErrorTextMax characters.
 void ReportError(int errorNo, const char *format, ...) __attribute__((format(printf, 2, 3)));
+// Passes (total, done) to the progress callback when one is installed.
+void ReportProgress(int total, int done);
 
 } // namespace DAZOV_TSXLIB
 

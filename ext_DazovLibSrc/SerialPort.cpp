@@ -179,6 +179,16 @@ bool SerialPort::isSupportedBaudRate(int baudRate)
     return false;
 }
 
+int SerialPort::changeSpeed(int baudRate)
+{
+    fBaudRate = baudRate;
+    if (!isOpen())
+        return -1;
+    const int result = applySpeed();
+    fLineSpeed = currentSpeed();
+    return result;
+}
+
 int SerialPort::applySpeed()
 {
     const int fd = fFd;

@@ -44,6 +44,10 @@ public:
     // True for the speeds of the table; any other speed leaves the line as it is.
     static bool isSupportedBaudRate(int baudRate);
     void setBaudRate(int baudRate) { fBaudRate = baudRate; }
+    // Switches the open line to another speed of the table at once (both directions
+    // flushed); the speed is kept for later opens too. 0 on success, -1 when not open or
+    // the line refuses the setting.
+    int changeSpeed(int baudRate);
     int baudRate() const { return fBaudRate; }
     // 0 = polled reads, other = reads that wait for readability. openDev resets it to 0.
     void setReadMode(unsigned char readMode) { fReadMode = readMode; }

@@ -1,10 +1,12 @@
+// VEZDevice: the line and its open sequence, the device information and serial number, and
+// the module's single-request commands.
+
 #include "VEZDevice.h"
 
 #include "AbstractCommParser.h"
 #include "ByteOrder.h"
 #include "CommSenders.h"
 #include "DateTime.h"
-#include "DazovEncode.h"
 #include "DazovOpBoxData.h"
 #include "DazovVEZInfo.h"
 #include "DazovVEZStatus.h"
@@ -42,6 +44,7 @@ constexpr unsigned short kCmdReadPrinterInfo = 0x5013;
 constexpr unsigned short kCmdClearPrinterInfo = 0x5014;
 constexpr unsigned short kCmdLabelAdjust = 0x5017;
 constexpr unsigned short kCmdCheckClipType = 0x501B;
+constexpr unsigned short kCmdEpsonData = 0x501C;
 constexpr unsigned short kCmdSetMacId = 0x5020;
 constexpr unsigned short kCmdEcrId = 0x5021;
 constexpr unsigned short kCmdPrintAdReport = 0x5028;
@@ -99,22 +102,6 @@ constexpr int kReportFrequencyOpen = 10;
 unsigned short highByteParameter(int value)
 {
     return static_cast<unsigned short>((value & 0xFF) << 8);
-}
-
-unsigned char baudCode(int baudRate)
-{
-    switch (baudRate) {
-    case 115200:
-        return 4;
-    case 57600:
-        return 3;
-    case 38400:
-        return 2;
-    case 19200:
-        return 1;
-    default:
-        return 0;
-    }
 }
 
 bool allDigits(const char *text, int from, int to)
@@ -211,12 +198,9 @@ int VEZDevice::open()
 
 bool VEZDevice::handshake()
 {
-    unsigned char data[11] = {};
-    WriteBigEndian(kHandShakeNumber, data, 4);
-    DateTime now = DateTime::Now();
-    DazovEncode::ConvertData(ctToBuffer, dtDateTime, now, data, 4, 6, 0);
-    data[10] = baudCode(fBaudRate);
-    PecrCommParser sender(fParser);
+    PecrCommParser sender(fParser, fBaudRate);
+    unsigned char data[PecrCommParser::kHandShakeLength];
+    sender.handshakeData(kHandShakeNumber, data);
     for (int attempt = 0; attempt < kHandShakeTries; ++attempt) {
         if (sender.sendCmdData(ccmHandShake, kCmdPecrSetup, kParamHandShake, data, sizeof data,
                                nullptr, 0) >= 0)
@@ -691,9 +675,10 @@ int VEZDevice::WriteEpsonData(const unsigned char *data, int len)
 {
     if (!lineOpen())
         return 0;
-    if (fEpsonPassthrough)
-        return 0; // the 0x501C download is not part of this library yet
-    return WriteData(data, len);
+    if (!fEpsonPassthrough)
+        return WriteData(data, len);
+    HecrCommParser sender(fParser, fInfo->DeviceId());
+    return sender.downloadData(kCmdEpsonData, 0, data, len) == 0 ? 1 : 0;
 }
 
 int VEZDevice::EnableEpsonMode()

@@ -3,7 +3,9 @@
 
 // The library's one device object: it owns the serial port, the command parser with its
 // protocols and the cached device information, runs the open sequence, and has one method
-// per module command. Callers use the flat facade of libDazovVEZ.h.
+// per module command. Callers use the flat facade of libDazovVEZ.h. The source is split by
+// concern: VEZDevice.cpp (line, commands), VEZDevice_Labels.cpp (label items and formats),
+// VEZDevice_Downloads.cpp (file, font, image and firmware downloads).
 //
 // Threading: one caller thread at a time. The reader thread touches only the parser.
 // Methods that report success return 1 when the module answered and 0 otherwise; the
@@ -11,8 +13,10 @@
 
 #include "DazovRecords.h"
 #include "HecrProtocol.h"
+#include "LabelInfo.h"
 
 #include <string>
+#include <vector>
 
 namespace DAZOV_TSXLIB {
 
@@ -22,6 +26,8 @@ class SerialPort;
 
 // The printer's label stock code, sent as one byte.
 using ReceiptFormatOption = int;
+// A font to download; its value is the download's command code.
+using FontOption = int;
 
 class VEZDevice
 {
@@ -118,11 +124,43 @@ public:
     // Bytes straight to the line, past the parser: 1 when all went out.
     int WriteData(const unsigned char *data, int len);
     // Epson printer commands. Without passthrough they go straight to the line; with it
-    // they travel as a download, which this library does not offer yet, so they fail.
+    // they travel as a 0x501C download in blocks of 256 bytes.
     int WriteEpsonData(const unsigned char *data, int len);
     int EnableEpsonMode();
     int DisableEpsonMode();
     int TestLabel();
+
+    // Label items: the list the module prints from, and label formats read from files.
+    static constexpr int kLabelDataMax = 4096;
+    static constexpr int kLabelIdMax = 32;
+    // Appends an item; the low bytes of id and type are sent. A null text is empty.
+    int AddLabel(int id, const char *text, int type);
+    int Clearlabel();
+    // Sends the packed list as 0x5006 blocks and prints it with 0x5004; 1 when printed.
+    // The list stays. A list that packs to more than kLabelDataMax bytes is refused
+    // unsent (4096).
+    int Print();
+    // Stores the format of a label format file (replacing one with its id): the label id,
+    // or -1 (no path, not openable), -2 (under 6 bytes), -3 (read error), -4 (no format).
+    int LoadLabelFormat(const char *path);
+    // Fills the list from a stored format and the record's texts, and prints it.
+    int PrintLabel(int labelId, const LabelPluInfo *info);
+    const std::vector<Element> &Elements() const { return fElements; }
+    // The stored format with that id, null when there is none.
+    const LabelInfo *LabelFormat(int labelId) const;
+
+    // Downloads: 1 on success, 0 on failure (the reason in gLastErrorNo and gOnError).
+    // The weighing unit's reports pause while one runs.
+    int DownloadLabelFormat(const char *path, int n);
+    int DownloadLabelBakMap(const char *path, int n);
+    int DownloadLabelBakMapData(const char *path, int n);
+    int DownloadBMPImage(const char *path, int n);
+    int Downloadfont(FontOption option, const char *path);
+    // The module's firmware (n is not used); boot: through the module's boot loader.
+    int Downloadfile(const char *path, int n, bool boot);
+    // Restarts the weighing unit into its upgrade mode and waits (up to 65 s) until the
+    // module reports again; 1 when the module answered the request.
+    int CheckOpBoxProcedureUpgrade();
 
     // For the tests and the downloads: the parser of the open line.
     CommParser *parser() const { return fParser; }
@@ -146,6 +184,14 @@ private:
     // sending when the unlock fails.
     int lockedAnswered(unsigned short command, unsigned short parameter = 0,
                        const unsigned char *data = nullptr, int length = 0);
+    // A file download to the main controller with the weighing unit's reports paused.
+    int downloadFile(unsigned short command, int extraByte, const char *path);
+    // False when the firmware file cannot be read or was built for another module.
+    bool firmwareFits(const char *path) const;
+    int transferFirmware(const char *path, bool boot);
+    // While the module has not reported since an upgrade, reports progress (seconds, i)
+    // each second, for up to that many seconds; then (seconds, seconds).
+    void waitForRestart(int seconds);
 
     bool fCortexA9 = false;
     bool fActive = false;
@@ -161,6 +207,8 @@ private:
     SerialPort *fPort;
     stOPBoxStatusInfo fOpBoxStatus;
     bool fEpsonPassthrough = false;
+    std::vector<Element> fElements;
+    std::vector<LabelInfo> fLabelFormats;
 
     static VEZDevice *tsxdevice;
 };

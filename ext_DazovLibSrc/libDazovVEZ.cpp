@@ -381,4 +381,64 @@ bool DisableEpsonMode()
     return device()->DisableEpsonMode() != 0;
 }
 
+bool AddLabelItem(int id, const char *text, int type)
+{
+    return device()->AddLabel(id, text, type) != 0;
+}
+
+bool ClearLabelItems()
+{
+    return device()->Clearlabel() != 0;
+}
+
+bool PrintAllItems()
+{
+    return device()->Print() != 0;
+}
+
+bool PrintLabel(int labelId, const LabelPluInfo *info)
+{
+    return device()->PrintLabel(labelId, info) != 0;
+}
+
+int LoadLabelFormat(const char *path)
+{
+    return device()->LoadLabelFormat(path);
+}
+
+bool DownloadLabelFormat(const char *path, int n)
+{
+    return device()->DownloadLabelFormat(path, n) != 0;
+}
+
+bool DownloadLabelBakMap(const char *path, int n)
+{
+    return device()->DownloadLabelBakMap(path, n) != 0;
+}
+
+bool DownloadBMPImage(const char *path, int n)
+{
+    return device()->DownloadBMPImage(path, n) != 0;
+}
+
+bool DownloadLabelBakMapData(const char *path, int n)
+{
+    return device()->DownloadLabelBakMapData(path, n) != 0;
+}
+
+bool Downloadfont(int option, const char *path)
+{
+    return device()->Downloadfont(option, path) != 0;
+}
+
+bool Downloadfile(const char *path, int n, bool boot)
+{
+    return device()->Downloadfile(path, n, boot) != 0;
+}
+
+bool CheckOpBoxProcedureUpgrade()
+{
+    return device()->CheckOpBoxProcedureUpgrade() != 0;
+}
+
 } // namespace DAZOV_TSXLIB

@@ -15,6 +15,7 @@
 // Out-parameters may be null; the call still goes to the module.
 
 #include "DazovRecords.h"
+#include "LabelInfo.h"
 #include "LibGlobals.h"
 
 #include <string>
@@ -107,6 +108,35 @@ bool WriteData(const unsigned char *data, int length);
 bool WriteEpsonData(const unsigned char *data, int length);
 bool EnableEpsonMode();
 bool DisableEpsonMode();
+
+// Label items: cleared, added one by one, printed together (the list stays after
+// printing). A list that packs to more than 4096 bytes is refused unsent (4096).
+bool AddLabelItem(int id, const char *text, int type);
+bool ClearLabelItems();
+bool PrintAllItems();
+// Prints a label of a format stored by LoadLabelFormat (ids up to 32) with the record's
+// texts; false without a format, for a higher id or a null record.
+bool PrintLabel(int labelId, const LabelPluInfo *info);
+// The label id of the stored format, or -1 (no path, not openable), -2 (under 6 bytes),
+// -3 (read error), -4 (no label format).
+int LoadLabelFormat(const char *path);
+
+// Downloads in 256-byte blocks. A file that cannot be opened gives 4097 and sends
+// nothing; a block the module does not take ends the download with 4096. Progress goes to
+// the progress callback as (blocks, blocks sent). The weighing unit's reports pause while
+// a download runs.
+bool DownloadLabelFormat(const char *path, int n);
+bool DownloadLabelBakMap(const char *path, int n);
+bool DownloadBMPImage(const char *path, int n);
+bool DownloadLabelBakMapData(const char *path, int n);
+// option: the font's download command.
+bool Downloadfont(int option, const char *path);
+// The module's firmware at 115200 baud (n is not used); boot: through the module's boot
+// loader, whose handshake goes out at 9600 baud. Waits up to 10 s for the module's restart.
+bool Downloadfile(const char *path, int n, bool boot);
+// Restarts the weighing unit into its upgrade mode and waits up to 65 s for its restart;
+// true when the module answered the request.
+bool CheckOpBoxProcedureUpgrade();
 
 } // namespace DAZOV_TSXLIB
 

@@ -307,11 +307,6 @@ bool VEzDriver::printCopyLabel()
     return false; // label printing is not built into this driver yet
 }
 
-bool VEzDriver::updateFirmware(const QString &)
-{
-    return false; // firmware update is not built into this driver yet
-}
-
 bool VEzDriver::setAllFonts(const QDir &)
 {
     return false; // font download is not built into this driver yet

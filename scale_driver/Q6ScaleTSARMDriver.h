@@ -85,6 +85,11 @@ public:
     bool refreshPrinterInfo();
     bool refreshSensorCheckData();
 
+    // Firmware and the internal SD card (Q6ScaleTSARMDriver_Firmware.cpp).
+    bool updateFirmwareFromBootLoader(const QString &fileName);
+    bool isEnableFormatInternalSD();
+    bool formatInternalSD();
+
     // True while the library connection is open (one per process).
     static bool isOpened() { return fIsOpened; }
 

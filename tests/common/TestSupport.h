@@ -13,8 +13,11 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QStandardPaths>
 #include <QString>
 #include <QTemporaryDir>
+
+#include <unistd.h>
 
 namespace TestSupport {
 
@@ -145,6 +148,58 @@ inline int runForwarded(const QString &program, const QStringList &args,
         return -1;
     return child.exitCode();
 }
+
+// Runs the test program again inside a private namespace of one kind: "mnt" (with
+// unshare -m --propagation private) or "net" (with unshare -n). The parent hands its own
+// namespace down in an environment variable, so the child can tell that it is inside a
+// new one.
+class PrivateNamespace
+{
+public:
+    PrivateNamespace(const char *kind, const QStringList &unshareArgs)
+        : fKind(kind), fUnshareArgs(unshareArgs),
+          fVariable(QByteArray("Q6_TST_PARENT_NS_") + QByteArray(kind).toUpper())
+    {}
+
+    // In the child: whether this process runs in a namespace other than its parent's.
+    bool isEntered() const
+    {
+        const QByteArray parent = qgetenv(fVariable.constData());
+        return !parent.isEmpty() && parent != currentId();
+    }
+
+    // In the parent: runs the program again under unshare and gives its exit code. False
+    // when this is the child already or unshare is not possible here (then the caller runs
+    // the tests itself, and they skip).
+    bool rerunInside(const QCoreApplication &app, int *exitCode) const
+    {
+        if (qEnvironmentVariableIsSet(fVariable.constData()))
+            return false;
+        const QString unshare = QStandardPaths::findExecutable(QStringLiteral("unshare"));
+        if (unshare.isEmpty() ||
+            QProcess::execute(unshare, fUnshareArgs + QStringList{QStringLiteral("true")}) != 0)
+            return false;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QString::fromLatin1(fVariable), QString::fromLatin1(currentId()));
+        *exitCode = runForwarded(
+            unshare, fUnshareArgs + QStringList{app.applicationFilePath()} + app.arguments().mid(1),
+            environment);
+        return true;
+    }
+
+private:
+    QByteArray currentId() const
+    {
+        char target[256] = {};
+        const QByteArray link = QByteArray("/proc/self/ns/") + fKind;
+        const ssize_t length = readlink(link.constData(), target, sizeof(target) - 1);
+        return length > 0 ? QByteArray(target, int(length)) : QByteArray();
+    }
+
+    QByteArray fKind;
+    QStringList fUnshareArgs;
+    QByteArray fVariable;
+};
 
 } // namespace TestSupport
 

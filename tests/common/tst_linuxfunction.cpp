@@ -7,6 +7,8 @@
 
 #include <cerrno>
 #include <cstring>
+#include <pwd.h>
+#include <unistd.h>
 
 using namespace TestSupport;
 
@@ -197,16 +199,24 @@ void TestLinuxFunction::queriesReturnSimplifiedOutput()
 {
     SysRoot root;
     FakePrograms fakes;
-    QVERIFY(fakes.addScript("hostname", "printf '  scale-01 \\n\\n'\n"));
-    QVERIFY(fakes.addScript("id", "[ \"$*\" = '-u -n' ] && echo root\n"));
+    // Fakes that would answer differently from the C library, and record whether they ran.
+    QVERIFY(fakes.addScript("hostname",
+                            "printf '  fake-host \\n\\n'\n" + fakes.recorderBody("hostname", 0)));
+    QVERIFY(fakes.addScript("id", "echo fake-user\n" + fakes.recorderBody("id", 0)));
     QVERIFY(fakes.addScript("uname", "case \"$1\" in\n"
                                      "-r) echo ' 4.1.15-dazov ';;\n"
                                      "-v) echo '#1 SMP  PREEMPT Tue Mar 3 2020';;\n"
                                      "esac\n"));
     QVERIFY(root.write("/proc/cmdline", "console=ttymxc0,115200  root=/dev/mmcblk0p2 rw\n"));
 
-    QCOMPARE(MLinuxFunction::getHostName(), QStringLiteral("scale-01"));
-    QCOMPARE(MLinuxFunction::getUserName(), QStringLiteral("root"));
+    char hostName[256] = {};
+    QCOMPARE(::gethostname(hostName, sizeof hostName - 1), 0);
+    const passwd *user = ::getpwuid(::geteuid());
+    QVERIFY(user);
+    QCOMPARE(MLinuxFunction::getHostName(), QString::fromLocal8Bit(hostName));
+    QCOMPARE(MLinuxFunction::getUserName(), QString::fromLocal8Bit(user->pw_name));
+    QVERIFY(!fakes.wasRun("hostname"));
+    QVERIFY(!fakes.wasRun("id"));
     QCOMPARE(MLinuxFunction::getLinuxKernelRelease(), QStringLiteral("4.1.15-dazov"));
     QCOMPARE(MLinuxFunction::getLinuxKernelVersion(),
              QStringLiteral("#1 SMP PREEMPT Tue Mar 3 2020"));

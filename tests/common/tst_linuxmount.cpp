@@ -18,22 +18,7 @@ using namespace TestSupport;
 
 namespace {
 
-// Holds the mount namespace of the parent that started us inside a new one.
-const char kParentNamespace[] = "Q6_TST_PARENT_MOUNT_NS";
-const QStringList kUnshareArgs{"-m", "--propagation", "private"};
-
-QByteArray mountNamespaceId()
-{
-    char target[256] = {};
-    const ssize_t length = readlink("/proc/self/ns/mnt", target, sizeof(target) - 1);
-    return length > 0 ? QByteArray(target, int(length)) : QByteArray();
-}
-
-bool inPrivateNamespace()
-{
-    const QByteArray parent = qgetenv(kParentNamespace);
-    return !parent.isEmpty() && parent != mountNamespaceId();
-}
+const PrivateNamespace kNamespace("mnt", {"-m", "--propagation", "private"});
 
 // The options of the mount at path, read straight from the kernel; empty when path is
 // no mount point.
@@ -87,7 +72,7 @@ private:
 
 void TestLinuxMount::init()
 {
-    if (!inPrivateNamespace())
+    if (!kNamespace.isEntered())
         QSKIP("no private mount namespace (unshare -m is not possible here)");
     fWork = new QTemporaryDir;
     QVERIFY(fWork->isValid());
@@ -272,18 +257,9 @@ void TestLinuxMount::remountBoot()
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
-    if (!qEnvironmentVariableIsSet(kParentNamespace)) {
-        const QString unshare = QStandardPaths::findExecutable("unshare");
-        if (!unshare.isEmpty() &&
-            QProcess::execute(unshare, kUnshareArgs + QStringList{"true"}) == 0) {
-            QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-            environment.insert(kParentNamespace, QString::fromLatin1(mountNamespaceId()));
-            return runForwarded(unshare,
-                                kUnshareArgs + QStringList{app.applicationFilePath()} +
-                                    app.arguments().mid(1),
-                                environment);
-        }
-    }
+    int exitCode = 0;
+    if (kNamespace.rerunInside(app, &exitCode))
+        return exitCode;
     TestLinuxMount test;
     return QTest::qExec(&test, argc, argv);
 }

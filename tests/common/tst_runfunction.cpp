@@ -20,6 +20,11 @@ private slots:
     void simpleRunKillsProgramThatOutlivesTimeout();
     void simpleRunUsesWorkingDirectory();
     void inputReachesStandardInputVerbatim();
+    void readRunCollectsOutput_data();
+    void readRunCollectsOutput();
+    void eventsAreServedWhileWaiting();
+    void servingEventsRunReportsFailures_data();
+    void servingEventsRunReportsFailures();
     void returnTextMergesOutputAndSplitsAtBlanks();
     void returnTextIsEmptyAfterTimeout();
     void detachedStartReturnsProcessId();
@@ -98,6 +103,78 @@ void TestRunFunction::inputReachesStandardInputVerbatim()
                  5000),
              0);
     QCOMPARE(readFile(out), input);
+}
+
+void TestRunFunction::readRunCollectsOutput_data()
+{
+    QTest::addColumn<QString>("script");
+    QTest::addColumn<QByteArray>("input");
+    QTest::addColumn<bool>("separate");
+    QTest::addColumn<int>("code");
+    QTest::addColumn<QByteArray>("output");
+    QTest::addColumn<QByteArray>("errors");
+    QTest::newRow("channels apart") << "echo out; echo err >&2; exit 3" << QByteArray() << true << 3
+                                    << QByteArray("out\n") << QByteArray("err\n");
+    QTest::newRow("channels merged") << "echo out; echo err >&2" << QByteArray() << false << 0
+                                     << QByteArray("out\nerr\n") << QByteArray();
+    QTest::newRow("input reaches the program")
+        << "cat; echo end" << QByteArray("secret $(x)\n") << false << 0
+        << QByteArray("secret $(x)\nend\n") << QByteArray();
+    QTest::newRow("crash") << "echo before; kill -SEGV $$" << QByteArray() << true << -2
+                           << QByteArray("before\n") << QByteArray();
+}
+
+void TestRunFunction::readRunCollectsOutput()
+{
+    QFETCH(QString, script);
+    QFETCH(QByteArray, input);
+    QFETCH(bool, separate);
+    QFETCH(int, code);
+    QFETCH(QByteArray, output);
+    QFETCH(QByteArray, errors);
+    QByteArray gotOutput = "stale";
+    QByteArray gotErrors = "stale";
+    QCOMPARE(MRunFunction::runExtProgrammAndRead("sh", {"-c", script}, &gotOutput,
+                                                 separate ? &gotErrors : nullptr, input, 5000),
+             code);
+    QCOMPARE(gotOutput, output);
+    if (separate)
+        QCOMPARE(gotErrors, errors);
+    QCOMPARE(MRunFunction::runExtProgrammAndRead("/nonexistent/q6-no-such-program", {}, &gotOutput),
+             -1);
+    QCOMPARE(gotOutput, QByteArray());
+}
+
+void TestRunFunction::eventsAreServedWhileWaiting()
+{
+    // The program ends only once a timer of ours has fired, which needs our event loop.
+    QTemporaryDir dir;
+    const QString flag = dir.filePath("flag");
+    QTimer::singleShot(0, this, [flag] { writeFile(flag, "x"); });
+    const QString script = QStringLiteral("while [ ! -e %1 ]; do sleep 0.05; done; exit 4")
+                               .arg(MRunFunction::shellQuote(flag));
+    QCOMPARE(MRunFunction::runExtProgrammServingEvents("sh", {"-c", script}, 600000), 4);
+}
+
+void TestRunFunction::servingEventsRunReportsFailures_data()
+{
+    QTest::addColumn<QString>("program");
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<int>("timeoutMs");
+    QTest::addColumn<int>("expected");
+    QTest::newRow("not startable")
+        << "/nonexistent/q6-no-such-program" << QStringList{} << 60000 << -1;
+    QTest::newRow("outlives the time-out") << "sleep" << QStringList{"60"} << 100 << -1;
+    QTest::newRow("crash") << "sh" << QStringList{"-c", "kill -SEGV $$"} << 60000 << -2;
+}
+
+void TestRunFunction::servingEventsRunReportsFailures()
+{
+    QFETCH(QString, program);
+    QFETCH(QStringList, args);
+    QFETCH(int, timeoutMs);
+    QFETCH(int, expected);
+    QCOMPARE(MRunFunction::runExtProgrammServingEvents(program, args, timeoutMs), expected);
 }
 
 void TestRunFunction::returnTextMergesOutputAndSplitsAtBlanks()

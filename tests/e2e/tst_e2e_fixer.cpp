@@ -1,6 +1,7 @@
 // q6snfixer as an operator runs it: against the module simulator in a board tree of its
 // own, with the system log caught by a private syslog daemon.
 #include "FixerProcess.h"
+#include "ProgramLauncher.h"
 #include "SimHarness.h"
 
 #include <QProcess>
@@ -31,13 +32,14 @@ Run runFixer(const QStringList &arguments, const QString &boardRoot)
 {
     QTemporaryDir logDir;
     const QString logFile = logDir.filePath(QStringLiteral("syslog.txt"));
+    QStringList command =
+        launchCommand(kFixerProgramVariable, QStringLiteral(Q6SNFIXER_PATH), arguments);
+    if (canCatchSyslog())
+        command = QStringList{QStringLiteral(WITH_SYSLOG_PATH), logFile} + command;
     QProcess process;
     process.setProcessEnvironment(fixerEnvironment(boardRoot));
-    if (canCatchSyslog())
-        process.start(QStringLiteral(WITH_SYSLOG_PATH),
-                      QStringList{logFile, QStringLiteral(Q6SNFIXER_PATH)} + arguments);
-    else
-        process.start(QStringLiteral(Q6SNFIXER_PATH), arguments);
+    const QString program = command.takeFirst();
+    process.start(program, command);
     Run run;
     if (!process.waitForFinished(90000))
         return run;

@@ -36,6 +36,7 @@ enum HecrCommand : std::uint16_t
 constexpr std::uint8_t kPecrControl = 0x0E;
 constexpr std::uint16_t kPecrDeviceInformation = 3;
 constexpr std::uint8_t kPecrFirmware = 0x0F;
+constexpr std::uint16_t kPecrFirmwareStart = 0;
 constexpr std::uint16_t kPecrFirmwareEnd = 1;
 
 constexpr std::uint8_t kOptionMainController = 0;
@@ -151,6 +152,8 @@ std::optional<OutFrame> ScaleModule::answerPecr(const Request &request, TimePoin
         frame.data = AnswerRecords::deviceInformation(fState);
         return frame;
     }
+    if (request.command == kPecrFirmware && !takeFirmwareRequest(request))
+        return std::nullopt;
     if (request.command == kPecrFirmware && request.parameter == kPecrFirmwareEnd) {
         // The new firmware starts and the module reports its status once it is up.
         scheduleStatusEvent(
@@ -158,6 +161,33 @@ std::optional<OutFrame> ScaleModule::answerPecr(const Request &request, TimePoin
     }
     // Handshakes (the open's and the firmware transfer's), firmware start and blocks.
     return ack;
+}
+
+bool ScaleModule::takeFirmwareRequest(const Request &request)
+{
+    switch (request.parameter) {
+    case kPecrFirmwareStart:
+        fFirmwareBlockSums.clear();
+        return true;
+    case kPecrFirmwareEnd: {
+        std::uint16_t sum = 0;
+        for (const auto &block : fFirmwareBlockSums)
+            sum = static_cast<std::uint16_t>(sum + block.second);
+        fFirmwareBlockSums.clear();
+        const std::uint16_t announced =
+            request.data.size() >= 2
+                ? static_cast<std::uint16_t>(request.data[0] | (request.data[1] << 8))
+                : 0;
+        return sum == announced;
+    }
+    default: {
+        std::uint16_t sum = 0;
+        for (std::uint8_t byte : request.data)
+            sum = static_cast<std::uint16_t>(sum + byte);
+        fFirmwareBlockSums[request.parameter] = sum;
+        return true;
+    }
+    }
 }
 
 void ScaleModule::storeSerialNumber(const Bytes &data)

@@ -3,6 +3,7 @@
 
 #include "SimOptions.h"
 
+#include <map>
 #include <optional>
 
 namespace tsxsim {
@@ -45,6 +46,9 @@ private:
 
     std::optional<OutFrame> answerHecr(const Request &request, TimePoint now);
     std::optional<OutFrame> answerPecr(const Request &request, TimePoint now);
+    // A firmware request (start, block or end); false for an end whose sum differs from
+    // the blocks taken since the start, which the module leaves unanswered.
+    bool takeFirmwareRequest(const Request &request);
     OutFrame hecrAnswer(const Request &request, Bytes data) const;
     void storeSerialNumber(const Bytes &data);
     void setFrequency(int perSecond, TimePoint now);
@@ -60,6 +64,9 @@ private:
     std::optional<TimePoint> fNextWeightReport;
     std::vector<StatusEvent> fStatusEvents; // ordered by due time
     bool fStatusReportPending = false;
+    // The 16-bit sum of each firmware block since the start, by block address: a block
+    // sent again replaces its earlier copy.
+    std::map<std::uint16_t, std::uint16_t> fFirmwareBlockSums;
 };
 
 } // namespace tsxsim

@@ -2,6 +2,7 @@
 
 #include "HecrProtocol.h"
 #include "PecrProtocol.h"
+#include "ProgramLauncher.h"
 
 #include <QDir>
 #include <QFile>
@@ -71,12 +72,13 @@ bool SimRun::start(const QStringList &arguments)
         fError = QStringLiteral("no temporary board tree");
         return false;
     }
-    const QString program = QStringLiteral(Q6_BINARY_DIR "/tools/tsxsim/tsxsim");
-    fProcess.setProgram(program);
-    fProcess.setArguments(QStringList{QStringLiteral("--link"), linkPath(), QStringLiteral("--log"),
-                                      transcriptPath()} +
-                          arguments);
-    fProcess.start();
+    QStringList command = launchCommand(kSimulatorProgramVariable,
+                                        QStringLiteral(Q6_BINARY_DIR "/tools/tsxsim/tsxsim"),
+                                        QStringList{QStringLiteral("--link"), linkPath(),
+                                                    QStringLiteral("--log"), transcriptPath()} +
+                                            arguments);
+    const QString program = command.takeFirst();
+    fProcess.start(program, command);
     if (!fProcess.waitForStarted(kStartTimeoutMs)) {
         fError = QStringLiteral("cannot start ") + program;
         return false;
@@ -304,6 +306,7 @@ QList<HecrFrame> scanHecr(const QByteArray &bytes, QByteArray *rest)
         frame.option = option;
         frame.command = protocol.commandReceived();
         frame.parameter = protocol.parameter();
+        frame.extra = protocol.extraByte();
         frame.data = data.left(qMax(frame.unpackResult, 0));
         frames.append(frame);
         position += start + frameLength;
@@ -334,6 +337,55 @@ QByteArray unpackPecr(const QByteArray &frame)
         reinterpret_cast<const unsigned char *>(frame.constData()), static_cast<int>(frame.size()),
         reinterpret_cast<unsigned char *>(payload.data()));
     return length == PecrProtocol::kPayloadLength ? payload : QByteArray();
+}
+
+QList<QByteArray> receivedFrames(const QStringList &transcript)
+{
+    QList<QByteArray> frames;
+    for (const QString &line : transcript) {
+        if (line.startsWith(QLatin1String("rx ")) || line.startsWith(QLatin1String("rx@")))
+            frames << QByteArray::fromHex(line.section(QLatin1Char(' '), 1).toLatin1());
+    }
+    return frames;
+}
+
+QList<HecrFrame> receivedHecr(const QStringList &transcript)
+{
+    QList<HecrFrame> frames;
+    for (const QByteArray &bytes : receivedFrames(transcript))
+        frames += scanHecr(bytes);
+    return frames;
+}
+
+DownloadBlocks joinDownload(const QList<HecrFrame> &frames, int command)
+{
+    DownloadBlocks blocks;
+    for (const HecrFrame &frame : frames) {
+        if (frame.command != command)
+            continue;
+        blocks.parameters << frame.parameter;
+        blocks.extras << frame.extra;
+        blocks.lengths << int(frame.data.size());
+        blocks.joined += frame.data;
+    }
+    return blocks;
+}
+
+QList<LabelElement> labelElements(const QList<HecrFrame> &frames)
+{
+    constexpr int kHeader = 8;
+    const QByteArray data = joinDownload(frames, 0x5006).joined;
+    QList<LabelElement> elements;
+    for (int at = 0; at + kHeader <= data.size();) {
+        LabelElement element;
+        element.type = quint8(data[at]);
+        element.id = quint8(data[at + 1]);
+        const int length = (quint8(data[at + 2]) << 8) | quint8(data[at + 3]);
+        element.text = data.mid(at + kHeader, length);
+        elements << element;
+        at += kHeader + length;
+    }
+    return elements;
 }
 
 QString hexLine(const QByteArray &bytes)

@@ -79,6 +79,7 @@ struct HecrFrame
     int option = 0;
     int command = 0;
     int parameter = 0;
+    int extra = 0;
     QByteArray data;
     QByteArray wire;
     QByteArray skippedBefore; // bytes before this frame that started no frame
@@ -91,6 +92,32 @@ QList<HecrFrame> scanHecr(const QByteArray &bytes, QByteArray *rest = nullptr);
 std::function<bool(const QByteArray &)> hasFrame(int command);
 // The 261-byte payload of a Pecr answer, empty when the bytes are no valid Pecr frame.
 QByteArray unpackPecr(const QByteArray &frame);
+
+// The frames the module received, from its transcript ("rx" lines at any speed), in order.
+QList<QByteArray> receivedFrames(const QStringList &transcript);
+// Those of them that are Hecr frames, unpacked, in order.
+QList<HecrFrame> receivedHecr(const QStringList &transcript);
+
+// The blocks of one download (the frames with its command), in the order they came.
+struct DownloadBlocks
+{
+    QList<int> parameters;
+    QList<int> extras;
+    QList<int> lengths;
+    QByteArray joined; // their data, one after the other
+};
+DownloadBlocks joinDownload(const QList<HecrFrame> &frames, int command);
+
+// One label item as the 0x5006 blocks carry it.
+struct LabelElement
+{
+    int type = 0;
+    int id = 0;
+    QByteArray text;
+};
+// Cuts the joined 0x5006 blocks into items; a last item whose text runs past the data is
+// cut where the data ends.
+QList<LabelElement> labelElements(const QList<HecrFrame> &frames);
 
 // Transcript form of bytes: "AA 00 1F".
 QString hexLine(const QByteArray &bytes);

@@ -27,6 +27,8 @@ private slots:
     void damagedRequestsGetNoAnswer();
     void transcriptRecordsEveryFrameInOrder();
     void transcriptNotesHostLineSpeed();
+    void firmwareEndChecksBlockSum_data();
+    void firmwareEndChecksBlockSum();
 };
 
 static const int kAnswerTimeoutMs = 2000;
@@ -275,7 +277,9 @@ void TsxSimAnswers::statusReportedWhenItChanges_data()
         << QList<QByteArray>{QByteArray::fromHex("10")};
     QTest::newRow("module restarts after the firmware end request")
         << QStringList{"--upgrade-ms", "100"}
-        << QList<QByteArray>{pecrRequest(0x0F, 1, QByteArray::fromHex("3412"))}
+        << QList<QByteArray>{pecrRequest(0x0F, 0, QByteArray::fromHex("66FE")),
+                             pecrRequest(0x0F, 32, QByteArray::fromHex("3412")),
+                             pecrRequest(0x0F, 1, QByteArray::fromHex("4600"))}
         << QList<QByteArray>{QByteArray::fromHex("10")};
 }
 
@@ -378,6 +382,60 @@ void TsxSimAnswers::transcriptNotesHostLineSpeed()
     QCOMPARE(transcript.size(), 4);
     QCOMPARE(transcript[0], "rx@9600 " + hexLine(bootHandshake));
     QVERIFY(transcript[2].startsWith("rx AA "));
+}
+
+void TsxSimAnswers::firmwareEndChecksBlockSum_data()
+{
+    QTest::addColumn<QList<int>>("blockSeeds"); // block k carries 256 bytes of seed k + i
+    QTest::addColumn<int>("sumOffset");         // added to the right sum in the end request
+    QTest::addColumn<bool>("answered");
+
+    QTest::newRow("sum of the blocks") << QList<int>{1, 2, 3} << 0 << true;
+    QTest::newRow("sum one off") << QList<int>{1, 2, 3} << 1 << false;
+    QTest::newRow("a resent block counts once") << QList<int>{1, 2, 2, 3} << 0 << true;
+    QTest::newRow("no blocks, sum 0") << QList<int>{} << 0 << true;
+}
+
+void TsxSimAnswers::firmwareEndChecksBlockSum()
+{
+    QFETCH(QList<int>, blockSeeds);
+    QFETCH(int, sumOffset);
+    QFETCH(bool, answered);
+
+    SimRun sim;
+    QVERIFY2(sim.start(), qPrintable(sim.error()));
+    HostLine line;
+    QVERIFY(line.open(sim.linkPath()));
+    const auto ack = [&line] {
+        return line.readUntil([](const QByteArray &b) { return !b.isEmpty(); }, kAnswerTimeoutMs);
+    };
+    QVERIFY(line.send(pecrRequest(0x0F, 0, QByteArray::fromHex("66FE"))));
+    QCOMPARE(ack(), QByteArray("\x02", 1));
+    QMap<int, int> blockSums; // the module's view: one sum per block address
+    for (int seed : blockSeeds) {
+        QByteArray block(256, '\0');
+        int sum = 0;
+        for (int i = 0; i < block.size(); ++i) {
+            block[i] = char((seed * 37 + i) & 0xFF);
+            sum += quint8(block[i]);
+        }
+        blockSums[31 + seed] = sum;
+        QVERIFY(line.send(pecrRequest(0x0F, 31 + seed, block)));
+        QCOMPARE(ack(), QByteArray("\x02", 1));
+    }
+    int sum = sumOffset;
+    for (int blockSum : blockSums)
+        sum += blockSum;
+    QByteArray end(2, '\0');
+    end[0] = char(sum & 0xFF);
+    end[1] = char((sum >> 8) & 0xFF);
+    QVERIFY(line.send(pecrRequest(0x0F, 1, end)));
+    // The module takes requests in order: an answer to the end comes before the answer to
+    // the request sent after it.
+    QVERIFY(line.send(hecrRequest(0, 0x5021)));
+    const QList<HecrFrame> frames = scanHecr(line.readUntil(hasFrame(0x5021), kAnswerTimeoutMs));
+    QCOMPARE(frames.size(), 1);
+    QCOMPARE(frames.first().skippedBefore, answered ? QByteArray("\x02", 1) : QByteArray());
 }
 
 QTEST_GUILESS_MAIN(TsxSimAnswers)

@@ -1,0 +1,417 @@
+// The WiFi records, the decoding of wpa_cli's replies and the running of the tools. The
+// supplicant operations of MWiFi are in wififunction_Networks.cpp.
+
+#include "wififunction.h"
+
+#include "DelaysWorks.h"
+#include "FilesWorks.h"
+#include "SysRoot.h"
+#include "netfunction.h"
+#include "runfunction.h"
+
+#include <QCoreApplication>
+#include <QDebug>
+#include <QFileInfo>
+#include <QHash>
+#include <QLocale>
+
+namespace {
+
+const int kWPACliTimeoutMs = 3000;
+const int kPidofTimeoutMs = 3000;
+const int kSupplicantStartWaitMs = 2000;
+const int kBusyWaitMs = 200;
+const int kBusyAttempts = 150;
+const char kControlDirectory[] = "/var/run/wpa_supplicant";
+const char kWiFiScript[] = "/etc/init.d/S41wifi";
+const char kWiFiFlagFile[] = "/etc/q6.conf/enwifi.conf";
+
+// The set_network parameters whose values are secrets: never shown in a log line.
+bool isSecretParameter(const QString &name)
+{
+    return name == QLatin1String("psk") || name == QLatin1String("password") ||
+           name == QLatin1String("private_key_passwd");
+}
+
+QStringList maskedArguments(const QStringList &args)
+{
+    QStringList masked = args;
+    for (int i = 1; i < masked.size(); ++i) {
+        if (isSecretParameter(args.at(i - 1)))
+            masked[i] = QStringLiteral("***");
+    }
+    return masked;
+}
+
+QString quotedJoined(const QStringList &texts)
+{
+    QStringList quoted;
+    for (const QString &text : texts)
+        quoted << QLatin1Char('"') + text + QLatin1Char('"');
+    return quoted.join(QLatin1Char(';'));
+}
+
+int firstProcessId(const QByteArray &pidofOutput)
+{
+    const QList<QByteArray> words = pidofOutput.simplified().split(' ');
+    return words.isEmpty() ? 0 : words.first().toInt();
+}
+
+QHash<int, int> buildChannelTable()
+{
+    QHash<int, int> table;
+    for (int channel = 1; channel <= 13; ++channel)
+        table.insert(2407 + 5 * channel, channel);
+    table.insert(2484, 14);
+    QList<int> channels{34, 36, 38, 40, 42, 44, 46, 48, 52, 56, 60, 64};
+    for (int channel = 100; channel <= 144; channel += 4)
+        channels << channel;
+    channels << 147;
+    for (int channel = 149; channel <= 167; channel += 2)
+        channels << channel;
+    channels << 171 << 173 << 177 << 180;
+    for (int channel : channels)
+        table.insert(5000 + 5 * channel, channel);
+    return table;
+}
+
+const QHash<int, int> &channelTable()
+{
+    static const QHash<int, int> table = buildChannelTable();
+    return table;
+}
+
+QString securityOf(const QString &flags)
+{
+    for (const char *kind : {"WPA2", "WPA", "WEP", "IBSS"}) {
+        if (flags.contains(QLatin1String(kind)))
+            return QLatin1String(kind);
+    }
+    return QString();
+}
+
+void fillEmpty(QString *text, const QString &other)
+{
+    if (text->isEmpty())
+        *text = other;
+}
+
+void fillNegative(int *number, int other)
+{
+    if (*number < 0)
+        *number = other;
+}
+
+} // namespace
+
+// ---- names ---------------------------------------------------------------------------
+
+QString MWiFiTypes::autheticationName(MWiFiAuthetication value)
+{
+    switch (value) {
+    case NONE:
+        return QStringLiteral("NONE");
+    case WEP:
+        return QStringLiteral("WEP");
+    case WPA_PSK:
+        return QStringLiteral("WPA-PSK");
+    case WPA2_PSK:
+        return QStringLiteral("WPA2-PSK");
+    case WPA_EAP:
+        return QStringLiteral("WPA-EAP");
+    case WPA2_EAP:
+        return QStringLiteral("WPA2-EAP");
+    }
+    return QString();
+}
+
+QString MWiFiTypes::encryptionName(MWiFiEncryption value)
+{
+    switch (value) {
+    case AES:
+        return QStringLiteral("AES");
+    case TKIP:
+        return QStringLiteral("TKIP");
+    case AES_TKIP:
+        return QStringLiteral("AES+TKIP");
+    }
+    return QString();
+}
+
+QString MWiFiTypes::eapName(MWiFiEAP value)
+{
+    switch (value) {
+    case MD5:
+        return QStringLiteral("MD5");
+    case MSCHAPV2:
+        return QStringLiteral("MSCHAPV2");
+    case OTP:
+        return QStringLiteral("OTP");
+    case GTC:
+        return QStringLiteral("GTC");
+    case TLS:
+        return QStringLiteral("TLS");
+    case TTLS:
+        return QStringLiteral("TTLS");
+    }
+    return QString();
+}
+
+// ---- MAPData -------------------------------------------------------------------------
+
+void MAPData::init()
+{
+    channelTable();
+}
+
+int MAPData::freqToChannel(int freq)
+{
+    const auto found = channelTable().constFind(freq);
+    if (found != channelTable().constEnd())
+        return found.value();
+    qDebug().noquote() << QStringLiteral("Unknown freq %1").arg(freq);
+    return -1;
+}
+
+MAPData MAPData::operator+(const MAPData &other) const
+{
+    MAPData merged = *this;
+    if (fScanSSID != other.fScanSSID)
+        return merged;
+    merged.fNetworkID = other.fNetworkID;
+    fillEmpty(&merged.fSSID, other.fSSID);
+    fillEmpty(&merged.fPassword, other.fPassword);
+    fillEmpty(&merged.fCACert, other.fCACert);
+    fillEmpty(&merged.fClientCert, other.fClientCert);
+    fillEmpty(&merged.fPrivateKey, other.fPrivateKey);
+    fillEmpty(&merged.fPrivateKeyPassword, other.fPrivateKeyPassword);
+    fillEmpty(&merged.fIdentity, other.fIdentity);
+    fillEmpty(&merged.fBSSID, other.fBSSID);
+    fillEmpty(&merged.fSecurity, other.fSecurity);
+    fillEmpty(&merged.fExtra, other.fExtra);
+    if (merged.fFlags.isEmpty())
+        merged.fFlags = other.fFlags;
+    fillNegative(&merged.fSignalLevel, other.fSignalLevel);
+    fillNegative(&merged.fChannel, other.fChannel);
+    fillNegative(&merged.fFrequency, other.fFrequency);
+    return merged;
+}
+
+// ---- decoding ------------------------------------------------------------------------
+
+MWiFiTypes::MWiFiWPAStatus MWiFi::decodeStatusReply(const QString &reply,
+                                                    QMap<QString, QVariant> *map, QString *text)
+{
+    map->clear();
+    for (const QString &word : reply.simplified().split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
+        const QStringList pair = word.split(QLatin1Char('='));
+        if (pair.size() == 2)
+            map->insert(pair.at(0), pair.at(1));
+    }
+
+    static const struct
+    {
+        const char *state;
+        MWiFiWPAStatus status;
+        const char *text;
+    } states[] = {
+        {"inactive", Inactive, QT_TR_NOOP("WiFi inactive")},
+        {"disconnected", Disconnected, QT_TR_NOOP("WiFi disconnected")},
+        {"interface_disabled", Disabled, QT_TR_NOOP("WiFi interface disabled")},
+        {"scanning", Scanning, QT_TR_NOOP("WiFi scanning...")},
+        {"associating", Associating, QT_TR_NOOP("WiFi associating...")},
+        {"4way_handshake", Handshake, QT_TR_NOOP("WiFi handshake...")},
+        {"associated", Associated, QT_TR_NOOP("WiFi associated")},
+        {"completed", Completed, QT_TR_NOOP("WiFi connected")},
+    };
+    QString state;
+    for (auto it = map->cbegin(); it != map->cend(); ++it) {
+        if (it.key().compare(QLatin1String("wpa_state"), Qt::CaseInsensitive) == 0)
+            state = it.value().toString();
+    }
+    for (const auto &entry : states) {
+        if (state.compare(QLatin1String(entry.state), Qt::CaseInsensitive) == 0) {
+            *text = tr(entry.text);
+            return entry.status;
+        }
+    }
+    qDebug().noquote() << "WiFi state unknown:" << state;
+    *text = tr("WiFi state unknown.");
+    return Unknown;
+}
+
+bool MWiFi::decodeScanResultLine(const QString &line, MAPData *record)
+{
+    const QStringList fields = line.simplified().split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    if (fields.size() < 5)
+        return false;
+    *record = MAPData();
+    record->fBSSID = fields.at(0);
+    record->fFrequency = fields.at(1).toInt();
+    record->fChannel = MAPData::freqToChannel(record->fFrequency);
+    const int level = fields.at(2).toInt();
+    record->fSignalLevel = level > 0 ? level / 2 - 100 : level;
+    QString flags = fields.at(3);
+    flags.remove(QLatin1Char('['));
+    record->fFlags = flags.split(QLatin1Char(']'), Qt::SkipEmptyParts);
+    record->fSecurity = securityOf(fields.at(3));
+    record->fScanSSID = fields.mid(4).join(QLatin1Char(' '));
+    return true;
+}
+
+bool MWiFi::decodeListNetworksLine(const QString &line, MAPData *record)
+{
+    // Fields are split at wpa_cli's tabs only, so that an SSID with blanks stays whole.
+    const QStringList parts = line.trimmed().split(QLatin1Char('\t'));
+    if (parts.size() <= 2)
+        return false;
+    bool isNumber = false;
+    const int id = parts.at(0).trimmed().toInt(&isNumber);
+    if (!isNumber)
+        return false;
+    *record = MAPData();
+    record->fNetworkID = id;
+    record->fScanSSID = parts.at(1);
+    if (parts.size() > 3) {
+        const QString flags = parts.at(3).toLower();
+        record->fEnabled = !flags.contains(QLatin1String("disabled"));
+        record->fCurrent = flags.contains(QLatin1String("current"));
+    } else {
+        record->fEnabled = true;
+        record->fCurrent = false;
+    }
+    return true;
+}
+
+// ---- running the tools ---------------------------------------------------------------
+
+MWiFi::MWiFi(QObject *parent) : QObject(parent)
+{
+    const QStringList localeParts = QLocale().name().split(QLatin1Char('_'));
+    fCountry = localeParts.last();
+    enumerateAll();
+}
+
+bool MWiFi::enabled() const
+{
+    return MNetwork::interfaceExists(fInterface) &&
+           MFilesWorks::checkFlagFileState(QFileInfo(MSysRoot::path(QLatin1String(kWiFiFlagFile))),
+                                           QStringLiteral("ENABLED"));
+}
+
+QStringList MWiFi::intAddDefRunParam(const QStringList &args) const
+{
+    return QStringList{QStringLiteral("-i"), fInterface, QStringLiteral("-p"),
+                       MSysRoot::path(QLatin1String(kControlDirectory))} +
+           args;
+}
+
+bool MWiFi::intRunWPACli(const QStringList &args, QByteArray *output) const
+{
+    return MRunFunction::runExtProgrammAndRead(QStringLiteral("wpa_cli"), intAddDefRunParam(args),
+                                               output, nullptr, QByteArray(),
+                                               kWPACliTimeoutMs) == 0;
+}
+
+bool MWiFi::intRunWPACliAndVerOk(const QStringList &args, QByteArray *reply, bool anyReply) const
+{
+    const QStringList shown = maskedArguments(args);
+    int attempts = 0;
+    while (attempts < kBusyAttempts) {
+        ++attempts;
+        QByteArray output;
+        if (!intRunWPACli(args, &output)) {
+            qWarning().noquote() << "intRunWPACliAndVerOk"
+                                 << "Failed run wpa_cli. args:" << quotedJoined(shown)
+                                 << "( rets:" << quotedJoined({QString::fromLocal8Bit(output)})
+                                 << ")";
+            return false;
+        }
+        const QByteArray text = output.trimmed().simplified();
+        const QString lower = QString::fromLocal8Bit(text).toLower();
+        if (lower.contains(QLatin1String("fail-busy"))) {
+            MDelayWorks::delayMs(kBusyWaitMs);
+            continue;
+        }
+        if (lower.startsWith(QLatin1String("ok")))
+            return true;
+        if (lower.contains(QLatin1String("fail"))) {
+            qWarning().noquote() << "intRunWPACliAndVerOk"
+                                 << "Failed run wpa_cli" << shown.value(shown.size() - 1) << "("
+                                 << QString::fromLocal8Bit(text) << ")";
+            return false;
+        }
+        if (reply && anyReply) {
+            *reply = text;
+            return true;
+        }
+        break;
+    }
+    qWarning().noquote() << "intRunWPACliAndVerOk"
+                         << "Failed run wpa_cli. args:" << quotedJoined(shown)
+                         << ", Run count =" << attempts;
+    return false;
+}
+
+bool MWiFi::intVerAndRunWPASup() const
+{
+    if (!enabled()) {
+        qDebug().noquote() << "WiFi disabled";
+        return false;
+    }
+    QByteArray output;
+    const QStringList args{QStringLiteral("wpa_supplicant")};
+    MRunFunction::runExtProgrammAndRead(QStringLiteral("pidof"), args, &output, nullptr,
+                                        QByteArray(), kPidofTimeoutMs);
+    if (firstProcessId(output) > 0)
+        return true;
+    MRunFunction::runSimpleDeatachExtProgramm(MSysRoot::path(QLatin1String(kWiFiScript)),
+                                              {QStringLiteral("start")});
+    MDelayWorks::delayMs(kSupplicantStartWaitMs);
+    output.clear();
+    MRunFunction::runExtProgrammAndRead(QStringLiteral("pidof"), args, &output, nullptr,
+                                        QByteArray(), kPidofTimeoutMs);
+    if (firstProcessId(output) > 0)
+        return true;
+    qDebug().noquote() << "Failed run wpa_supplicant!";
+    return false;
+}
+
+void MWiFi::intStopWPASup() const
+{
+    if (enabled())
+        MRunFunction::runSimpleDeatachExtProgramm(MSysRoot::path(QLatin1String(kWiFiScript)),
+                                                  {QStringLiteral("stop")});
+}
+
+int MWiFi::intSystemRunAndDebug(const QString &program, const QStringList &args) const
+{
+    QStringList filled;
+    for (const QString &arg : args)
+        filled << QString(arg).replace(QLatin1String("%1"), fInterface);
+    QByteArray output;
+    const int status = MRunFunction::runExtProgrammAndRead(program, filled, &output);
+    qDebug().noquote() << "intSystemRunAndDebug" << program << status;
+    return status;
+}
+
+QString MWiFi::intPassPhraseToPSK(const QString &ssid, const QString &passPhrase) const
+{
+    // The pass phrase goes on standard input: a command line is visible to every user of
+    // the board. The reply repeats it in a "#psk" comment, so the reply is never logged.
+    QByteArray reply;
+    const int code =
+        MRunFunction::runExtProgrammAndRead(QStringLiteral("wpa_passphrase"), {ssid}, &reply,
+                                            nullptr, passPhrase.toUtf8() + '\n', kWPACliTimeoutMs);
+    if (code != 0)
+        return QString();
+    for (const QByteArray &line : reply.split('\n')) {
+        const int equals = line.indexOf('=');
+        if (equals < 0)
+            continue;
+        const QByteArray name = line.left(equals).trimmed();
+        if (name.startsWith("psk"))
+            return QString::fromLatin1(line.mid(equals + 1).trimmed());
+    }
+    return QString();
+}
