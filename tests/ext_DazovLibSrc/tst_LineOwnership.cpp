@@ -118,12 +118,10 @@ void tst_LineOwnership::cleanup()
 bool tst_LineOwnership::startSim(const QStringList &arguments)
 {
     fSim.reset(new SimRun);
-    if (!fSim->start(arguments)) {
+    if (!fSim->startAsBoard(arguments)) {
         qWarning("%s", qPrintable(fSim->error()));
         return false;
     }
-    qputenv("Q6_SYSROOT", QFile::encodeName(fSim->root()));
-    QDir(fSim->root()).mkpath(QStringLiteral("etc"));
     SetCommName("/dev/ttyS1");
     return true;
 }
