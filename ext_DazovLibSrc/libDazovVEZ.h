@@ -30,7 +30,9 @@ void SetCommName(const char *name);
 std::string CommName();
 void SetBaudRate(int baudRate);
 int BaudRate();
+// Open() takes the line for this process alone; a failed Open() leaves it closed.
 bool Open();
+// Gives the line its saved settings back and frees it; a request still waiting fails (-2).
 void Close();
 void Abort();
 bool Active();
