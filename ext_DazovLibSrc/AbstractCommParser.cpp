@@ -402,6 +402,10 @@ int CommParser::parseData()
     for (Protocol *protocol : fProtocols) {
         int offset = carriedOffset >= 0 ? carriedOffset : 0;
         carriedOffset = -1;
+        // A Pecr frame is looked for after the frames already found: a bare acknowledgement
+        // that ends a burst of reports is then the burst's last byte, as it is on its own.
+        if (!isHecr(protocol))
+            offset = std::max(offset, fParsedEnd);
         int consumed = 0;
         while (offset < fRecvLen) {
             const int found = protocol->checkProtocol(fRecvBuf + offset, fRecvLen - offset);
@@ -416,22 +420,21 @@ int CommParser::parseData()
                 break;
             if (isHecr(protocol))
                 static_cast<HecrProtocol *>(protocol)->setAwaitedCommand(fAwaitedCommand);
-            publishResult(nullptr, -1);
             const int n = protocol->unpackData(fRecvBuf + offset, fRecvLen - offset, fFrameData);
             if (n < 0)
                 break;
-            publishResult(fFrameData, n);
             ++frames;
             if (!isHecr(protocol)) {
                 fParsedEnd =
                     std::max(fParsedEnd, n > 0 ? start + PecrProtocol::kFrameLength : start + 1);
-                fBusy.store(false, std::memory_order_release);
+                if (fBusy.load(std::memory_order_acquire))
+                    completeRequest(fFrameData, n);
                 return frames;
             }
             const int frameEnd = start + HecrProtocol::frameLength(n);
             fParsedEnd = std::max(fParsedEnd, frameEnd);
-            if (handleHecrFrame(protocol, fFrameData, n))
-                return frames;
+            // The frames after the answer are read for their reports as well.
+            handleHecrFrame(protocol, fFrameData, n);
             consumed += frameEnd - start;
             offset = frameEnd;
             if (offset >= fRecvLen) {
@@ -449,35 +452,40 @@ bool CommParser::handleHecrFrame(Protocol *protocol, const unsigned char *data, 
     const HecrProtocol *hecr = static_cast<const HecrProtocol *>(protocol);
     const int command = hecr->commandReceived();
     const int awaited = fAwaitedCommand;
-    const bool mainBoard = hecr->option() == poMainBoard;
-    fRetPara = hecr->parameter();
-
-    if (command == kCommandErrorResponse) {
-        fDeviceError = hecr->errorCode();
+    const bool errorResponse = command == kCommandErrorResponse;
+    if (errorResponse)
         notifyError("Get error response: %d. While process command: 0x%04X.", hecr->errorCode(),
                     awaited);
-    }
+    handleReport(hecr, data, n);
+    // Only the frame that completes the waiting request becomes its answer; with no request
+    // waiting, the last answer stays as its caller left it.
+    if (!fBusy.load(std::memory_order_acquire))
+        return false;
+    if (command != awaited && !errorResponse && command != kCommandErrorResponse2)
+        return false;
+    fRetPara = hecr->parameter();
+    if (errorResponse)
+        fDeviceError = hecr->errorCode();
+    completeRequest(data, n);
+    return true;
+}
+
+void CommParser::handleReport(const HecrProtocol *hecr, const unsigned char *data, int n)
+{
+    const int command = hecr->commandReceived();
+    const bool mainBoard = hecr->option() == poMainBoard;
     if (hecr->option() == poOpBox && command == kCommandWeightReport)
         handleWeightReport(data, n);
+    // A status answer nobody asked for is a report too.
     if ((mainBoard && command == kCommandStatusReport) ||
-        (command == kCommandStatusQuery && awaited != kCommandStatusQuery))
+        (command == kCommandStatusQuery && fAwaitedCommand != kCommandStatusQuery))
         handleStatusReport(data, n);
-    if (mainBoard && command == kCommandStatusQuery && awaited == kCommandStatusQuery) {
-        // The caller decodes the status it asked for itself.
-        if (fBusy.load(std::memory_order_acquire)) {
-            fBusy.store(false, std::memory_order_release);
-            return true;
-        }
-    }
-    if (fBusy.load(std::memory_order_acquire)) {
-        if (command == awaited) {
-            fBusy.store(false, std::memory_order_release);
-            return true;
-        }
-        if (command == kCommandErrorResponse || command == kCommandErrorResponse2)
-            fBusy.store(false, std::memory_order_release);
-    }
-    return false;
+}
+
+void CommParser::completeRequest(const unsigned char *data, int n)
+{
+    publishResult(data, n);
+    fBusy.store(false, std::memory_order_release);
 }
 
 void CommParser::handleWeightReport(const unsigned char *data, int n)

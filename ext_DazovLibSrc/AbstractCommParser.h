@@ -26,6 +26,8 @@
 
 namespace DAZOV_TSXLIB {
 
+class HecrProtocol;
+
 // Request failures (negated module error numbers come on top).
 constexpr int kErrorLineClosed = -2;
 constexpr int kErrorNotWritten = -3;
@@ -143,7 +145,11 @@ private:
     void keepFramePrefix();
     void emptyReceiveBuffer();
     bool waitForAnswer(std::chrono::steady_clock::time_point deadline);
+    // True when the frame completed the waiting request.
     bool handleHecrFrame(Protocol *protocol, const unsigned char *data, int n);
+    void handleReport(const HecrProtocol *hecr, const unsigned char *data, int n);
+    // Stores the answer, then lets the caller go.
+    void completeRequest(const unsigned char *data, int n);
     void handleWeightReport(const unsigned char *data, int n);
     void handleStatusReport(const unsigned char *data, int n);
     void endRequest();

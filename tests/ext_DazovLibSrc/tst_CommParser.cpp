@@ -214,6 +214,7 @@ private slots:
     void hecrAnswers();
     void pecrAnswers_data();
     void pecrAnswers();
+    void answerStaysUntilTaken();
     void secondRequestWhileOneWaitsIsRefused();
     void timeOutPair_data();
     void timeOutPair();
@@ -343,6 +344,12 @@ void tst_CommParser::hecrAnswers_data()
         << Script{{0, QByteArray("\xAB\x01\x02", 3)}, {150, answer}} << n << 0 << 0;
     QTest::newRow("weight report before the answer")
         << Script{{0, weightReport(0x01)}, {150, answer}} << n << 0 << 1;
+    // Reports that share the answer's burst reach their callback; the answer stays the
+    // answer's.
+    QTest::newRow("weight report after the answer, one burst")
+        << Script{{0, answer + weightReport(0x01)}} << n << 0 << 1;
+    QTest::newRow("answer between two weight reports, one burst")
+        << Script{{0, weightReport(0x01) + answer + weightReport(0x01)}} << n << 0 << 2;
     QTest::newRow("error response") << Script{{0, errorResponse(3)}} << -1 << -3 << 0;
     QTest::newRow("answer with a damaged CRC, then none")
         << Script{{0, answer.left(answer.size() - 1) + char(answer.back() ^ 0x01)}} << -1 << -7
@@ -376,35 +383,72 @@ void tst_CommParser::pecrAnswers_data()
 {
     QTest::addColumn<Script>("script");
     QTest::addColumn<int>("result");
+    QTest::addColumn<int>("lastError");
 
     const QByteArray answer = pecrFrame(0x0E, QByteArray("VE515", 5));
-    QTest::newRow("acknowledgement") << Script{{0, QByteArray(1, '\x02')}} << 0;
-    QTest::newRow("answer") << Script{{0, answer}} << PecrProtocol::kPayloadLength;
-    QTest::newRow("answer in two bursts")
-        << Script{{0, answer.left(150)}, {150, answer.mid(150)}} << PecrProtocol::kPayloadLength;
+    const QByteArray ack(1, '\x02');
+    const QByteArray status = hecrFrame(0x5008, QByteArray::fromHex("10000000000000000000"));
+    QTest::newRow("acknowledgement") << Script{{0, ack}} << 0 << 0;
+    QTest::newRow("answer") << Script{{0, answer}} << PecrProtocol::kPayloadLength << 0;
+    QTest::newRow("answer in two bursts") << Script{{0, answer.left(150)}, {150, answer.mid(150)}}
+                                          << PecrProtocol::kPayloadLength << 0;
     // A kept Hecr start does not swallow a lone acknowledgement.
     QTest::newRow("acknowledgement after a kept Hecr start")
-        << Script{{0, QByteArray("\xAA\x00\x00", 3)}, {150, QByteArray(1, '\x03')}} << 0;
+        << Script{{0, QByteArray("\xAA\x00\x00", 3)}, {150, QByteArray(1, '\x03')}} << 0 << 0;
     QTest::newRow("acknowledgement after a kept Pecr start")
-        << Script{{0, answer.left(40)}, {150, QByteArray(1, '\x02')}} << 0;
+        << Script{{0, answer.left(40)}, {150, ack}} << 0 << 0;
+    // Whole frames before it leave an acknowledgement the burst's last byte.
+    QTest::newRow("acknowledgement after a weight report, one burst")
+        << Script{{0, weightReport(0x01) + ack}} << 0 << 0;
+    QTest::newRow("acknowledgement after two reports, one burst")
+        << Script{{0, status + weightReport(0x01) + QByteArray(1, '\x03')}} << 0 << 0;
+    QTest::newRow("answer after a weight report, one burst")
+        << Script{{0, weightReport(0x01) + answer}} << PecrProtocol::kPayloadLength << 0;
+    // Junk is no frame: an acknowledgement after it is not taken.
+    QTest::newRow("junk before the acknowledgement")
+        << Script{{0, QByteArray("\x11\x22", 2) + ack}} << -1 << -7;
+    QTest::newRow("junk between a report and the acknowledgement")
+        << Script{{0, weightReport(0x01) + QByteArray("\x11", 1) + ack}} << -1 << -7;
 }
 
 void tst_CommParser::pecrAnswers()
 {
     QFETCH(Script, script);
     QFETCH(int, result);
+    QFETCH(int, lastError);
 
+    fParser->setTimeout(lastError == -7 ? 1000 : 5000);
     std::future<Answer> answer = pecrRequest();
     const QByteArray request = fPeer->receive(5000, PecrProtocol::kFrameLength);
     QCOMPARE(request.size(), PecrProtocol::kFrameLength);
     fPeer->play(script);
     const Answer got = answer.get();
     QCOMPARE(got.result, result);
-    QCOMPARE(gLastErrorNo.load(), 0);
+    QCOMPARE(gLastErrorNo.load(), lastError);
     if (result > 0) {
         QCOMPARE(quint8(got.data.at(0)), quint8(0x0E));
         QCOMPARE(got.data.mid(PecrProtocol::kDataOffset, 5), QByteArray("VE515"));
     }
+}
+
+void tst_CommParser::answerStaysUntilTaken()
+{
+    // The request ends before its caller copies the answer: a report read in between must
+    // leave the answer alone.
+    CommParser *parser = fParser.get();
+    const QByteArray request = hecrFrame(0x5021);
+    std::future<int> pending = std::async(std::launch::async, [parser, request] {
+        return parser->request(reinterpret_cast<const unsigned char *>(request.constData()),
+                               int(request.size()), 0x5021);
+    });
+    QCOMPARE(fPeer->receive(5000, int(request.size())), request);
+    QVERIFY(fPeer->send(hecrFrame(0x5021, kAnswerData)));
+    QCOMPARE(pending.get(), int(kAnswerData.size()));
+    QVERIFY(fPeer->send(weightReport(0x01)));
+    QTRY_COMPARE_WITH_TIMEOUT(gLog.weightCount(), 1, 5000);
+    unsigned char buffer[256] = {};
+    QCOMPARE(parser->getResultData(buffer, sizeof buffer), int(kAnswerData.size()));
+    QCOMPARE(QByteArray(reinterpret_cast<const char *>(buffer), kAnswerData.size()), kAnswerData);
 }
 
 void tst_CommParser::secondRequestWhileOneWaitsIsRefused()
