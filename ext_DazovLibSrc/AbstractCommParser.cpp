@@ -6,6 +6,7 @@
 #include "HecrProtocol.h"
 #include "LibGlobals.h"
 #include "PecrProtocol.h"
+#include "SerialPort.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -14,6 +15,9 @@
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <fcntl.h>
+#include <poll.h>
+#include <unistd.h>
 
 namespace DAZOV_TSXLIB {
 
@@ -29,10 +33,16 @@ constexpr int kCommandStatusQuery = 0x5007;
 // where that search began rather than from the beginning.
 constexpr int kFarFrameStart = 300;
 
+// The caller's time-out counts whole checks of this length.
 constexpr int kAnswerPollMs = 5;
-constexpr int kReaderIdleMs = 10;
-constexpr int kReaderPendingMs = 5;
 constexpr int kReadTries = 10;
+
+// At 115200 baud a byte takes under 0.1 ms, so a 10 ms hush is a pause of the sender, not
+// a byte on its way. Slower lines get twice that. Much longer would not do: a provisioning
+// run waits out this gap after each of its two handshake acknowledgements.
+constexpr int kFastLineGapMs = 10;
+constexpr int kSlowLineGapMs = 20;
+constexpr int kFastLineBaud = 115200;
 
 // The error callback alone: the last-error number was set where the fault was found.
 void notifyError(const char *format, int errorNo, int command)
@@ -177,6 +187,11 @@ void AbstractCommParser::clearResult()
 CommParser::CommParser(CommDevice *device) : AbstractCommParser(device)
 {
     initLock();
+    pthread_condattr_t attributes;
+    pthread_condattr_init(&attributes);
+    pthread_condattr_setclock(&attributes, CLOCK_MONOTONIC);
+    pthread_cond_init(&fAnswerCondition, &attributes);
+    pthread_condattr_destroy(&attributes);
 }
 
 CommParser::~CommParser()
@@ -186,6 +201,13 @@ CommParser::~CommParser()
         delete protocol;
     fProtocols.clear();
     destroylock();
+    pthread_cond_destroy(&fAnswerCondition);
+    pthread_mutex_destroy(&fAnswerMutex);
+    for (int &fd : fWakePipe) {
+        if (fd >= 0)
+            ::close(fd);
+        fd = -1;
+    }
 }
 
 void CommParser::addProtocol(Protocol *protocol)
@@ -247,6 +269,35 @@ void CommParser::msleep(int ms)
     }
 }
 
+int CommParser::burstGapMs(int baudRate)
+{
+    return baudRate >= kFastLineBaud ? kFastLineGapMs : kSlowLineGapMs;
+}
+
+bool CommParser::openWakePipe()
+{
+    if (fWakePipe[0] >= 0)
+        return true;
+    return pipe2(fWakePipe, O_CLOEXEC | O_NONBLOCK) == 0;
+}
+
+void CommParser::drainWakePipe()
+{
+    unsigned char sink[64];
+    while (read(fWakePipe[0], sink, sizeof sink) > 0) {
+    }
+}
+
+void CommParser::wakeReader()
+{
+    if (fWakePipe[1] < 0)
+        return;
+    const unsigned char byte = 1;
+    // A full pipe already holds a wake-up; nothing is lost when this write fails.
+    while (write(fWakePipe[1], &byte, 1) < 0 && errno == EINTR) {
+    }
+}
+
 int CommParser::start()
 {
     // One reader per parser: a thread left from an earlier start is stopped first.
@@ -255,9 +306,15 @@ int CommParser::start()
     fKeptLen = 0;
     fClearReceive = false;
     fClosed = false;
+    fWatchLine = true;
     // Cleared here rather than in the thread, so that a close() right after start() is
     // never undone by a thread that starts late.
     fStop = false;
+    if (!openWakePipe()) {
+        perror("CommParser error: Creat read thread failed!");
+        return -1;
+    }
+    drainWakePipe();
     errno = pthread_create(&fThread, nullptr, readerEntry, this);
     if (errno != 0) {
         perror("CommParser error: Creat read thread failed!");
@@ -270,6 +327,7 @@ int CommParser::start()
 int CommParser::close()
 {
     fStop = true;
+    wakeReader();
     // Joined whenever a thread was started, running or not yet: a thread that had not
     // reached its loop would otherwise outlive the close.
     if (fThreadStarted) {
@@ -277,10 +335,10 @@ int CommParser::close()
         fThreadStarted = false;
     }
     AbstractCommParser::close();
-    // A request still waiting is let go as failed: stored before busy is released, so the
-    // waiter that sees busy cleared also sees why.
+    // A request still waiting is let go as failed: stored before the caller is released,
+    // so the waiter that sees busy cleared also sees why.
     fClosed.store(true, std::memory_order_relaxed);
-    fBusy.store(false, std::memory_order_release);
+    releaseCaller();
     return 0;
 }
 
@@ -293,39 +351,98 @@ void *CommParser::readerEntry(void *parser)
 void CommParser::readerLoop()
 {
     fThreadActive = true;
-    if (!lineOpen()) {
+    if (!lineOpen() || lineHandle() < 1) {
         fThreadActive = false;
         return;
     }
     fRunning = 1;
-    int idle = 0;
-    while (!fStop) {
-        if (fSending) {
-            msleep(fRecvLen > fKeptLen && idle != 0 ? kReaderPendingMs : kReaderIdleMs);
-            continue;
-        }
-        if (fRecvLen >= kBufferSize) {
-            settleBurst();
-            msleep(kReaderIdleMs);
-            continue;
-        }
-        const int got = readBurstBytes();
-        const bool pending = fRecvLen > fKeptLen;
-        if (got > 0) {
-            fRecvLen += got;
-            idle = 0;
-            msleep(kReaderIdleMs);
-        } else if (pending && idle >= 1) {
-            settleBurst();
-            idle = 0;
-            msleep(kReaderIdleMs);
-        } else {
-            ++idle;
-            msleep(pending ? kReaderPendingMs : kReaderIdleMs);
-        }
+    while (!fStop && waitForLine()) {
     }
     fRunning = 0;
     fThreadActive = false;
+}
+
+int CommParser::lineHandle() const
+{
+    const SerialPort *port = dynamic_cast<const SerialPort *>(fDevice);
+    return port ? port->handle() : -1;
+}
+
+int CommParser::gapTimeoutMs() const
+{
+    if (fRecvLen <= fKeptLen)
+        return -1; // nothing unfinished: sleep until something happens
+    const SerialPort *port = dynamic_cast<const SerialPort *>(fDevice);
+    const auto gap = std::chrono::milliseconds(burstGapMs(port ? port->baudRate() : 0));
+    const auto left = fLastBytesAt + gap - std::chrono::steady_clock::now();
+    return std::max(0,
+                    static_cast<int>(std::chrono::ceil<std::chrono::milliseconds>(left).count()));
+}
+
+bool CommParser::waitForLine()
+{
+    // The line is looked at only while it is open: a close or abort writes the pipe after
+    // closing it, so a descriptor number taken before that is never used once we woke.
+    const int line = fWatchLine && lineOpen() ? lineHandle() : -1;
+    if (line < 1 && !lineOpen())
+        return false; // closed under us: nothing is left to read
+    pollfd watch[2] = {{fWakePipe[0], POLLIN, 0}, {line, POLLIN, 0}};
+    const int ready = poll(watch, line >= 1 ? 2 : 1, gapTimeoutMs());
+    if (ready < 0 && errno != EINTR)
+        return false;
+    if (watch[0].revents & POLLIN) {
+        drainWakePipe();
+        return true;
+    }
+    const short events = watch[1].revents;
+    const int got = (events & POLLIN) ? takeLineBytes() : 0;
+    // A hung-up or failed line stays readable for ever; once what it still held is read, it
+    // is left alone until the next start.
+    const bool failedRead = got < 0 && errno != EAGAIN && errno != EINTR;
+    if (failedRead || (got <= 0 && (events & (POLLERR | POLLHUP | POLLNVAL))))
+        fWatchLine = false;
+    if (fRecvLen > fKeptLen && gapTimeoutMs() == 0) {
+        dropStaleBytes();
+        if (fRecvLen > fKeptLen)
+            settleBurst();
+    }
+    return true;
+}
+
+int CommParser::takeLineBytes()
+{
+    if (fRecvLen >= kBufferSize)
+        settleBurst();
+    const int got = readBurstBytes();
+    if (got <= 0)
+        return got;
+    fRecvLen += got;
+    fLastBytesAt = std::chrono::steady_clock::now();
+    if (fRecvLen >= kBufferSize || holdsCompleteFrame())
+        settleBurst();
+    return got;
+}
+
+bool CommParser::holdsCompleteFrame() const
+{
+    // Bytes that cannot start a frame are stepped over; an unfinished frame start means
+    // more is on its way (or the gap will tell it was not a frame after all).
+    for (int i = 0; i < fRecvLen; ++i) {
+        const FrameState state = FrameStateAt(fRecvBuf + i, fRecvLen - i, kBufferSize);
+        if (state == FrameState::Complete)
+            return true;
+        if (state == FrameState::Prefix)
+            return false;
+    }
+    return false;
+}
+
+void CommParser::dropStaleBytes()
+{
+    // Nothing was read since a request started, so what waits here came before it and is no
+    // answer to it.
+    if (fClearReceive.exchange(false))
+        emptyReceiveBuffer();
 }
 
 int CommParser::readBurstBytes()
@@ -335,10 +452,13 @@ int CommParser::readBurstBytes()
     lock();
     // A request started: what came before it is no answer to it. Checked under the same
     // lock as the read, so bytes read after the request was written are never dropped.
-    if (fClearReceive.exchange(false))
-        emptyReceiveBuffer();
-    const int got = fDevice->readData(fRecvBuf + fRecvLen, kBufferSize - fRecvLen, kReadTries);
+    dropStaleBytes();
+    // The descriptor is non-blocking and poll() said it is readable: one plain read.
+    const int got =
+        lineOpen() ? fDevice->readData(fRecvBuf + fRecvLen, kBufferSize - fRecvLen, 0) : -1;
+    const int readError = errno;
     unlock();
+    errno = readError;
     return got;
 }
 
@@ -399,13 +519,14 @@ int CommParser::parseData()
         return -1;
     int frames = 0;
     int carriedOffset = -1;
+    // Only the frame that completes the waiting request is stored as its answer; every
+    // other frame of the burst, before or after it, is read for its reports only, so the
+    // answer's data, parameter and error number stay as the caller finds them. (The reports
+    // were once dropped after the answer, and a weight report before it too, as the
+    // weighing unit's frames are looked for after the main controller's.)
     for (Protocol *protocol : fProtocols) {
         int offset = carriedOffset >= 0 ? carriedOffset : 0;
         carriedOffset = -1;
-        // A Pecr frame is looked for after the frames already found: a bare acknowledgement
-        // that ends a burst of reports is then the burst's last byte, as it is on its own.
-        if (!isHecr(protocol))
-            offset = std::max(offset, fParsedEnd);
         int consumed = 0;
         while (offset < fRecvLen) {
             const int found = protocol->checkProtocol(fRecvBuf + offset, fRecvLen - offset);
@@ -433,7 +554,6 @@ int CommParser::parseData()
             }
             const int frameEnd = start + HecrProtocol::frameLength(n);
             fParsedEnd = std::max(fParsedEnd, frameEnd);
-            // The frames after the answer are read for their reports as well.
             handleHecrFrame(protocol, fFrameData, n);
             consumed += frameEnd - start;
             offset = frameEnd;
@@ -485,7 +605,7 @@ void CommParser::handleReport(const HecrProtocol *hecr, const unsigned char *dat
 void CommParser::completeRequest(const unsigned char *data, int n)
 {
     publishResult(data, n);
-    fBusy.store(false, std::memory_order_release);
+    releaseCaller();
 }
 
 void CommParser::handleWeightReport(const unsigned char *data, int n)
@@ -566,9 +686,9 @@ int CommParser::request(const unsigned char *frame, int len, int awaited, int lo
     fClearReceive = true;
     clearResult();
 
-    // Each try waits the time-out on top of the time the request and its longest answer
-    // take on the wire, so that a slow line can still carry them.
-    const int tryMs = std::max(0, static_cast<int>(fTimeout)) +
+    // Each try waits the time-out (in whole 5 ms checks) on top of the time the request and
+    // its longest answer take on the wire, so that a slow line can still carry them.
+    const int tryMs = std::max(0, static_cast<int>(fTimeout)) / kAnswerPollMs * kAnswerPollMs +
                       fDevice->wireTimeMs(len + std::max(0, longestAnswer));
     // A retry count below 1 still sends the request once.
     const int tries = std::max(1, static_cast<int>(fRetryCount));
@@ -608,15 +728,25 @@ int CommParser::request(const unsigned char *frame, int len, int awaited, int lo
 
 bool CommParser::waitForAnswer(std::chrono::steady_clock::time_point deadline)
 {
-    // A deadline on the monotonic clock keeps a loaded machine's longer sleeps from
-    // stretching the wait.
-    for (;;) {
-        if (!fBusy.load(std::memory_order_acquire))
-            return true;
-        if (std::chrono::steady_clock::now() >= deadline)
-            return false;
-        msleep(kAnswerPollMs);
+    // The condition variable waits on the monotonic clock, the deadline's clock as well.
+    const long long leftNs =
+        std::max<long long>(0, std::chrono::duration_cast<std::chrono::nanoseconds>(
+                                   deadline - std::chrono::steady_clock::now())
+                                   .count());
+    struct timespec until;
+    clock_gettime(CLOCK_MONOTONIC, &until);
+    const long long endNs = until.tv_nsec + leftNs;
+    until.tv_sec += static_cast<time_t>(endNs / 1000000000LL);
+    until.tv_nsec = static_cast<long>(endNs % 1000000000LL);
+
+    pthread_mutex_lock(&fAnswerMutex);
+    while (fBusy.load(std::memory_order_acquire)) {
+        if (pthread_cond_timedwait(&fAnswerCondition, &fAnswerMutex, &until) == ETIMEDOUT)
+            break;
     }
+    const bool answered = !fBusy.load(std::memory_order_acquire);
+    pthread_mutex_unlock(&fAnswerMutex);
+    return answered;
 }
 
 void CommParser::endRequest()
@@ -625,6 +755,16 @@ void CommParser::endRequest()
     // after a failed status query is a report again.
     fAwaitedCommand = 0;
     fBusy.store(false, std::memory_order_release);
+}
+
+void CommParser::releaseCaller()
+{
+    fBusy.store(false, std::memory_order_release);
+    // Taken around the signal, so a caller between its check of busy and its wait cannot
+    // miss it.
+    pthread_mutex_lock(&fAnswerMutex);
+    pthread_cond_broadcast(&fAnswerCondition);
+    pthread_mutex_unlock(&fAnswerMutex);
 }
 
 } // namespace DAZOV_TSXLIB

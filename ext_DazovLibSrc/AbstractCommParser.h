@@ -12,7 +12,12 @@
 // report callbacks. The mutex is held around each read and write of the line and around
 // the result buffer; the request hand-over goes through the busy flag, which the reader
 // clears with release ordering after it stored the answer, and the caller reads with
-// acquire ordering.
+// acquire ordering. The caller sleeps on a condition variable that the reader signals
+// right after it cleared busy.
+//
+// The reader sleeps in poll() on the line and on a wake-up pipe of its own; it wakes only
+// for bytes, for a close or abort, and, while bytes of an unfinished burst wait, once
+// the line has been quiet for a gap.
 
 #include "CommDevice.h"
 #include "DazovRecords.h"
@@ -106,6 +111,9 @@ public:
     int start() override;
     // Stops and joins the reader thread; a request still waiting fails with -2.
     int close() override;
+    // Makes the reader look at the line again: after the line was closed under it (the
+    // device's abort), so that it never polls or reads that descriptor again.
+    void wakeReader();
     // Sends a ready frame and waits for the answer to cmd: the answer's data length, or a
     // negative error number (also left in gLastErrorNo, except a module error response,
     // which the reader reported as its positive number).
@@ -137,9 +145,24 @@ public:
     stDazovVEZStatus lastStatus();
     stDazovOpBoxData lastWeight();
 
+    // The quiet time after which the reader takes an unfinished burst as it is: a lone
+    // acknowledgement byte, garbage, or the start of a frame whose rest is late.
+    static int burstGapMs(int baudRate);
+
 private:
     static void *readerEntry(void *parser);
     void readerLoop();
+    bool openWakePipe();
+    void drainWakePipe();
+    int lineHandle() const;
+    int gapTimeoutMs() const;
+    // One wait of the reader: false when it is to end.
+    bool waitForLine();
+    // The bytes read, or the failed read's result with errno kept.
+    int takeLineBytes();
+    bool holdsCompleteFrame() const;
+    void dropStaleBytes();
+    // One read of the line under the lock; errno is the read's.
     int readBurstBytes();
     void settleBurst();
     void keepFramePrefix();
@@ -153,6 +176,8 @@ private:
     void handleWeightReport(const unsigned char *data, int n);
     void handleStatusReport(const unsigned char *data, int n);
     void endRequest();
+    // Clears busy and wakes the waiting caller.
+    void releaseCaller();
 
     std::atomic<bool> fStop{false};
     pthread_t fThread{};
@@ -178,6 +203,17 @@ private:
     std::atomic<bool> fClearReceive{false};
     // Set by close(), cleared by start(): a request released by close() failed.
     std::atomic<bool> fClosed{false};
+
+    // The reader's wait: the wake-up pipe (read end, write end), whether the line is still
+    // worth watching (a hang-up or error is not polled again until the next start), and
+    // when the last bytes came.
+    int fWakePipe[2] = {-1, -1};
+    bool fWatchLine = true;
+    std::chrono::steady_clock::time_point fLastBytesAt{};
+
+    // The caller's wait for busy to clear, on the monotonic clock.
+    pthread_mutex_t fAnswerMutex = PTHREAD_MUTEX_INITIALIZER;
+    pthread_cond_t fAnswerCondition;
 };
 
 } // namespace DAZOV_TSXLIB

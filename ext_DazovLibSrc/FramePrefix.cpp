@@ -24,6 +24,13 @@ bool isPecrStart(unsigned char byte)
     return byte == PecrProtocol::kAnswerStart || byte == PecrProtocol::kRequestStart;
 }
 
+// The length a Hecr header announces for its frame.
+int hecrFrameLength(const unsigned char *header)
+{
+    return HecrProtocol::frameLength(
+        static_cast<int>(ReadBigEndian(header + kHecrLengthOffset, 2)));
+}
+
 FrameState hecrState(const unsigned char *buf, int len, int capacity)
 {
     if (len < HecrProtocol::kHeaderLength)
@@ -32,8 +39,7 @@ FrameState hecrState(const unsigned char *buf, int len, int capacity)
     HecrProtocol protocol(buf[0] == kHecrOpBoxStart ? poOpBox : poMainBoard);
     if (protocol.checkProtocol(buf, HecrProtocol::kHeaderLength) != 0)
         return FrameState::Broken;
-    const int dataLength = static_cast<int>(ReadBigEndian(buf + kHecrLengthOffset, 2));
-    const int frameLength = HecrProtocol::frameLength(dataLength);
+    const int frameLength = hecrFrameLength(buf);
     if (frameLength > capacity)
         return FrameState::Broken;
     return len < frameLength ? FrameState::Prefix : FrameState::Complete;
@@ -81,6 +87,37 @@ bool ContinuesFrame(const unsigned char *buf, int keptLen, int len, int capacity
         return false;
     const bool loneAcknowledgement = len - keptLen == 1 && isPecrStart(buf[keptLen]);
     return !loneAcknowledgement;
+}
+
+int LoneAcknowledgementAt(const unsigned char *buf, int len)
+{
+    // Any length a Hecr header can announce: only whole frames are passed over, and the
+    // frame after the acknowledgement need not have come in full.
+    const int anyLength = HecrProtocol::frameLength(0xFFFF);
+    int i = 0;
+    while (buf && i < len) {
+        if (isHecrStart(buf[i])) {
+            const FrameState state = FrameStateAt(buf + i, len - i, anyLength);
+            if (state == FrameState::Complete) {
+                i += hecrFrameLength(buf + i);
+                continue;
+            }
+            // The rest of the burst belongs to a frame still on its way.
+            if (state == FrameState::Prefix)
+                return -1;
+        }
+        if (isPecrStart(buf[i])) {
+            const bool last = i + 1 == len;
+            const bool beforeHecr =
+                !last && isHecrStart(buf[i + 1]) &&
+                FrameStateAt(buf + i + 1, len - i - 1, anyLength) != FrameState::Broken;
+            return last || beforeHecr ? i : -1;
+        }
+        // Junk: bytes that start no frame. An acknowledgement after them is no answer, as
+        // it is not when it follows junk on its own.
+        return -1;
+    }
+    return -1;
 }
 
 } // namespace DAZOV_TSXLIB

@@ -1,5 +1,7 @@
 #include "PecrProtocol.h"
 
+#include "FramePrefix.h"
+
 #include <cstring>
 
 namespace DAZOV_TSXLIB {
@@ -16,11 +18,6 @@ constexpr unsigned char kHighBit = 0x80;
 bool isStartByte(unsigned char byte)
 {
     return byte == PecrProtocol::kAnswerStart || byte == PecrProtocol::kRequestStart;
-}
-
-bool isAcknowledgement(const unsigned char *buf, int len)
-{
-    return len == 1 && isStartByte(buf[0]);
 }
 
 unsigned char withHighBit(unsigned char lowHalf, bool highBit)
@@ -64,8 +61,9 @@ int PecrProtocol::checkProtocol(const unsigned char *buf, int len)
 {
     if (!buf || len < 1)
         return -1;
-    if (isAcknowledgement(buf, len))
-        return 0;
+    const int acknowledgement = LoneAcknowledgementAt(buf, len);
+    if (acknowledgement >= 0)
+        return acknowledgement;
     if (len < kFrameLength)
         return -1;
     for (int i = 0; i <= len - kFrameLength - 1; ++i) {
@@ -102,8 +100,12 @@ int PecrProtocol::packData(const unsigned char *data, int len, unsigned char *ou
 
 int PecrProtocol::unpackData(const unsigned char *buf, int len, unsigned char *out)
 {
-    if (!buf || len < kFrameLength)
-        return buf && isAcknowledgement(buf, len) ? 0 : -1;
+    if (!buf)
+        return -1;
+    if (LoneAcknowledgementAt(buf, len) >= 0)
+        return 0;
+    if (len < kFrameLength)
+        return -1;
     const int start = checkProtocol(buf, len);
     unsigned char payload[kPayloadLength];
     decodePayload(buf + start, payload);

@@ -30,14 +30,16 @@ public:
 
     PecrProtocol();
 
-    // 0 for a lone acknowledgement, -1 for 1 to 300 bytes; otherwise an offset from which a
+    // The offset of a lone acknowledgement, also one among Hecr frames (see
+    // LoneAcknowledgementAt); otherwise -1 for 1 to 300 bytes, or an offset from which a
     // whole frame's worth of bytes remains.
     int checkProtocol(const unsigned char *buf, int len) override;
     // data is a ready payload of kPayloadLength bytes (checksum in place); out holds
     // kFrameLength bytes. Returns kFrameLength, or -1 for any other length.
     int packData(const unsigned char *data, int len, unsigned char *out) override;
     // Writes the kPayloadLength payload bytes to out and returns their count; 0 for a lone
-    // acknowledgement; -2 for a checksum mismatch, -1 for anything else too short.
+    // acknowledgement (also one among Hecr frames); -2 for a checksum mismatch, -1 for anything
+    // else too short.
     int unpackData(const unsigned char *buf, int len, unsigned char *out) override;
 
     // Sum of payload bytes 0..258 as unsigned 16 bits.

@@ -71,7 +71,8 @@ private:
 
     std::atomic<int> fFd{-1};
     std::string fDevName;
-    int fBaudRate = 115200;
+    // Atomic: the reader reads the speed for its quiet gap while the line is open.
+    std::atomic<int> fBaudRate{115200};
     unsigned char fReadMode = 0;
     std::atomic<int> fLineSpeed{0};
     struct termios fSavedSettings = {};

@@ -228,11 +228,13 @@ void VEZDevice::close()
 
 void VEZDevice::abort()
 {
-    // The reader thread keeps polling: the close waits for a read in progress, so that the
-    // descriptor is never closed (and perhaps reused) under it.
+    // The close waits for a read in progress, so that the descriptor is never closed (and
+    // perhaps reused) under it; the reader, woken after the close, finds the line gone and
+    // ends without looking at that descriptor again.
     fParser->lock();
     fPort->closeDev();
     fParser->unlock();
+    fParser->wakeReader();
     fActive = false;
 }
 

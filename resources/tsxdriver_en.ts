@@ -168,4 +168,34 @@
         <translation>Undefined</translation>
     </message>
 </context>
+<context>
+    <name>MTS5DazovFonts</name>
+    <message>
+        <source>Font %1</source>
+        <translation>Font %1</translation>
+    </message>
+</context>
+<context>
+    <name>MTS5DazovFontsModel</name>
+    <message>
+        <source>NN</source>
+        <translation>NN</translation>
+    </message>
+    <message>
+        <source>Font name</source>
+        <translation>Font name</translation>
+    </message>
+    <message>
+        <source>Dazov number</source>
+        <translation>Dazov number</translation>
+    </message>
+    <message>
+        <source>Description</source>
+        <translation>Description</translation>
+    </message>
+    <message>
+        <source>&lt;b&gt;Type:&lt;/b&gt; &lt;i&gt;%1&lt;/i&gt;.&lt;br&gt;&lt;b&gt;Description:&lt;/b&gt; %2</source>
+        <translation>&lt;b&gt;Type:&lt;/b&gt; &lt;i&gt;%1&lt;/i&gt;.&lt;br&gt;&lt;b&gt;Description:&lt;/b&gt; %2</translation>
+    </message>
+</context>
 </TS>

@@ -168,4 +168,34 @@
         <translation>Не определено</translation>
     </message>
 </context>
+<context>
+    <name>MTS5DazovFonts</name>
+    <message>
+        <source>Font %1</source>
+        <translation>Шрифт %1</translation>
+    </message>
+</context>
+<context>
+    <name>MTS5DazovFontsModel</name>
+    <message>
+        <source>NN</source>
+        <translation>№</translation>
+    </message>
+    <message>
+        <source>Font name</source>
+        <translation>Название шрифта</translation>
+    </message>
+    <message>
+        <source>Dazov number</source>
+        <translation>Номер Dazov</translation>
+    </message>
+    <message>
+        <source>Description</source>
+        <translation>Описание</translation>
+    </message>
+    <message>
+        <source>&lt;b&gt;Type:&lt;/b&gt; &lt;i&gt;%1&lt;/i&gt;.&lt;br&gt;&lt;b&gt;Description:&lt;/b&gt; %2</source>
+        <translation>&lt;b&gt;Тип:&lt;/b&gt; &lt;i&gt;%1&lt;/i&gt;.&lt;br&gt;&lt;b&gt;Описание:&lt;/b&gt; %2</translation>
+    </message>
+</context>
 </TS>

@@ -297,26 +297,6 @@ bool VEzDriver::setDateTime(const QDateTime &)
     return true;
 }
 
-bool VEzDriver::printTestLabel()
-{
-    return false; // label printing is not built into this driver yet
-}
-
-bool VEzDriver::printCopyLabel()
-{
-    return false; // label printing is not built into this driver yet
-}
-
-bool VEzDriver::setAllFonts(const QDir &)
-{
-    return false; // font download is not built into this driver yet
-}
-
-bool VEzDriver::setFontFile(const QString &, int)
-{
-    return false; // font download is not built into this driver yet
-}
-
 QWidget *VEzDriver::getTestDialog()
 {
     return new QWidget;

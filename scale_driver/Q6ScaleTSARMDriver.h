@@ -2,12 +2,17 @@
 #define Q6SCALETSARMDRIVER_H
 
 #include "Q6ScaleBaseDriver.h"
+#include "TotalLabelData.h"
 #include "VEzLabelsTypes.h"
 #include "VEzStatus.h"
 
 #include "libDazovVEZ.h"
 
 #include <QMutex>
+
+class MGoodsData;
+struct MLabelData;
+struct RA5FontsLd;
 
 // Identification and link settings of a TS-series module.
 struct MTS5ScaleData
@@ -115,6 +120,23 @@ public:
     bool resetPrinterInfo();
     MTS5LabelsTypes getCurrentLabelType(MTS5CasseteTypes cassete) const;
 
+    // Label formats, background maps and pictures (Q6ScaleTSARMDriver_Fonts.cpp).
+    bool setLabelFile(const QString &formatFile, const QString &mapFile, int labelNumber);
+    bool setLabelFile(const MLabelData &label);
+    bool setBMPImage(const QString &file, int number);
+    // Firmware from 5.150 on switches fonts inside label texts and takes the newer fonts.
+    bool isFontModeFirmware() const;
+
+    // Labels and printer modes (Q6ScaleTSARMDriver_Printing.cpp).
+    bool printLabel(const MGoodsData &goods, bool test);
+    bool printTotalLabel(const MTotalLabelData &data);
+    bool printVersionLabel(const QStringList &first, const QStringList &second,
+                           const QStringList &third);
+    bool printADReport();
+    bool epsonModeOn();
+    bool epsonModeOff();
+    bool epsonModeSend(QByteArray data);
+
 signals:
     void weightInfoUpdated();
     void statusUpdated();
@@ -137,6 +159,14 @@ private:
     // False while no connection is open; else clears the last error for the request that
     // follows.
     bool openForRequest();
+    bool loadFonts(const QDir &fontDir, const QList<RA5FontsLd> &fonts);
+    // A label text as the module prints it: markers kept or taken out by the firmware's
+    // font mode, the text codec, then the markers as font-switch bytes.
+    QByteArray textForPrint(const QString &text, bool fontMode);
+    QByteArray codecText(const QString &text);
+    void addGoodsElements(const MGoodsData &goods, bool fontMode);
+    double barcodeAmount(const MGoodsData &goods) const;
+    bool printAllItems();
 
     static bool fIsOpened;
 

@@ -164,12 +164,19 @@ public:
     {
         return write(fMaster, bytes.constData(), size_t(bytes.size())) == bytes.size();
     }
-    void play(const Script &script)
+    // Plays the bursts; returns the longest time that passed between two of them.
+    qint64 play(const Script &script)
     {
+        qint64 longest = 0;
+        QElapsedTimer sincePrevious;
         for (const Burst &burst : script) {
             QThread::msleep(static_cast<unsigned long>(burst.pauseMs));
+            if (sincePrevious.isValid())
+                longest = std::max(longest, sincePrevious.elapsed());
             send(burst.bytes);
+            sincePrevious.start();
         }
+        return longest;
     }
 
 private:
@@ -184,11 +191,40 @@ qint64 elapsedMs(std::chrono::steady_clock::time_point since)
         .count();
 }
 
-int threadCount()
+QStringList threadIds()
 {
     return QDir(QStringLiteral("/proc/self/task"))
-        .entryList(QDir::NoDotAndDotDot | QDir::AllEntries)
-        .size();
+        .entryList(QDir::NoDotAndDotDot | QDir::AllEntries);
+}
+
+int threadCount()
+{
+    return threadIds().size();
+}
+
+// The run state letter of one of our threads (R, S, ...), from its stat line.
+char threadState(const QString &tid)
+{
+    QFile stat(QStringLiteral("/proc/self/task/%1/stat").arg(tid));
+    if (!stat.open(QIODevice::ReadOnly))
+        return '?';
+    const QByteArray line = stat.readAll();
+    const int afterName = line.lastIndexOf(')');
+    return afterName >= 0 && afterName + 2 < line.size() ? line.at(afterName + 2) : '?';
+}
+
+// Voluntary and involuntary context switches of one of our threads so far.
+qint64 contextSwitches(const QString &tid)
+{
+    QFile status(QStringLiteral("/proc/self/task/%1/status").arg(tid));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    qint64 total = 0;
+    for (const QByteArray &line : status.readAll().split('\n')) {
+        if (line.contains("ctxt_switches:"))
+            total += line.mid(line.indexOf(':') + 1).trimmed().toLongLong();
+    }
+    return total;
 }
 
 struct Answer
@@ -224,6 +260,10 @@ private slots:
     void overloadIsReportedOnce();
     void closedLineFails();
     void restartKeepsOneReaderThread();
+    void quietReaderEndsAtOnce_data();
+    void quietReaderEndsAtOnce();
+    void quietLineLeavesReaderAsleep_data();
+    void quietLineLeavesReaderAsleep();
 
 private:
     std::future<Answer> hecrRequest(int command, ProtocolOption option = poMainBoard);
@@ -328,7 +368,8 @@ void tst_CommParser::hecrAnswers_data()
     const QByteArray answer = hecrFrame(0x5021, kAnswerData);
     const int n = int(kAnswerData.size());
     QTest::newRow("one burst") << Script{{0, answer}} << n << 0 << 0;
-    // Bursts 150 ms apart: far more than the reader's two empty polls.
+    // Bursts 150 ms apart: far more than the quiet gap after which the reader takes a burst
+    // as it is.
     QTest::newRow("split in the header")
         << Script{{0, answer.left(5)}, {150, answer.mid(5)}} << n << 0 << 0;
     QTest::newRow("split after the header")
@@ -344,12 +385,14 @@ void tst_CommParser::hecrAnswers_data()
         << Script{{0, QByteArray("\xAB\x01\x02", 3)}, {150, answer}} << n << 0 << 0;
     QTest::newRow("weight report before the answer")
         << Script{{0, weightReport(0x01)}, {150, answer}} << n << 0 << 1;
-    // Reports that share the answer's burst reach their callback; the answer stays the
-    // answer's.
-    QTest::newRow("weight report after the answer, one burst")
+    // The weighing unit's frames are looked for after the main controller's, so a report
+    // before the answer is found only when parsing goes on past the answer.
+    QTest::newRow("weight report just before the answer, one burst")
+        << Script{{0, weightReport(0x01) + answer}} << n << 0 << 1;
+    QTest::newRow("weight report just after the answer, one burst")
         << Script{{0, answer + weightReport(0x01)}} << n << 0 << 1;
-    QTest::newRow("answer between two weight reports, one burst")
-        << Script{{0, weightReport(0x01) + answer + weightReport(0x01)}} << n << 0 << 2;
+    QTest::newRow("reports on both sides of the answer, one burst")
+        << Script{{0, weightReport(0x01) + answer + weightReport(0x00)}} << n << 0 << 2;
     QTest::newRow("error response") << Script{{0, errorResponse(3)}} << -1 << -3 << 0;
     QTest::newRow("answer with a damaged CRC, then none")
         << Script{{0, answer.left(answer.size() - 1) + char(answer.back() ^ 0x01)}} << -1 << -7
@@ -376,7 +419,8 @@ void tst_CommParser::hecrAnswers()
         QCOMPARE(got.data, kAnswerData);
     if (lastError == -3) // an error response ends the wait at once
         QVERIFY2(elapsedMs(started) < 2500, qPrintable(QString::number(elapsedMs(started))));
-    QCOMPARE(gLog.weightCount(), weightReports);
+    // A report after the answer reaches its callback just after the caller woke.
+    QTRY_COMPARE(gLog.weightCount(), weightReports);
 }
 
 void tst_CommParser::pecrAnswers_data()
@@ -387,7 +431,7 @@ void tst_CommParser::pecrAnswers_data()
 
     const QByteArray answer = pecrFrame(0x0E, QByteArray("VE515", 5));
     const QByteArray ack(1, '\x02');
-    const QByteArray status = hecrFrame(0x5008, QByteArray::fromHex("10000000000000000000"));
+    const QByteArray status = hecrFrame(0x5008, QByteArray::fromHex("1003000000000000"));
     QTest::newRow("acknowledgement") << Script{{0, ack}} << 0 << 0;
     QTest::newRow("answer") << Script{{0, answer}} << PecrProtocol::kPayloadLength << 0;
     QTest::newRow("answer in two bursts") << Script{{0, answer.left(150)}, {150, answer.mid(150)}}
@@ -397,18 +441,22 @@ void tst_CommParser::pecrAnswers_data()
         << Script{{0, QByteArray("\xAA\x00\x00", 3)}, {150, QByteArray(1, '\x03')}} << 0 << 0;
     QTest::newRow("acknowledgement after a kept Pecr start")
         << Script{{0, answer.left(40)}, {150, ack}} << 0 << 0;
-    // Whole frames before it leave an acknowledgement the burst's last byte.
-    QTest::newRow("acknowledgement after a weight report, one burst")
-        << Script{{0, weightReport(0x01) + ack}} << 0 << 0;
-    QTest::newRow("acknowledgement after two reports, one burst")
+    // An answer starts with the acknowledgement's byte: a short pause after it is no end.
+    QTest::newRow("answer start byte, the rest 3 ms later")
+        << Script{{0, answer.left(1)}, {3, answer.mid(1)}} << PecrProtocol::kPayloadLength << 0;
+    // Reports the module sends on its own may share a burst with the acknowledgement, on
+    // either side of it.
+    QTest::newRow("status report and acknowledgement in one burst")
+        << Script{{0, status + ack}} << 0 << 0;
+    QTest::newRow("acknowledgement and status report in one burst")
+        << Script{{0, ack + status}} << 0 << 0;
+    QTest::newRow("two reports and an acknowledgement in one burst")
         << Script{{0, status + weightReport(0x01) + QByteArray(1, '\x03')}} << 0 << 0;
-    QTest::newRow("answer after a weight report, one burst")
-        << Script{{0, weightReport(0x01) + answer}} << PecrProtocol::kPayloadLength << 0;
     // Junk is no frame: an acknowledgement after it is not taken.
     QTest::newRow("junk before the acknowledgement")
         << Script{{0, QByteArray("\x11\x22", 2) + ack}} << -1 << -7;
     QTest::newRow("junk between a report and the acknowledgement")
-        << Script{{0, weightReport(0x01) + QByteArray("\x11", 1) + ack}} << -1 << -7;
+        << Script{{0, status + QByteArray("\x11", 1) + ack}} << -1 << -7;
 }
 
 void tst_CommParser::pecrAnswers()
@@ -421,8 +469,14 @@ void tst_CommParser::pecrAnswers()
     std::future<Answer> answer = pecrRequest();
     const QByteArray request = fPeer->receive(5000, PecrProtocol::kFrameLength);
     QCOMPARE(request.size(), PecrProtocol::kFrameLength);
-    fPeer->play(script);
+    const qint64 longestPauseMs = fPeer->play(script);
     const Answer got = answer.get();
+    // A pause the machine stretched past the reader's gap turns the row into another case.
+    if (script.size() > 1 && script.back().pauseMs < CommParser::burstGapMs(115200) &&
+        longestPauseMs >= CommParser::burstGapMs(115200))
+        QSKIP(qPrintable(QStringLiteral("the %1 ms pause took %2 ms on this machine")
+                             .arg(script.back().pauseMs)
+                             .arg(longestPauseMs)));
     QCOMPARE(got.result, result);
     QCOMPARE(gLastErrorNo.load(), lastError);
     if (result > 0) {
@@ -473,7 +527,7 @@ void tst_CommParser::timeOutPair_data()
     QTest::addColumn<int>("result");
 
     QTest::newRow("silent module") << -1 << -1;
-    // Well inside the second: the reader needs two empty polls to see the burst end.
+    // Well inside the second.
     QTest::newRow("answer inside the time-out") << 600 << int(kAnswerData.size());
 }
 
@@ -552,7 +606,7 @@ void tst_CommParser::statusReports()
     } else {
         fPeer->send(status);
     }
-    // The reader needs two empty polls to take the burst; give it plenty.
+    // Time for an unasked report to arrive, if the parser were to deliver one.
     QTest::qWait(300);
     QTRY_COMPARE(gLog.statusCount(), reports);
     if (reports) {
@@ -585,6 +639,7 @@ void tst_CommParser::closedLineFails()
     fParser->lock();
     fPort->closeDev();
     fParser->unlock();
+    fParser->wakeReader();
     unsigned char buffer[256];
     HecrCommParser sender(fParser.get(), "0");
     QCOMPARE(sender.sendCmdData(poMainBoard, 0x5021, 0, nullptr, 0, buffer, 0, sizeof buffer), -1);
@@ -601,6 +656,74 @@ void tst_CommParser::restartKeepsOneReaderThread()
     QVERIFY(!fParser->isRunning());
     QVERIFY(!fParser->isThreadActive());
     QCOMPARE(threadCount(), withReader - 1);
+}
+
+void tst_CommParser::quietReaderEndsAtOnce_data()
+{
+    QTest::addColumn<bool>("abort");
+
+    QTest::newRow("close") << false;
+    QTest::newRow("line closed under the reader, as an abort does") << true;
+}
+
+void tst_CommParser::quietReaderEndsAtOnce()
+{
+    QFETCH(bool, abort);
+
+    // The reader sleeps with no time-out on a quiet line: only the wake-up ends its wait.
+    // The bound below is for a reader that never wakes, not a speed check.
+    QTest::qWait(100);
+    QVERIFY(fParser->isRunning());
+    CommParser *parser = fParser.get();
+    SerialPort *port = fPort.get();
+    std::future<void> ending = std::async(std::launch::async, [parser, port, abort] {
+        if (abort) {
+            parser->lock();
+            port->closeDev();
+            parser->unlock();
+            parser->wakeReader();
+        } else {
+            parser->close();
+        }
+    });
+    QCOMPARE(int(ending.wait_for(std::chrono::seconds(10))), int(std::future_status::ready));
+    QTRY_VERIFY(!fParser->isRunning());
+    QTRY_VERIFY(!fParser->isThreadActive());
+}
+
+void tst_CommParser::quietLineLeavesReaderAsleep_data()
+{
+    QTest::addColumn<bool>("hangUp");
+
+    QTest::newRow("open line") << false;
+    // The module's end went away: the line reports a hang-up that would wake the reader
+    // over and over if it kept watching it.
+    QTest::newRow("hung-up line") << true;
+}
+
+void tst_CommParser::quietLineLeavesReaderAsleep()
+{
+    QFETCH(bool, hangUp);
+
+    fParser->close();
+    const QStringList before = threadIds();
+    QCOMPARE(fParser->start(), 0);
+    QTRY_VERIFY(fParser->isRunning());
+    QStringList started = threadIds();
+    for (const QString &tid : before)
+        started.removeAll(tid);
+    QCOMPARE(started.size(), 1);
+    const QString reader = started.front();
+
+    if (hangUp)
+        fPeer.reset();
+    QTRY_COMPARE(threadState(reader), 'S');
+    QTest::qWait(200);
+    const qint64 switches = contextSwitches(reader);
+    QVERIFY(switches >= 0);
+    QThread::sleep(1);
+    QCOMPARE(contextSwitches(reader), switches);
+    QVERIFY(fParser->isRunning());
 }
 
 QTEST_GUILESS_MAIN(tst_CommParser)

@@ -55,6 +55,8 @@ private slots:
     void prefixStart();
     void continuation_data();
     void continuation();
+    void loneAcknowledgement_data();
+    void loneAcknowledgement();
 };
 
 void tst_FramePrefix::frameState_data()
@@ -138,6 +140,42 @@ void tst_FramePrefix::continuation()
     QFETCH(bool, continues);
     const QByteArray all = kept + burst;
     QCOMPARE(ContinuesFrame(bytes(all), int(kept.size()), int(all.size()), kCapacity), continues);
+}
+
+void tst_FramePrefix::loneAcknowledgement_data()
+{
+    QTest::addColumn<QByteArray>("burst");
+    QTest::addColumn<int>("offset");
+
+    // A status report whose data holds both start bytes of Pecr frames.
+    const QByteArray status = hecrFrame(0x5008, QByteArray::fromHex("1003020000000000"));
+    const QByteArray weight = hecrFrame(0x8300, QByteArray::fromHex("0001000300003039"), poOpBox);
+    const int startInData = int(status.indexOf('\x03'));
+    QVERIFY(startInData > HecrProtocol::kHeaderLength);
+    QTest::newRow("acknowledgement alone") << QByteArray(1, '\x02') << 0;
+    QTest::newRow("after a report") << status + '\x02' << int(status.size());
+    QTest::newRow("before a report") << '\x03' + status << 0;
+    QTest::newRow("before a report's first bytes") << '\x02' + status.left(5) << 0;
+    QTest::newRow("between two reports") << status + '\x02' + weight << int(status.size());
+    QTest::newRow("after two reports")
+        << status + weight + '\x02' << int(status.size() + weight.size());
+    QTest::newRow("start bytes inside a whole report") << status << -1;
+    QTest::newRow("start byte ending an unfinished report") << status.left(startInData + 1) << -1;
+    QTest::newRow("acknowledgement after an unfinished report")
+        << status.left(startInData + 3) + '\x02' << -1;
+    QTest::newRow("start of a Pecr frame") << QByteArray("\x02\x8E\x80", 3) << -1;
+    QTest::newRow("start of a Pecr frame after a report")
+        << status + QByteArray("\x02\x8E\x80", 3) << -1;
+    QTest::newRow("two start bytes") << QByteArray("\x02\x02", 2) << -1;
+    QTest::newRow("after junk") << QByteArray("\x11\x22\x02", 3) << -1;
+    QTest::newRow("after a report and junk") << status + '\x11' + '\x02' << -1;
+}
+
+void tst_FramePrefix::loneAcknowledgement()
+{
+    QFETCH(QByteArray, burst);
+    QFETCH(int, offset);
+    QCOMPARE(LoneAcknowledgementAt(bytes(burst), int(burst.size())), offset);
 }
 
 QTEST_GUILESS_MAIN(tst_FramePrefix)

@@ -97,6 +97,7 @@ private slots:
     void blockNotTaken();
     void epsonDataAsDownload();
     void firmwareTransfer();
+    void firmwareAcknowledgementsAmongReports();
     void firmwareRefusals_data();
     void firmwareRefusals();
     void firmwareThroughBootLoader();
@@ -276,6 +277,25 @@ void tst_VEZDeviceDownloads::firmwareTransfer()
     for (int k = 0; k < blocks.size(); ++k)
         QCOMPARE(progress[k], qMakePair(int(blocks.size()), k + 1));
     QCOMPARE(progress.last(), qMakePair(10, 10));
+}
+
+void tst_VEZDeviceDownloads::firmwareAcknowledgementsAmongReports()
+{
+    // A status report goes out right before each Pecr answer (the open's too), so report
+    // and acknowledgement reach the reader in one burst; each acknowledgement is still
+    // taken, and no request goes out twice (an acknowledgement lost among reports made the
+    // end go out again, which the module no longer takes).
+    QVERIFY(fSession.open({"--report-before", "pecr:status"}));
+    const QByteArray file = firmwareFile(8192 + 600);
+    const QByteArray path = fSession.writeFile(QStringLiteral("fw.bin"), file);
+    const int before = fSession.receivedCount();
+    QVERIFY(Downloadfile(path.constData(), 115200, false));
+    const QList<PecrRequest> pecr = pecrRequests(fSession.linesBeforeMarker(before));
+    const int blocks = int(firmwareBlocks(file).size());
+    QCOMPARE(pecr.size(), 1 + 1 + blocks + 1);
+    QCOMPARE(pecr.last().parameter, 1);
+    for (int k = 0; k < blocks; ++k)
+        QCOMPARE(pecr[2 + k].parameter, 32 + k);
 }
 
 void tst_VEZDeviceDownloads::firmwareRefusals_data()

@@ -3,6 +3,7 @@
 // serial number and its board file, and the request cycle's faults on a real line. Each
 // test runs in a board tree of its own, with the simulator's link at dev/ttyS1.
 
+#include "AbstractCommParser.h"
 #include "CRC16.h"
 #include "HecrProtocol.h"
 #include "PecrProtocol.h"
@@ -585,6 +586,9 @@ void tst_VEZDeviceSim::abortClosesTheLine()
     QVERIFY(openWith({}));
     Abort();
     QVERIFY(!Active());
+    // The reader, asleep on the quiet line, is woken and ends: the closed descriptor is
+    // never polled or read again.
+    QTRY_VERIFY(!VEZDevice::Instance()->parser()->isRunning());
     QVERIFY(!Formfeed());
     QCOMPARE(GetLastError(), -2);
     // A later open starts over on a fresh line.

@@ -107,6 +107,27 @@ public:
     }
 
     int transcriptLines() const { return int(fSim.transcript().size()); }
+    QString root() const { return fSim.root(); }
+
+    // Number of frames the module has received so far.
+    int receivedCount() const { return int(SimHarness::receivedFrames(fSim.transcript()).size()); }
+
+    // The Hecr frames received after the first `from`, once the module has taken a Formfeed
+    // sent as a marker: everything the call under test sent is in front of it. A marker
+    // that is not answered or not last gives a list holding one frame of command -1.
+    QList<SimHarness::HecrFrame> hecrBeforeMarker(int from) const
+    {
+        const bool answered = DAZOV_TSXLIB::Formfeed();
+        QList<SimHarness::HecrFrame> frames;
+        for (const QByteArray &frame : SimHarness::receivedFrames(fSim.transcript()).mid(from))
+            frames.append(SimHarness::scanHecr(frame));
+        if (!answered || frames.isEmpty() || frames.takeLast().command != 0x500C) {
+            SimHarness::HecrFrame failed;
+            failed.command = -1;
+            return {failed};
+        }
+        return frames;
+    }
 
 private:
     static int bigEndian(const QByteArray &bytes, int at)

@@ -183,7 +183,7 @@ void SimServer::serviceTimers(TimePoint now)
     fWriter.service(now, fLink.masterFd(), fTranscript);
 }
 
-int SimServer::pollTimeoutMs(TimePoint now) const
+std::optional<timespec> SimServer::pollTimeout(TimePoint now) const
 {
     std::optional<TimePoint> next = fWriter.nextWake();
     std::optional<TimePoint> nextRead;
@@ -194,12 +194,13 @@ int SimServer::pollTimeoutMs(TimePoint now) const
             next = candidate;
     }
     if (!next)
-        return -1;
-    if (*next <= now)
-        return 0;
-    // Rounded up, so the loop never wakes just before the moment and spins.
-    const auto wait = std::chrono::ceil<Millis>(*next - now).count();
-    return static_cast<int>(std::min<long long>(wait, 60000));
+        return std::nullopt;
+    // To the nanosecond: a paced line's bytes are due a fraction of a millisecond apart, and
+    // rounding each wait up to a whole one would stretch every transmission.
+    const auto wait = std::clamp<std::chrono::nanoseconds>(*next - now, std::chrono::nanoseconds(0),
+                                                           std::chrono::seconds(60));
+    const long long ns = wait.count();
+    return timespec{static_cast<time_t>(ns / 1000000000LL), static_cast<long>(ns % 1000000000LL)};
 }
 
 void SimServer::run()
@@ -221,7 +222,8 @@ void SimServer::run()
                             static_cast<short>((mayReadHost(now) ? POLLIN : 0) |
                                                (fWriter.waitingForRoom() ? POLLOUT : 0)),
                             0};
-        const int ready = ::poll(fds, descriptorCount, pollTimeoutMs(now));
+        const std::optional<timespec> timeout = pollTimeout(now);
+        const int ready = ::ppoll(fds, descriptorCount, timeout ? &*timeout : nullptr, nullptr);
         if (ready < 0 && errno != EINTR)
             break;
         if (ready <= 0)

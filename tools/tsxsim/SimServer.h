@@ -8,6 +8,9 @@
 #include "ScaleModule.h"
 #include "Transcript.h"
 
+#include <ctime>
+#include <optional>
+
 namespace tsxsim {
 
 // The simulator's one loop: waits in poll() for the host's bytes, for room on the line,
@@ -35,7 +38,8 @@ private:
     void sendReport(const OutFrame &report, TimePoint due);
     void serviceTimers(TimePoint now);
     void onHostChange();
-    int pollTimeoutMs(TimePoint now) const;
+    // How long to wait for the next timed event; none when nothing is timed.
+    std::optional<timespec> pollTimeout(TimePoint now) const;
     // False while a --read-rate line leaves the host's bytes waiting in the terminal.
     bool mayReadHost(TimePoint now) const;
 

@@ -1,0 +1,45 @@
+#ifndef TSXBENCH_SIMPROCESS_H
+#define TSXBENCH_SIMPROCESS_H
+
+// One tsxsim process with its line linked into a temporary board tree of our own, and
+// Q6_SYSROOT pointing at that tree, so the library opens the simulated line as /dev/ttyS1.
+
+#include <string>
+#include <sys/types.h>
+#include <vector>
+
+namespace tsxbench {
+
+class SimProcess
+{
+public:
+    SimProcess() = default;
+    ~SimProcess();
+    SimProcess(const SimProcess &) = delete;
+    SimProcess &operator=(const SimProcess &) = delete;
+
+    // Starts the simulator with the extra arguments and waits (bounded) for its line.
+    bool start(const std::string &program, const std::vector<std::string> &arguments,
+               std::string &error);
+    // Ends the simulator by its pid and removes the tree.
+    void stop();
+
+    // A path inside the board tree.
+    std::string treePath(const std::string &name) const { return fTree + name; }
+
+    // Size of the transcript so far: a mark to count the line's bytes from.
+    long transcriptMark() const;
+    // Request and answer bytes on the line since the mark (reports not counted).
+    long wireBytesSince(long mark) const;
+
+private:
+    bool waitForLine(int readFd, std::string &error);
+    std::string transcriptPath() const { return fTree + "/transcript"; }
+
+    std::string fTree;
+    pid_t fPid = -1;
+};
+
+} // namespace tsxbench
+
+#endif // TSXBENCH_SIMPROCESS_H
