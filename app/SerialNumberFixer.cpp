@@ -156,13 +156,15 @@ int MSerialNumberFixer::provision()
     delete first;
 
     qDebug() << "Read serial from scale.";
-    // Left alive on purpose: the run ends here and the process takes the connection down.
+    // The driver is left alive on purpose, but the library's line is closed before the run
+    // ends: that gives the line its saved settings back and frees it for the next program.
     VEzDriver *second = connectDriver();
     second->refreshRA5DeviceInfo();
     const QString readBack = second->scaleSerialNumber();
     qDebug() << "New serial number:" << readBack;
     fResult.readBack = readBack;
     fResult.verified = readBack == serialNumber;
+    DAZOV_TSXLIB::Close();
 
     DazovFunction::beepThree(kBuzzerFrequency);
 

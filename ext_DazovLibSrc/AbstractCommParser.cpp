@@ -305,6 +305,7 @@ int CommParser::start()
     AbstractCommParser::start();
     fKeptLen = 0;
     fClearReceive = false;
+    fClosed = false;
     fWatchLine = true;
     // Cleared here rather than in the thread, so that a close() right after start() is
     // never undone by a thread that starts late.
@@ -334,6 +335,9 @@ int CommParser::close()
         fThreadStarted = false;
     }
     AbstractCommParser::close();
+    // A request still waiting is let go as failed: stored before the caller is released,
+    // so the waiter that sees busy cleared also sees why.
+    fClosed.store(true, std::memory_order_relaxed);
     releaseCaller();
     return 0;
 }
@@ -515,11 +519,11 @@ int CommParser::parseData()
         return -1;
     int frames = 0;
     int carriedOffset = -1;
-    // Once the caller has its answer, the rest of the burst is read for its reports only:
-    // the answer's data, parameter and error number stay as the caller found them. (The
-    // reports were once dropped after the answer, and a weight report before it too, as
-    // the weighing unit's frames are looked for after the main controller's.)
-    bool answered = false;
+    // Only the frame that completes the waiting request is stored as its answer; every
+    // other frame of the burst, before or after it, is read for its reports only, so the
+    // answer's data, parameter and error number stay as the caller finds them. (The reports
+    // were once dropped after the answer, and a weight report before it too, as the
+    // weighing unit's frames are looked for after the main controller's.)
     for (Protocol *protocol : fProtocols) {
         int offset = carriedOffset >= 0 ? carriedOffset : 0;
         carriedOffset = -1;
@@ -537,27 +541,20 @@ int CommParser::parseData()
                 break;
             if (isHecr(protocol))
                 static_cast<HecrProtocol *>(protocol)->setAwaitedCommand(fAwaitedCommand);
-            if (!answered)
-                publishResult(nullptr, -1);
             const int n = protocol->unpackData(fRecvBuf + offset, fRecvLen - offset, fFrameData);
             if (n < 0)
                 break;
-            if (!answered)
-                publishResult(fFrameData, n);
             ++frames;
             if (!isHecr(protocol)) {
                 fParsedEnd =
                     std::max(fParsedEnd, n > 0 ? start + PecrProtocol::kFrameLength : start + 1);
-                if (!answered)
-                    releaseCaller();
+                if (fBusy.load(std::memory_order_acquire))
+                    completeRequest(fFrameData, n);
                 return frames;
             }
             const int frameEnd = start + HecrProtocol::frameLength(n);
             fParsedEnd = std::max(fParsedEnd, frameEnd);
-            if (answered)
-                handleReport(protocol, fFrameData, n);
-            else
-                answered = handleHecrFrame(protocol, fFrameData, n);
+            handleHecrFrame(protocol, fFrameData, n);
             consumed += frameEnd - start;
             offset = frameEnd;
             if (offset >= fRecvLen) {
@@ -575,45 +572,40 @@ bool CommParser::handleHecrFrame(Protocol *protocol, const unsigned char *data, 
     const HecrProtocol *hecr = static_cast<const HecrProtocol *>(protocol);
     const int command = hecr->commandReceived();
     const int awaited = fAwaitedCommand;
-    const bool mainBoard = hecr->option() == poMainBoard;
-    fRetPara = hecr->parameter();
-
-    if (command == kCommandErrorResponse) {
-        fDeviceError = hecr->errorCode();
+    const bool errorResponse = command == kCommandErrorResponse;
+    if (errorResponse)
         notifyError("Get error response: %d. While process command: 0x%04X.", hecr->errorCode(),
                     awaited);
-    }
-    handleReport(protocol, data, n);
-    if (mainBoard && command == kCommandStatusQuery && awaited == kCommandStatusQuery) {
-        // The caller decodes the status it asked for itself.
-        if (fBusy.load(std::memory_order_acquire)) {
-            releaseCaller();
-            return true;
-        }
-    }
-    if (fBusy.load(std::memory_order_acquire)) {
-        if (command == awaited) {
-            releaseCaller();
-            return true;
-        }
-        if (command == kCommandErrorResponse || command == kCommandErrorResponse2) {
-            releaseCaller();
-            return true;
-        }
-    }
-    return false;
+    handleReport(hecr, data, n);
+    // Only the frame that completes the waiting request becomes its answer; with no request
+    // waiting, the last answer stays as its caller left it.
+    if (!fBusy.load(std::memory_order_acquire))
+        return false;
+    if (command != awaited && !errorResponse && command != kCommandErrorResponse2)
+        return false;
+    fRetPara = hecr->parameter();
+    if (errorResponse)
+        fDeviceError = hecr->errorCode();
+    completeRequest(data, n);
+    return true;
 }
 
-void CommParser::handleReport(const Protocol *protocol, const unsigned char *data, int n)
+void CommParser::handleReport(const HecrProtocol *hecr, const unsigned char *data, int n)
 {
-    const HecrProtocol *hecr = static_cast<const HecrProtocol *>(protocol);
     const int command = hecr->commandReceived();
     const bool mainBoard = hecr->option() == poMainBoard;
     if (hecr->option() == poOpBox && command == kCommandWeightReport)
         handleWeightReport(data, n);
+    // A status answer nobody asked for is a report too.
     if ((mainBoard && command == kCommandStatusReport) ||
         (command == kCommandStatusQuery && fAwaitedCommand != kCommandStatusQuery))
         handleStatusReport(data, n);
+}
+
+void CommParser::completeRequest(const unsigned char *data, int n)
+{
+    publishResult(data, n);
+    releaseCaller();
 }
 
 void CommParser::handleWeightReport(const unsigned char *data, int n)
@@ -679,7 +671,7 @@ int CommParser::sendCmdData(unsigned short cmd, const unsigned char *data, int l
     return request(data, len, cmd);
 }
 
-int CommParser::request(const unsigned char *frame, int len, int awaited)
+int CommParser::request(const unsigned char *frame, int len, int awaited, int longestAnswer)
 {
     if (!lineOpen()) {
         gLastErrorNo = kErrorLineClosed;
@@ -694,20 +686,37 @@ int CommParser::request(const unsigned char *frame, int len, int awaited)
     fClearReceive = true;
     clearResult();
 
+    // Each try waits the time-out (in whole 5 ms checks) on top of the time the request and
+    // its longest answer take on the wire, so that a slow line can still carry them.
+    const int tryMs = std::max(0, static_cast<int>(fTimeout)) / kAnswerPollMs * kAnswerPollMs +
+                      fDevice->wireTimeMs(len + std::max(0, longestAnswer));
     // A retry count below 1 still sends the request once.
     const int tries = std::max(1, static_cast<int>(fRetryCount));
     bool written = false;
     for (int attempt = 0; attempt < tries; ++attempt) {
+        const std::chrono::steady_clock::time_point deadline =
+            std::chrono::steady_clock::now() + std::chrono::milliseconds(tryMs);
         // Set before the frame goes out: a quick module may answer before the write call
         // has even returned.
         fAwaitedCommand = awaited;
         fRetPara = 0;
         fDeviceError = 0;
-        if (sendData(frame, len) < 1)
+        const int sent = sendData(frame, len);
+        if (sent > 0 && sent < len) {
+            // Part of the frame is out: the module may still be reading it, and a second
+            // copy would be taken for the rest of the first.
+            written = false;
+            break;
+        }
+        if (sent < 1)
             continue;
         written = true;
-        if (waitForAnswer()) {
+        if (waitForAnswer(deadline)) {
             fAwaitedCommand = 0;
+            if (fClosed.load(std::memory_order_relaxed)) {
+                gLastErrorNo = kErrorLineClosed;
+                return kErrorLineClosed;
+            }
             const int deviceError = fDeviceError;
             return deviceError != 0 ? -deviceError : resultLength();
         }
@@ -717,23 +726,22 @@ int CommParser::request(const unsigned char *frame, int len, int awaited)
     return gLastErrorNo;
 }
 
-bool CommParser::waitForAnswer()
+bool CommParser::waitForAnswer(std::chrono::steady_clock::time_point deadline)
 {
-    // The time-out counts whole 5 ms checks; under one check's length the answer is looked
-    // for once. The deadline is on the monotonic clock, so a clock change cannot stretch it.
-    const int checks = std::max(0, static_cast<int>(fTimeout)) / kAnswerPollMs;
-    if (checks == 0)
-        return !fBusy.load(std::memory_order_acquire);
-    struct timespec deadline;
-    clock_gettime(CLOCK_MONOTONIC, &deadline);
-    const long long waitNs = static_cast<long long>(checks) * kAnswerPollMs * 1000000LL;
-    const long long endNs = deadline.tv_nsec + waitNs;
-    deadline.tv_sec += static_cast<time_t>(endNs / 1000000000LL);
-    deadline.tv_nsec = static_cast<long>(endNs % 1000000000LL);
+    // The condition variable waits on the monotonic clock, the deadline's clock as well.
+    const long long leftNs =
+        std::max<long long>(0, std::chrono::duration_cast<std::chrono::nanoseconds>(
+                                   deadline - std::chrono::steady_clock::now())
+                                   .count());
+    struct timespec until;
+    clock_gettime(CLOCK_MONOTONIC, &until);
+    const long long endNs = until.tv_nsec + leftNs;
+    until.tv_sec += static_cast<time_t>(endNs / 1000000000LL);
+    until.tv_nsec = static_cast<long>(endNs % 1000000000LL);
 
     pthread_mutex_lock(&fAnswerMutex);
     while (fBusy.load(std::memory_order_acquire)) {
-        if (pthread_cond_timedwait(&fAnswerCondition, &fAnswerMutex, &deadline) == ETIMEDOUT)
+        if (pthread_cond_timedwait(&fAnswerCondition, &fAnswerMutex, &until) == ETIMEDOUT)
             break;
     }
     const bool answered = !fBusy.load(std::memory_order_acquire);

@@ -31,6 +31,8 @@
 
 namespace DAZOV_TSXLIB {
 
+class HecrProtocol;
+
 // Request failures (negated module error numbers come on top).
 constexpr int kErrorLineClosed = -2;
 constexpr int kErrorNotWritten = -3;
@@ -107,7 +109,7 @@ public:
 
     // Starts the reader thread (stopping one left from before); -1 when it cannot start.
     int start() override;
-    // Stops and joins the reader thread.
+    // Stops and joins the reader thread; a request still waiting fails with -2.
     int close() override;
     // Makes the reader look at the line again: after the line was closed under it (the
     // device's abort), so that it never polls or reads that descriptor again.
@@ -116,8 +118,10 @@ public:
     // negative error number (also left in gLastErrorNo, except a module error response,
     // which the reader reported as its positive number).
     int sendCmdData(unsigned short cmd, const unsigned char *data, int len) override;
-    // The request cycle with any awaited value (a Pecr request awaits its mode).
-    int request(const unsigned char *frame, int len, int awaited);
+    // The request cycle with any awaited value (a Pecr request awaits its mode). Each try
+    // waits the time-out plus the wire time of the frame and of longestAnswer bytes. A
+    // frame only partly written is not sent again: the request fails with -3.
+    int request(const unsigned char *frame, int len, int awaited, int longestAnswer = kBufferSize);
     void msleep(int ms) override;
     int initLock() override;
     int lock() override;
@@ -163,11 +167,12 @@ private:
     void settleBurst();
     void keepFramePrefix();
     void emptyReceiveBuffer();
-    bool waitForAnswer();
-    // The frame's part in the pending request; true when it ended the caller's wait.
+    bool waitForAnswer(std::chrono::steady_clock::time_point deadline);
+    // True when the frame completed the waiting request.
     bool handleHecrFrame(Protocol *protocol, const unsigned char *data, int n);
-    // Weight and status reports in the frame go to the callbacks.
-    void handleReport(const Protocol *protocol, const unsigned char *data, int n);
+    void handleReport(const HecrProtocol *hecr, const unsigned char *data, int n);
+    // Stores the answer, then lets the caller go.
+    void completeRequest(const unsigned char *data, int n);
     void handleWeightReport(const unsigned char *data, int n);
     void handleStatusReport(const unsigned char *data, int n);
     void endRequest();
@@ -196,6 +201,8 @@ private:
     unsigned char fFrameData[kBufferSize] = {};
     // Set by a starting request; the reader empties the receive buffer before its next read.
     std::atomic<bool> fClearReceive{false};
+    // Set by close(), cleared by start(): a request released by close() failed.
+    std::atomic<bool> fClosed{false};
 
     // The reader's wait: the wake-up pipe (read end, write end), whether the line is still
     // worth watching (a hang-up or error is not polled again until the next start), and

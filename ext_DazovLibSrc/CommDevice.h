@@ -11,6 +11,9 @@
 
 namespace DAZOV_TSXLIB {
 
+// openDev's answer when another program holds the line: nothing was sent or changed on it.
+constexpr int kErrorLineInUse = -8;
+
 enum CommunicationMode : int
 {
     cmSerialPort = 1, // the only kind the library creates and opens
@@ -25,7 +28,8 @@ public:
     CommDevice(const CommDevice &) = delete;
     CommDevice &operator=(const CommDevice &) = delete;
 
-    // 0 on success, -1 on failure.
+    // 0 on success, kErrorLineInUse when another program holds the line, -1 on other
+    // failures.
     virtual int openDev() { return -1; }
     // Not supported by any device of the library.
     virtual int setParam(const char *param);
@@ -38,9 +42,18 @@ public:
     CommunicationMode mode() const { return fMode; }
     bool isOpen() const { return fOpen; }
 
+    // The line's speed in bits per second; 0 when unknown (then bytes take no wire time).
+    virtual int lineSpeed() const { return 0; }
+    // Milliseconds the bytes take on the line at its speed (10 bits a byte), rounded up.
+    int wireTimeMs(int bytes) const;
+    // How long a write may wait for the line on top of its own wire time.
+    void setWriteTimeout(int ms) { fWriteTimeout = ms; }
+    int writeTimeout() const { return fWriteTimeout; }
+
 protected:
     CommunicationMode fMode;
     std::atomic<bool> fOpen{false};
+    std::atomic<int> fWriteTimeout{1000};
 };
 
 } // namespace DAZOV_TSXLIB

@@ -69,10 +69,15 @@ int HecrCommParser::sendCmdData(ProtocolOption option, unsigned short command,
         protocol.setExtraByte(static_cast<unsigned char>(extraByte));
         frameLength = std::max(0, protocol.packData(data, length, frame));
     }
+    // The longest answer waited for: what the caller takes, and never less than a common
+    // answer, so that a slow line is given its time.
+    const int longestAnswer =
+        std::min(static_cast<int>(AbstractCommParser::kBufferSize),
+                 HecrProtocol::frameLength(std::max(answerSize, HecrProtocol::kDataCopyLength)));
     int result = kErrorLineClosed;
     if (fParser)
-        result =
-            takeAnswer(fParser, fParser->request(frame, frameLength, command), answer, answerSize);
+        result = takeAnswer(fParser, fParser->request(frame, frameLength, command, longestAnswer),
+                            answer, answerSize);
     if (result >= 0)
         return result;
     ReportError(result, "Error response: %d. Command: %04X", result, command);
@@ -96,8 +101,9 @@ int PecrCommParser::sendCmdData(CommunicationControlMode mode, unsigned char com
     const int frameLength = std::max(0, protocol.packData(payload, sizeof payload, frame));
     int result = kErrorLineClosed;
     if (fParser)
-        result =
-            takeAnswer(fParser, fParser->request(frame, frameLength, mode), answer, answerSize);
+        result = takeAnswer(fParser,
+                            fParser->request(frame, frameLength, mode, PecrProtocol::kFrameLength),
+                            answer, answerSize);
     if (result >= 0)
         return result;
     gLastErrorNo = result;

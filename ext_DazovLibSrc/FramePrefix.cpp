@@ -91,8 +91,7 @@ bool ContinuesFrame(const unsigned char *buf, int keptLen, int len, int capacity
 
 int LoneAcknowledgementAt(const unsigned char *buf, int len)
 {
-    // Any length a Hecr header can announce: only whole frames are passed over, and the
-    // frame after the acknowledgement need not have come in full.
+    // Any length a Hecr header can announce: only whole frames are passed over.
     const int anyLength = HecrProtocol::frameLength(0xFFFF);
     int i = 0;
     while (buf && i < len) {
@@ -115,7 +114,9 @@ int LoneAcknowledgementAt(const unsigned char *buf, int len)
                 FrameStateAt(buf + i + 1, len - i - 1, anyLength) == FrameState::Complete;
             return last || beforeHecr ? i : -1;
         }
-        ++i;
+        // Junk: bytes that start no frame. An acknowledgement after them is no answer, as
+        // it is not when it follows junk on its own.
+        return -1;
     }
     return -1;
 }

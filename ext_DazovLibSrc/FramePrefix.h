@@ -36,8 +36,8 @@ bool ContinuesFrame(const unsigned char *buf, int keptLen, int len, int capacity
 // The offset of a Pecr acknowledgement that came in one burst with Hecr frames (reports
 // the module sends by itself), before or after them: the first Pecr start byte outside
 // the whole Hecr frames of the len bytes, when it ends them or a whole Hecr frame follows
-// it. -1 when there is none. A start byte followed by anything else may
-// begin a Pecr frame and is no acknowledgement.
+// it. -1 when there is none, or when junk (bytes that start no frame) comes before it. A
+// start byte followed by anything else may begin a Pecr frame and is no acknowledgement.
 int LoneAcknowledgementAt(const unsigned char *buf, int len);
 
 } // namespace DAZOV_TSXLIB

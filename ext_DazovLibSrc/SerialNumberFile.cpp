@@ -3,8 +3,11 @@
 #include "BoardPath.h"
 
 #include <cerrno>
+#include <climits>
 #include <cstdio>
+#include <cstdlib>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace DAZOV_TSXLIB {
@@ -28,25 +31,85 @@ std::string ReadSerialNumberFile(const std::string &path)
     return line;
 }
 
-bool WriteSerialNumberFile(const std::string &path, const std::string &serialNumber)
+namespace {
+
+// Links followed before the path is taken as the file itself.
+constexpr int kMaxLinkHops = 40;
+
+// Where a write through the path lands: symbolic links followed (also a dangling one) to
+// the file they name, so that the link itself stays.
+std::string linkTarget(const std::string &path)
 {
-    // Truncated and written in place: open() follows a symbolic link to its target, as the
-    // shell's redirection did.
-    const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (fd < 0)
-        return false;
-    const std::string content = serialNumber + "\n";
+    std::string target = path;
+    for (int hops = 0; hops < kMaxLinkHops; ++hops) {
+        char buffer[PATH_MAX];
+        const ssize_t length = readlink(target.c_str(), buffer, sizeof buffer - 1);
+        if (length < 0)
+            break;
+        const std::string next(buffer, static_cast<size_t>(length));
+        const size_t slash = target.rfind('/');
+        target = next.front() == '/' || slash == std::string::npos
+                     ? next
+                     : target.substr(0, slash + 1) + next;
+    }
+    return target;
+}
+
+std::string folderOf(const std::string &path)
+{
+    const size_t slash = path.rfind('/');
+    if (slash == std::string::npos)
+        return ".";
+    return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+bool writeAll(int fd, const std::string &content)
+{
     size_t written = 0;
     while (written < content.size()) {
         const ssize_t result = write(fd, content.data() + written, content.size() - written);
         if (result < 0 && errno == EINTR)
             continue;
         if (result <= 0)
-            break;
+            return false;
         written += static_cast<size_t>(result);
     }
+    return true;
+}
+
+// The rename is made durable by syncing the folder that holds the name.
+bool syncFolder(const std::string &folder)
+{
+    const int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    const bool synced = fsync(fd) == 0;
+    close(fd);
+    return synced;
+}
+
+} // namespace
+
+bool WriteSerialNumberFile(const std::string &path, const std::string &serialNumber)
+{
+    // Technicians power the board off right after a write: the new content goes to a file
+    // beside the target and replaces it by rename, so a reader or a power cut sees the old
+    // number or the new one, never an empty file.
+    const std::string target = linkTarget(path);
+    std::string temporary = target + ".XXXXXX";
+    const int fd = mkostemp(&temporary[0], O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    struct stat existing;
+    const mode_t mode = stat(target.c_str(), &existing) == 0 ? (existing.st_mode & 07777) : 0644;
+    const bool written =
+        fchmod(fd, mode) == 0 && writeAll(fd, serialNumber + "\n") && fsync(fd) == 0;
     const bool closed = close(fd) == 0;
-    return closed && written == content.size();
+    if (!written || !closed || rename(temporary.c_str(), target.c_str()) != 0) {
+        unlink(temporary.c_str());
+        return false;
+    }
+    return syncFolder(folderOf(target));
 }
 
 } // namespace DAZOV_TSXLIB

@@ -2,9 +2,9 @@
 #define SERIALNUMBERFILE_H
 
 // The board's copy of the module's serial number, "/etc/macno": one line, the 13-character
-// number. Other programs of the board read it and may watch it, and it may be a symbolic
-// link, so it is rewritten in place through the link. The number comes from the module
-// and is written as bytes, never handed to a shell.
+// number. Other programs of the board read it, and it may be a symbolic link: the file the
+// link names is replaced whole and atomically, the link stays. The number comes from the
+// module and is written as bytes, never handed to a shell.
 
 #include <string>
 
@@ -19,8 +19,9 @@ std::string SerialNumberFilePath();
 // read.
 std::string ReadSerialNumberFile(const std::string &path);
 
-// Replaces the file's content with the number and a line end; true when all of it was
-// written.
+// Replaces the file (the target of a link) with one holding the number and a line end,
+// through a synced temporary file beside it and a rename; true when the new file is in
+// place and synced.
 bool WriteSerialNumberFile(const std::string &path, const std::string &serialNumber);
 
 } // namespace DAZOV_TSXLIB

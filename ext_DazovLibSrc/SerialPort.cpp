@@ -2,9 +2,14 @@
 
 #include "BoardPath.h"
 
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/file.h>
+#include <sys/ioctl.h>
 #include <unistd.h>
 
 namespace DAZOV_TSXLIB {
@@ -33,10 +38,12 @@ void sleepOneMs()
 
 void makeRaw(struct termios &settings)
 {
-    // BRKINT stays as found. IGNCR is cleared as well: a line left with it set would drop
-    // every 0x0D byte of the binary frames.
-    settings.c_iflag &= ~static_cast<tcflag_t>(IGNBRK | IGNPAR | PARMRK | INPCK | ISTRIP | INLCR |
+    // IGNCR is cleared as well: a line left with it set would drop every 0x0D byte of the
+    // binary frames. A break (the module's power glitch) is ignored: with BRKINT the
+    // terminal would flush the bytes already received.
+    settings.c_iflag &= ~static_cast<tcflag_t>(BRKINT | IGNPAR | PARMRK | INPCK | ISTRIP | INLCR |
                                                IGNCR | ICRNL | IXON | IXANY | IXOFF);
+    settings.c_iflag |= IGNBRK;
     settings.c_oflag &= ~static_cast<tcflag_t>(OPOST);
     settings.c_cflag &= ~static_cast<tcflag_t>(CRTSCTS);
     settings.c_cflag |= CLOCAL | CREAD;
@@ -66,6 +73,7 @@ void SerialPort::restoreAndClose(int &closeResult)
 {
     const int fd = fFd;
     tcsetattr(fd, TCSANOW, &fSavedSettings);
+    releaseLine(fd);
     closeResult = close(fd);
     fFd = 0;
     fOpen = false;
@@ -80,6 +88,24 @@ int SerialPort::closeDev()
     int result = 0;
     restoreAndClose(result);
     return result;
+}
+
+int SerialPort::claimLine(int fd)
+{
+    // The lock keeps a second program (or a second copy of this one) from opening the line
+    // while it is ours; TIOCEXCL refuses even the open() of programs that do not lock.
+    if (flock(fd, LOCK_EX | LOCK_NB) != 0)
+        return errno == EWOULDBLOCK ? kErrorLineInUse : -1;
+    ioctl(fd, TIOCEXCL);
+    return 0;
+}
+
+void SerialPort::releaseLine(int fd)
+{
+    // The exclusive flag belongs to the terminal, not to this descriptor: left set it would
+    // shut out the next program for as long as any other descriptor keeps the line open.
+    ioctl(fd, TIOCNXCL);
+    flock(fd, LOCK_UN);
 }
 
 int SerialPort::failOpen()
@@ -99,15 +125,23 @@ int SerialPort::openDev()
     fReadMode = 0;
 
     // O_NOCTTY: a session leader must not take the module's line as its controlling
-    // terminal (a hang-up would then signal the process).
-    const int fd = open(BoardPath(fDevName).c_str(), O_RDWR | O_NONBLOCK | O_NOCTTY);
+    // terminal (a hang-up would then signal the process). O_CLOEXEC: programs this process
+    // starts must not inherit the module's line.
+    const int fd = open(BoardPath(fDevName).c_str(), O_RDWR | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (fd < 1) {
+        const int openError = errno;
         if (fd == 0)
             close(fd);
-        return -1;
+        return openError == EBUSY ? kErrorLineInUse : -1;
+    }
+    const int claimed = claimLine(fd);
+    if (claimed != 0) {
+        close(fd);
+        return claimed;
     }
     fFd = fd;
     if (tcgetattr(fd, &fSavedSettings) != 0) {
+        releaseLine(fd);
         close(fd);
         fFd = 0;
         return -1;
@@ -118,7 +152,21 @@ int SerialPort::openDev()
 
     if (applySpeed() != 0 || applyFraming() != 0)
         return failOpen();
+    fLineSpeed = currentSpeed();
     fOpen = true;
+    return 0;
+}
+
+int SerialPort::currentSpeed() const
+{
+    struct termios settings;
+    if (tcgetattr(fFd, &settings) != 0)
+        return 0;
+    const speed_t speed = cfgetospeed(&settings);
+    for (const SpeedRow &row : kSpeedTable) {
+        if (row.speed == speed)
+            return row.rate;
+    }
     return 0;
 }
 
@@ -136,7 +184,9 @@ int SerialPort::changeSpeed(int baudRate)
     fBaudRate = baudRate;
     if (!isOpen())
         return -1;
-    return applySpeed();
+    const int result = applySpeed();
+    fLineSpeed = currentSpeed();
+    return result;
 }
 
 int SerialPort::applySpeed()
@@ -226,17 +276,46 @@ int SerialPort::writeData(const unsigned char *buf, int len)
     const int fd = fFd;
     if (fd < 1 || len == 0 || !buf || len < 0)
         return -1;
+    // A full output queue (EAGAIN on the non-blocking descriptor) is waited out up to the
+    // time-out plus the bytes' own time on the wire; only then the count so far is returned.
+    using Clock = std::chrono::steady_clock;
+    const Clock::time_point deadline =
+        Clock::now() + std::chrono::milliseconds(std::max(0, writeTimeout()) + wireTimeMs(len));
     int sent = 0;
     while (sent < len) {
         const ssize_t result = write(fd, buf + sent, static_cast<size_t>(len - sent));
-        if (result <= 0) {
-            tcdrain(fd);
-            return result < 0 ? static_cast<int>(result) : sent;
+        if (result > 0) {
+            sent += static_cast<int>(result);
+            continue;
         }
-        sent += static_cast<int>(result);
+        if (result < 0 && errno == EINTR)
+            continue;
+        if (result < 0 && (errno == EAGAIN || errno == EWOULDBLOCK) && waitWritable(fd, deadline))
+            continue;
+        tcdrain(fd);
+        return result < 0 && sent == 0 ? static_cast<int>(result) : sent;
     }
     tcdrain(fd);
     return sent;
+}
+
+bool SerialPort::waitWritable(int fd, std::chrono::steady_clock::time_point deadline)
+{
+    using namespace std::chrono;
+    for (;;) {
+        // Rounded up: poll must not wake just short of the deadline and give up early.
+        const long long leftUs =
+            duration_cast<microseconds>(deadline - steady_clock::now()).count();
+        if (leftUs <= 0)
+            return false;
+        const long long left = (leftUs + 999) / 1000;
+        struct pollfd watch = {fd, POLLOUT, 0};
+        const int ready = poll(&watch, 1, static_cast<int>(std::min(left, 1000LL)));
+        if (ready > 0)
+            return (watch.revents & POLLOUT) != 0;
+        if (ready < 0 && errno != EINTR)
+            return false;
+    }
 }
 
 } // namespace DAZOV_TSXLIB

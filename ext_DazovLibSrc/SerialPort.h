@@ -3,10 +3,13 @@
 
 // A tty in raw 8N1 mode at one of the speeds of the table below, read with a short poll
 // and written with a drain. The settings the line had before the open come back at close.
+// While open the line is ours alone: an exclusive flock() and the terminal's TIOCEXCL keep
+// other programs off it, and children of this process do not inherit it.
 
 #include "CommDevice.h"
 
 #include <atomic>
+#include <chrono>
 #include <string>
 #include <termios.h>
 
@@ -19,7 +22,8 @@ public:
     ~SerialPort() override;
 
     // Closes first when open. The name is opened with Q6_SYSROOT in front when that is set.
-    // A speed not in the table leaves the line's speed as it was.
+    // A speed not in the table leaves the line's speed as it was. kErrorLineInUse, with
+    // nothing sent and the line's settings untouched, when another program holds the line.
     int openDev() override;
     // timeout 0: one plain read. Polled mode (the mode of an opened port): timeout counts
     // tries of 1 ms, spent only while nothing comes; an empty line returns 0 at once since
@@ -27,7 +31,8 @@ public:
     // -1 when not open.
     int readData(unsigned char *buf, int len, int timeout) override;
     // Writes all bytes and drains. -1 when not open or len is 0; a failed write returns its
-    // negative result, a write that stalls the count so far.
+    // negative result (or the count so far once bytes went out). A full output queue is
+    // waited for up to writeTimeout() plus the bytes' wire time; then the count so far.
     int writeData(const unsigned char *buf, int len) override;
     // Restores the saved settings and closes; the result of close, or the descriptor value
     // when nothing was open.
@@ -49,10 +54,16 @@ public:
     unsigned char readMode() const { return fReadMode; }
     // -1 before the first open, 0 after a close.
     int handle() const { return fFd; }
+    // The speed the open line runs at when it is one of the table's, else 0.
+    int lineSpeed() const override { return fLineSpeed; }
 
 private:
     int applySpeed();
     int applyFraming();
+    int claimLine(int fd);
+    static void releaseLine(int fd);
+    int currentSpeed() const;
+    static bool waitWritable(int fd, std::chrono::steady_clock::time_point deadline);
     int failOpen();
     int readPolled(unsigned char *buf, int len, int tries);
     int readSelect(unsigned char *buf, int len, int timeoutMs);
@@ -63,6 +74,7 @@ private:
     // Atomic: the reader reads the speed for its quiet gap while the line is open.
     std::atomic<int> fBaudRate{115200};
     unsigned char fReadMode = 0;
+    std::atomic<int> fLineSpeed{0};
     struct termios fSavedSettings = {};
 };
 

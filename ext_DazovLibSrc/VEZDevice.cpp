@@ -166,18 +166,27 @@ int VEZDevice::open()
 
     fPort->setDevName(fCommName);
     fPort->setBaudRate(fBaudRate);
-    if (fPort->openDev() != 0)
+    const int opened = fPort->openDev();
+    if (opened != 0) {
+        if (opened == kErrorLineInUse)
+            gLastErrorNo = kErrorLineInUse;
         return 0;
+    }
+    // From here a failed open closes what it opened: a reader thread left behind would take
+    // the bytes meant for the line's next user.
     if (fParser->start() != 0) {
         ConsolePrint("CommParser error: Creat read thread failed!\n");
+        closeLine();
         return 0;
     }
     fParser->setRetryCount(fRetryCount);
-    fParser->setTimeout(fTimeout);
+    SetTimeout(fTimeout);
 
     SetFrequency(0);
-    if (!handshake())
+    if (!handshake()) {
+        closeLine();
         return 0;
+    }
     readDeviceInfo();
     fEpsonPassthrough =
         std::strtod(fInfo->FirmwareVersion().c_str(), nullptr) > kEpsonPassthroughAbove;
@@ -235,6 +244,7 @@ void VEZDevice::SetTimeout(int ms)
 {
     fTimeout = ms;
     fParser->setTimeout(ms);
+    fPort->setWriteTimeout(ms);
 }
 
 void VEZDevice::SetRetryCount(int count)

@@ -11,6 +11,7 @@
 // Functions that report success return true when the module answered; on false the reason
 // is in GetLastError(): -2 line not open, -3 request not written, -6 another request
 // waiting, -7 no answer in time, -N the module's error response N, 4098/4099 frame faults.
+// A failed Open() leaves -8 when another program holds the line (nothing was sent on it).
 // Out-parameters may be null; the call still goes to the module.
 
 #include "DazovRecords.h"
@@ -29,7 +30,9 @@ void SetCommName(const char *name);
 std::string CommName();
 void SetBaudRate(int baudRate);
 int BaudRate();
+// Open() takes the line for this process alone; a failed Open() leaves it closed.
 bool Open();
+// Gives the line its saved settings back and frees it; a request still waiting fails (-2).
 void Close();
 void Abort();
 bool Active();

@@ -79,6 +79,7 @@ const ErrorText kErrorTexts[] = {
     {-3, QT_TRANSLATE_NOOP("VEzDriver", "COM port data send failed!")},
     {-2, QT_TRANSLATE_NOOP("VEzDriver", "COM device is not ready!")},
     {-7, QT_TRANSLATE_NOOP("VEzDriver", "Answer command timeout!")},
+    {-8, QT_TRANSLATE_NOOP("VEzDriver", "Line in use by another program")},
     {0, QT_TRANSLATE_NOOP("VEzDriver", "No error.")},
     {-1, QT_TRANSLATE_NOOP("VEzDriver", "Error code not found.")},
 };

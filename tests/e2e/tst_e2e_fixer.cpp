@@ -10,6 +10,8 @@
 #include <QtTest>
 
 #include <csignal>
+#include <fcntl.h>
+#include <termios.h>
 #include <unistd.h>
 
 namespace {
@@ -198,6 +200,25 @@ bool waitForStoredWrite(const SimHarness::SimRun &sim, const QString &stateFile)
     return true;
 }
 
+// The line's settings as the module's end sees them, through the simulator's link.
+bool lineSettings(const SimHarness::SimRun &sim, termios &settings)
+{
+    const int fd = ::open(QFile::encodeName(sim.linkPath()).constData(),
+                          O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    const bool read = tcgetattr(fd, &settings) == 0;
+    ::close(fd);
+    return read;
+}
+
+bool sameSettings(const termios &a, const termios &b)
+{
+    return a.c_iflag == b.c_iflag && a.c_oflag == b.c_oflag && a.c_cflag == b.c_cflag &&
+           a.c_lflag == b.c_lflag && memcmp(a.c_cc, b.c_cc, sizeof a.c_cc) == 0 &&
+           cfgetospeed(&a) == cfgetospeed(&b) && cfgetispeed(&a) == cfgetispeed(&b);
+}
+
 } // namespace
 
 Q_DECLARE_METATYPE(Progress)
@@ -220,6 +241,10 @@ private slots:
     void readWithSerialSendsNothing();
     void jsonReport_data();
     void jsonReport();
+    void lineSettingsComeBack_data();
+    void lineSettingsComeBack();
+    void provisionsOverSlowLine_data();
+    void provisionsOverSlowLine();
 };
 
 void TestE2EFixer::provisionsModule()
@@ -299,8 +324,9 @@ void TestE2EFixer::faultMatrix_data()
 
     QTest::newRow("no fault") << QStringList() << false << provisioned << kWritten << 0 << n << n
                               << 1;
+    // The open fails, so the library never sends the number.
     QTest::newRow("silent") << QStringList{"--silent"} << false << Progress() << kRefused << 1 << o
-                            << o << 1;
+                            << o << 0;
     QTest::newRow("write refused") << QStringList{"--error", "0x5020:22"} << false
                                    << answeredProgress(o, false, o) << kRefused << 1 << o << o << 1;
     // The written number's answer carries no data, hence no CRC to damage: only the
@@ -579,6 +605,54 @@ void TestE2EFixer::jsonReport()
         QCOMPARE(object.value("readBack").toString(), consoleText(lines, "New serial number:"));
         QCOMPARE(object.value("verdict").toString(), lastLine);
     }
+}
+
+void TestE2EFixer::lineSettingsComeBack_data()
+{
+    QTest::addColumn<QStringList>("simArguments");
+    QTest::addColumn<QString>("serialNumber");
+    QTest::addColumn<int>("exitCode");
+    QTest::newRow("provisioned") << QStringList() << "ABCDE12345678" << 0;
+    QTest::newRow("silent module") << QStringList{"--silent"} << "ABCDE12345678" << 1;
+    QTest::newRow("number refused") << QStringList{"--error", "0x5020:22"} << "ABCDE12345678" << 1;
+    QTest::newRow("invalid number") << QStringList() << "ABCDE1234567X" << 2;
+}
+
+void TestE2EFixer::lineSettingsComeBack()
+{
+    QFETCH(QStringList, simArguments);
+    QFETCH(QString, serialNumber);
+    SimHarness::SimRun sim;
+    QVERIFY2(sim.start(simArguments), qPrintable(sim.error()));
+    termios before = {};
+    QVERIFY(lineSettings(sim, before));
+    const Run run = runFixer({serialNumber}, sim.root());
+    QTEST(run.exitCode, "exitCode");
+    termios after = {};
+    QVERIFY(lineSettings(sim, after));
+    QVERIFY(sameSettings(before, after));
+}
+
+void TestE2EFixer::provisionsOverSlowLine_data()
+{
+    QTest::addColumn<QString>("baudRate");
+    QTest::newRow("4800") << "4800";
+    QTest::newRow("9600") << "9600";
+}
+
+void TestE2EFixer::provisionsOverSlowLine()
+{
+    QFETCH(QString, baudRate);
+    SimHarness::SimRun sim;
+    QVERIFY2(sim.start({"--pace", "--baud", baudRate, "--serial", "OLDSN00000001"}),
+             qPrintable(sim.error()));
+    QElapsedTimer timer;
+    timer.start();
+    const Run run =
+        runFixer({QStringLiteral("--baud"), baudRate, QStringLiteral("ABCDE12345678")}, sim.root());
+    qInfo("provisioning at %s baud took %lld ms", qPrintable(baudRate), timer.elapsed());
+    QVERIFY2(run.exitCode == 0, run.err.constData());
+    QVERIFY(consoleLines(run).contains("New serial number: \"ABCDE12345678\""));
 }
 
 QTEST_GUILESS_MAIN(TestE2EFixer)

@@ -250,6 +250,7 @@ private slots:
     void hecrAnswers();
     void pecrAnswers_data();
     void pecrAnswers();
+    void answerStaysUntilTaken();
     void secondRequestWhileOneWaitsIsRefused();
     void timeOutPair_data();
     void timeOutPair();
@@ -426,34 +427,45 @@ void tst_CommParser::pecrAnswers_data()
 {
     QTest::addColumn<Script>("script");
     QTest::addColumn<int>("result");
+    QTest::addColumn<int>("lastError");
 
     const QByteArray answer = pecrFrame(0x0E, QByteArray("VE515", 5));
-    QTest::newRow("acknowledgement") << Script{{0, QByteArray(1, '\x02')}} << 0;
-    QTest::newRow("answer") << Script{{0, answer}} << PecrProtocol::kPayloadLength;
-    QTest::newRow("answer in two bursts")
-        << Script{{0, answer.left(150)}, {150, answer.mid(150)}} << PecrProtocol::kPayloadLength;
+    const QByteArray ack(1, '\x02');
+    const QByteArray status = hecrFrame(0x5008, QByteArray::fromHex("1003000000000000"));
+    QTest::newRow("acknowledgement") << Script{{0, ack}} << 0 << 0;
+    QTest::newRow("answer") << Script{{0, answer}} << PecrProtocol::kPayloadLength << 0;
+    QTest::newRow("answer in two bursts") << Script{{0, answer.left(150)}, {150, answer.mid(150)}}
+                                          << PecrProtocol::kPayloadLength << 0;
     // A kept Hecr start does not swallow a lone acknowledgement.
     QTest::newRow("acknowledgement after a kept Hecr start")
-        << Script{{0, QByteArray("\xAA\x00\x00", 3)}, {150, QByteArray(1, '\x03')}} << 0;
+        << Script{{0, QByteArray("\xAA\x00\x00", 3)}, {150, QByteArray(1, '\x03')}} << 0 << 0;
     QTest::newRow("acknowledgement after a kept Pecr start")
-        << Script{{0, answer.left(40)}, {150, QByteArray(1, '\x02')}} << 0;
+        << Script{{0, answer.left(40)}, {150, ack}} << 0 << 0;
     // An answer starts with the acknowledgement's byte: a short pause after it is no end.
     QTest::newRow("answer start byte, the rest 3 ms later")
-        << Script{{0, answer.left(1)}, {3, answer.mid(1)}} << PecrProtocol::kPayloadLength;
-    // A status report the module sends on its own may share a burst with the
-    // acknowledgement, on either side of it.
-    const QByteArray status = hecrFrame(0x5008, QByteArray::fromHex("1003000000000000"));
+        << Script{{0, answer.left(1)}, {3, answer.mid(1)}} << PecrProtocol::kPayloadLength << 0;
+    // Reports the module sends on its own may share a burst with the acknowledgement, on
+    // either side of it.
     QTest::newRow("status report and acknowledgement in one burst")
-        << Script{{0, status + QByteArray(1, '\x02')}} << 0;
+        << Script{{0, status + ack}} << 0 << 0;
     QTest::newRow("acknowledgement and status report in one burst")
-        << Script{{0, QByteArray(1, '\x02') + status}} << 0;
+        << Script{{0, ack + status}} << 0 << 0;
+    QTest::newRow("two reports and an acknowledgement in one burst")
+        << Script{{0, status + weightReport(0x01) + QByteArray(1, '\x03')}} << 0 << 0;
+    // Junk is no frame: an acknowledgement after it is not taken.
+    QTest::newRow("junk before the acknowledgement")
+        << Script{{0, QByteArray("\x11\x22", 2) + ack}} << -1 << -7;
+    QTest::newRow("junk between a report and the acknowledgement")
+        << Script{{0, status + QByteArray("\x11", 1) + ack}} << -1 << -7;
 }
 
 void tst_CommParser::pecrAnswers()
 {
     QFETCH(Script, script);
     QFETCH(int, result);
+    QFETCH(int, lastError);
 
+    fParser->setTimeout(lastError == -7 ? 1000 : 5000);
     std::future<Answer> answer = pecrRequest();
     const QByteArray request = fPeer->receive(5000, PecrProtocol::kFrameLength);
     QCOMPARE(request.size(), PecrProtocol::kFrameLength);
@@ -466,11 +478,31 @@ void tst_CommParser::pecrAnswers()
                              .arg(script.back().pauseMs)
                              .arg(longestPauseMs)));
     QCOMPARE(got.result, result);
-    QCOMPARE(gLastErrorNo.load(), 0);
+    QCOMPARE(gLastErrorNo.load(), lastError);
     if (result > 0) {
         QCOMPARE(quint8(got.data.at(0)), quint8(0x0E));
         QCOMPARE(got.data.mid(PecrProtocol::kDataOffset, 5), QByteArray("VE515"));
     }
+}
+
+void tst_CommParser::answerStaysUntilTaken()
+{
+    // The request ends before its caller copies the answer: a report read in between must
+    // leave the answer alone.
+    CommParser *parser = fParser.get();
+    const QByteArray request = hecrFrame(0x5021);
+    std::future<int> pending = std::async(std::launch::async, [parser, request] {
+        return parser->request(reinterpret_cast<const unsigned char *>(request.constData()),
+                               int(request.size()), 0x5021);
+    });
+    QCOMPARE(fPeer->receive(5000, int(request.size())), request);
+    QVERIFY(fPeer->send(hecrFrame(0x5021, kAnswerData)));
+    QCOMPARE(pending.get(), int(kAnswerData.size()));
+    QVERIFY(fPeer->send(weightReport(0x01)));
+    QTRY_COMPARE_WITH_TIMEOUT(gLog.weightCount(), 1, 5000);
+    unsigned char buffer[256] = {};
+    QCOMPARE(parser->getResultData(buffer, sizeof buffer), int(kAnswerData.size()));
+    QCOMPARE(QByteArray(reinterpret_cast<const char *>(buffer), kAnswerData.size()), kAnswerData);
 }
 
 void tst_CommParser::secondRequestWhileOneWaitsIsRefused()

@@ -168,6 +168,8 @@ void tst_FramePrefix::loneAcknowledgement_data()
     QTest::newRow("start of a Pecr frame after a report")
         << status + QByteArray("\x02\x8E\x80", 3) << -1;
     QTest::newRow("two start bytes") << QByteArray("\x02\x02", 2) << -1;
+    QTest::newRow("after junk") << QByteArray("\x11\x22\x02", 3) << -1;
+    QTest::newRow("after a report and junk") << status + '\x11' + '\x02' << -1;
 }
 
 void tst_FramePrefix::loneAcknowledgement()

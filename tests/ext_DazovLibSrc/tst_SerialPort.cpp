@@ -5,9 +5,12 @@
 
 #include <QtTest>
 
+#include <atomic>
 #include <fcntl.h>
 #include <stdlib.h>
+#include <sys/ioctl.h>
 #include <termios.h>
+#include <thread>
 #include <unistd.h>
 
 using namespace DAZOV_TSXLIB;
@@ -35,6 +38,13 @@ public:
             close(fMaster);
     }
     bool isValid() const { return fMaster >= 0 && fSlave >= 0; }
+    int master() const { return fMaster; }
+    // The terminal's exclusive flag, seen through the test's own descriptor.
+    int exclusive() const
+    {
+        int flag = -1;
+        return ioctl(fSlave, TIOCGEXCL, &flag) == 0 ? flag : -1;
+    }
     QByteArray slaveName() const { return fSlaveName; }
 
     termios settings() const
@@ -124,6 +134,10 @@ private slots:
     void readCollectsWhatIsWaiting();
     void waitModeWaitsForBytes();
     void writeReachesTheModule();
+    void lineIsNotInherited();
+    void heldLineRefusesSecondOpen();
+    void fullLineIsWaitedFor_data();
+    void fullLineIsWaitedFor();
 
 private:
     bool openPort(SerialPort &port, int baudRate = 115200);
@@ -173,10 +187,11 @@ void tst_SerialPort::opensRaw8N1()
     QCOMPARE(int(port.readMode()), 0);
 
     const termios raw = fLine->settings();
-    QCOMPARE(raw.c_iflag & tcflag_t(IGNBRK | IGNPAR | PARMRK | INPCK | ISTRIP | INLCR | IGNCR |
+    QCOMPARE(raw.c_iflag & tcflag_t(BRKINT | IGNPAR | PARMRK | INPCK | ISTRIP | INLCR | IGNCR |
                                     ICRNL | IXON | IXANY | IXOFF),
              tcflag_t(0));
-    QCOMPARE(raw.c_iflag & tcflag_t(BRKINT), tcflag_t(BRKINT));
+    // A break must not flush what was received: ignored, never an interrupt.
+    QCOMPARE(raw.c_iflag & tcflag_t(IGNBRK), tcflag_t(IGNBRK));
     QCOMPARE(raw.c_oflag & tcflag_t(OPOST), tcflag_t(0));
     QCOMPARE(raw.c_lflag & tcflag_t(ISIG | ICANON | ECHO | ECHOE | ECHOK | ECHONL), tcflag_t(0));
     QCOMPARE(raw.c_cflag & tcflag_t(CSIZE | CSTOPB | PARENB | CRTSCTS), tcflag_t(CS8));
@@ -364,6 +379,98 @@ void tst_SerialPort::writeReachesTheModule()
     for (int attempt = 0; attempt < 20 && received.size() < frame.size(); ++attempt)
         received += fLine->receive();
     QCOMPARE(received.toHex(), frame.toHex());
+}
+
+void tst_SerialPort::lineIsNotInherited()
+{
+    SerialPort port;
+    QVERIFY(openPort(port));
+    const int flags = fcntl(port.handle(), F_GETFD);
+    QVERIFY(flags >= 0);
+    QCOMPARE(flags & FD_CLOEXEC, FD_CLOEXEC);
+}
+
+void tst_SerialPort::heldLineRefusesSecondOpen()
+{
+    SerialPort holder;
+    QVERIFY(openPort(holder));
+    QCOMPARE(fLine->exclusive(), 1);
+    const termios held = fLine->settings();
+    const int descriptorsBefore = openDescriptorCount();
+
+    SerialPort second;
+    second.setDevName("/dev/ttyS1");
+    second.setBaudRate(9600);
+    QCOMPARE(second.openDev(), kErrorLineInUse);
+    QVERIFY(!second.isOpen());
+    QCOMPARE(openDescriptorCount(), descriptorsBefore);
+    // Refused before touching the line: the holder's settings stay and nothing was sent.
+    QVERIFY(sameSettings(fLine->settings(), held));
+    QVERIFY(fLine->receive().isEmpty());
+
+    QCOMPARE(holder.closeDev(), 0);
+    // The flag lives on the terminal; the close clears it for the next program.
+    QCOMPARE(fLine->exclusive(), 0);
+    QVERIFY(sameSettings(fLine->settings(), fPrevious));
+    QCOMPARE(second.openDev(), 0);
+    QCOMPARE(fLine->exclusive(), 1);
+}
+
+void tst_SerialPort::fullLineIsWaitedFor_data()
+{
+    QTest::addColumn<int>("baudRate");
+    QTest::addColumn<int>("writeTimeoutMs");
+    QTest::addColumn<bool>("moduleReads");
+    // The module takes 1 KiB every 2 ms: the pty's queue fills many times over.
+    QTest::newRow("slow reader") << 115200 << 5000 << true;
+    // Nothing is read: the write gives up once its time-out and wire time have passed.
+    QTest::newRow("no reader") << 2500000 << 100 << false;
+}
+
+void tst_SerialPort::fullLineIsWaitedFor()
+{
+    QFETCH(int, baudRate);
+    QFETCH(int, writeTimeoutMs);
+    QFETCH(bool, moduleReads);
+
+    SerialPort port;
+    QVERIFY(openPort(port, baudRate));
+    port.setWriteTimeout(writeTimeoutMs);
+    QByteArray block(64 * 1024, '\0');
+    for (int i = 0; i < block.size(); ++i)
+        block[i] = char(i * 7);
+
+    std::atomic<bool> stop{false};
+    QByteArray received;
+    std::thread module([&] {
+        char chunk[1024];
+        while (moduleReads && !stop && received.size() < block.size()) {
+            const ssize_t got = read(fLine->master(), chunk, sizeof chunk);
+            if (got > 0)
+                received.append(chunk, int(got));
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+    });
+    QElapsedTimer timer;
+    timer.start();
+    const int written =
+        port.writeData(reinterpret_cast<const unsigned char *>(block.constData()), block.size());
+    const qint64 took = timer.elapsed();
+    qInfo("64 KiB write at %d baud: %d bytes in %lld ms", baudRate, written, took);
+    // The test's reader runs until it has it all; a short write never lets it end alone.
+    if (written != block.size())
+        stop = true;
+    module.join();
+
+    if (moduleReads) {
+        QCOMPARE(written, block.size());
+        QCOMPARE(received.size(), block.size());
+        QVERIFY(received == block);
+    } else {
+        QVERIFY2(written > 0 && written < block.size(), qPrintable(QString::number(written)));
+        QVERIFY2(took >= writeTimeoutMs + port.wireTimeMs(block.size()),
+                 qPrintable(QString::number(took)));
+    }
 }
 
 QTEST_GUILESS_MAIN(tst_SerialPort)

@@ -255,12 +255,10 @@ void tst_VEZDeviceSim::cleanup()
 bool tst_VEZDeviceSim::openWith(const QStringList &arguments)
 {
     fSim.reset(new SimRun);
-    if (!fSim->start(arguments)) {
+    if (!fSim->startAsBoard(arguments)) {
         qWarning("%s", qPrintable(fSim->error()));
         return false;
     }
-    qputenv("Q6_SYSROOT", QFile::encodeName(fSim->root()));
-    QDir(fSim->root()).mkpath(QStringLiteral("etc"));
     return Open() && Active();
 }
 

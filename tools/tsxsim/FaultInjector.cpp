@@ -34,6 +34,26 @@ std::optional<ReportKind> FaultInjector::reportBefore(const Request &request) co
     return std::nullopt;
 }
 
+std::optional<ReportKind> FaultInjector::reportJoined(const Request &request,
+                                                      const OutFrame &answer, bool &before) const
+{
+    before = answer.kind == OutFrame::Kind::Ack;
+    const auto *rule = findRule(before ? fFaults.reportsBeforeAck : fFaults.reportsAfter, request);
+    if (!rule)
+        return std::nullopt;
+    return rule->value;
+}
+
+void FaultInjector::joinReport(Transmission &transmission, const Bytes &report, bool before)
+{
+    if (transmission.bursts.empty())
+        return;
+    Bytes &bytes = transmission.bursts.back().bytes;
+    bytes.insert(before ? bytes.begin() : bytes.end(), report.begin(), report.end());
+    const auto answerLine = transmission.log.end() - 1;
+    transmission.log.insert(before ? answerLine : transmission.log.end(), {"tx", report});
+}
+
 Bytes FaultInjector::garbageBytes(std::size_t count)
 {
     // 0x10..0x6F: no frame start (0x02, 0x03, 0xAA, 0xAB) and no Pecr body byte.

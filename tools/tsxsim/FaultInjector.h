@@ -19,6 +19,12 @@ public:
     bool shouldAnswer(const Request &request);
     std::optional<std::uint16_t> errorFor(const Request &request) const;
     std::optional<ReportKind> reportBefore(const Request &request) const;
+    // The report that shares the answer's write, after it or (for a bare acknowledgement)
+    // before it, and whether it goes before.
+    std::optional<ReportKind> reportJoined(const Request &request, const OutFrame &answer,
+                                           bool &before) const;
+    // Puts the packed report into the answer's last burst, before or after its bytes.
+    static void joinReport(Transmission &transmission, const Bytes &report, bool before);
 
     // The answer's packed bytes as they go on the wire: damaged, preceded by garbage,
     // split into two bursts and held back as the options say.

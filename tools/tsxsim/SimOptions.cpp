@@ -67,6 +67,12 @@ const char *usageText()
            "  --ecrid-ff             EcrId answers fourteen bytes 0xFF\n"
            "  --info-ack-only        device information answered with a bare acknowledgement\n"
            "  --info-silent          device information not answered\n"
+           "  --read-rate N          take the host's bytes at N bytes a second (0: never)\n"
+           "  --report-after [SEL:]weight|status\n"
+           "                         a report in the same write right after the answer\n"
+           "  --report-before-ack [SEL:]weight|status\n"
+           "                         a report in the same write right before a bare\n"
+           "                         acknowledgement\n"
            "  --help                 this text\n";
 }
 
@@ -110,6 +116,9 @@ enum OptionId
     optEcridFF,
     optInfoAckOnly,
     optInfoSilent,
+    optReadRate,
+    optReportAfter,
+    optReportBeforeAck,
     optHelp
 };
 
@@ -149,6 +158,9 @@ const option kOptions[] = {{"link", required_argument, nullptr, optLink},
                            {"ecrid-ff", no_argument, nullptr, optEcridFF},
                            {"info-ack-only", no_argument, nullptr, optInfoAckOnly},
                            {"info-silent", no_argument, nullptr, optInfoSilent},
+                           {"read-rate", required_argument, nullptr, optReadRate},
+                           {"report-after", required_argument, nullptr, optReportAfter},
+                           {"report-before-ack", required_argument, nullptr, optReportBeforeAck},
                            {"help", no_argument, nullptr, optHelp},
                            {nullptr, 0, nullptr, 0}};
 
@@ -299,6 +311,17 @@ private:
         rules.push_back(rule);
         return true;
     }
+    bool selectedReport(const std::string &text, std::vector<FaultRule<ReportKind>> &rules,
+                        const char *what)
+    {
+        FaultRule<ReportKind> rule;
+        std::string kind;
+        if (!splitSelector(text, rule.selector, kind) || (kind != "weight" && kind != "status"))
+            return fail(std::string(what) + " takes [SEL:]weight or [SEL:]status");
+        rule.value = kind == "weight" ? ReportKind::Weight : ReportKind::Status;
+        rules.push_back(rule);
+        return true;
+    }
     bool selectorOnly(const std::string &text, std::vector<FaultRule<bool>> &rules,
                       const char *what)
     {
@@ -339,6 +362,11 @@ bool OptionReader::apply(int id, const std::string &value)
         return true;
     case optPace:
         fOptions.pace = true;
+        return true;
+    case optReadRate:
+        if (!number(value, 4000000, n, "--read-rate"))
+            return false;
+        fOptions.readRate = static_cast<long>(n);
         return true;
     case optId:
         if (!number(value, 0xFFFFFFFFul, n, "--id"))
@@ -442,15 +470,12 @@ bool OptionReader::apply(int id, const std::string &value)
         return selectedNumber(value, 0xFFFF, faults.errors, "--error");
     case optDelay:
         return selectedNumber(value, kMaxMs, faults.delaysMs, "--delay");
-    case optReportBefore: {
-        FaultRule<ReportKind> rule;
-        std::string kind;
-        if (!splitSelector(value, rule.selector, kind) || (kind != "weight" && kind != "status"))
-            return fail("--report-before takes [SEL:]weight or [SEL:]status");
-        rule.value = kind == "weight" ? ReportKind::Weight : ReportKind::Status;
-        faults.reportsBefore.push_back(rule);
-        return true;
-    }
+    case optReportBefore:
+        return selectedReport(value, faults.reportsBefore, "--report-before");
+    case optReportAfter:
+        return selectedReport(value, faults.reportsAfter, "--report-after");
+    case optReportBeforeAck:
+        return selectedReport(value, faults.reportsBeforeAck, "--report-before-ack");
     case optBadCrc:
         return selectorOnly(value, faults.badCrc, "--bad-crc");
     case optBadSum:

@@ -70,6 +70,9 @@ struct FaultOptions
     bool serialAllFF = false;                         // EcrId answers fourteen 0xFF
     bool infoAckOnly = false;                         // device information: a bare acknowledgement
     bool infoSilent = false;                          // device information: no answer
+    // A report in the answer's own write: after the answer, or before a bare acknowledgement.
+    std::vector<FaultRule<ReportKind>> reportsAfter;
+    std::vector<FaultRule<ReportKind>> reportsBeforeAck;
 };
 
 struct SimOptions
@@ -79,6 +82,7 @@ struct SimOptions
     std::string stateFilePath;
     int baudRate = 115200;
     bool pace = false;          // hold sending (and the reading of requests) to the line rate
+    long readRate = -1;         // bytes a second taken from the line; -1: all at once, 0: none
     int labelWaitMs = 0;        // after printing, the label waits this long to be taken
     int upgradeRestartMs = 300; // firmware or weighing-unit update: status report after this
     std::vector<StatusChange> statusChanges;

@@ -89,7 +89,15 @@ void SimServer::answerRequest(const Request &request, TimePoint earliest)
     if (!answer)
         return;
     Bytes packed = FrameCodec::pack(*answer, fModule.state().identifier);
-    fWriter.schedule(fFaults.shape(request, *answer, std::move(packed), earliest));
+    Transmission transmission = fFaults.shape(request, *answer, std::move(packed), earliest);
+    bool before = false;
+    if (const auto kind = fFaults.reportJoined(request, *answer, before)) {
+        const OutFrame report =
+            *kind == ReportKind::Weight ? fModule.weightReport() : fModule.statusReport();
+        FaultInjector::joinReport(transmission,
+                                  FrameCodec::pack(report, fModule.state().identifier), before);
+    }
+    fWriter.schedule(std::move(transmission));
 }
 
 void SimServer::handleItem(const FrameReader::Item &item, TimePoint earliest)
@@ -111,8 +119,14 @@ void SimServer::handleItem(const FrameReader::Item &item, TimePoint earliest)
 void SimServer::readHost(TimePoint now)
 {
     std::uint8_t buffer[4096];
+    // A throttled module takes a tenth of a second's bytes at a time, then waits them out.
+    const bool throttled = fOptions.readRate > 0;
+    const std::size_t take =
+        throttled ? std::clamp<std::size_t>(static_cast<std::size_t>(fOptions.readRate) / 10, 1,
+                                            sizeof(buffer))
+                  : sizeof(buffer);
     for (;;) {
-        const ssize_t n = ::read(fLink.masterFd(), buffer, sizeof(buffer));
+        const ssize_t n = ::read(fLink.masterFd(), buffer, take);
         if (n < 0 && errno == EINTR)
             continue;
         if (n <= 0)
@@ -132,7 +146,16 @@ void SimServer::readHost(TimePoint now)
         fReader.feed(buffer, static_cast<std::size_t>(n), now);
         while (const auto item = fReader.next())
             handleItem(*item, arrived);
+        if (throttled) {
+            fNextHostRead = now + std::chrono::nanoseconds(1000000000LL * n / fOptions.readRate);
+            break;
+        }
     }
+}
+
+bool SimServer::mayReadHost(TimePoint now) const
+{
+    return fOptions.readRate != 0 && now >= fNextHostRead;
 }
 
 void SimServer::onHostChange()
@@ -163,7 +186,10 @@ void SimServer::serviceTimers(TimePoint now)
 std::optional<timespec> SimServer::pollTimeout(TimePoint now) const
 {
     std::optional<TimePoint> next = fWriter.nextWake();
-    for (const auto candidate : {fModule.nextReportTime(), fReader.staleDeadline()}) {
+    std::optional<TimePoint> nextRead;
+    if (fOptions.readRate > 0 && !mayReadHost(now))
+        nextRead = fNextHostRead;
+    for (const auto candidate : {fModule.nextReportTime(), fReader.staleDeadline(), nextRead}) {
         if (candidate && (!next || *candidate < *next))
             next = candidate;
     }
@@ -193,7 +219,8 @@ void SimServer::run()
         fds[signalIndex] = {fSignalFd, POLLIN, 0};
         fds[watchIndex] = {fLink.watchFd(), POLLIN, 0};
         fds[masterIndex] = {fLink.masterFd(),
-                            static_cast<short>(POLLIN | (fWriter.waitingForRoom() ? POLLOUT : 0)),
+                            static_cast<short>((mayReadHost(now) ? POLLIN : 0) |
+                                               (fWriter.waitingForRoom() ? POLLOUT : 0)),
                             0};
         const std::optional<timespec> timeout = pollTimeout(now);
         const int ready = ::ppoll(fds, descriptorCount, timeout ? &*timeout : nullptr, nullptr);

@@ -40,6 +40,8 @@ private:
     void onHostChange();
     // How long to wait for the next timed event; none when nothing is timed.
     std::optional<timespec> pollTimeout(TimePoint now) const;
+    // False while a --read-rate line leaves the host's bytes waiting in the terminal.
+    bool mayReadHost(TimePoint now) const;
 
     SimOptions &fOptions;
     PtyLink fLink;
@@ -51,6 +53,7 @@ private:
     int fSignalFd = -1;
     std::string fReceiveSpeed; // "@9600" while the host's speed differs from ours
     TimePoint fReceiveLineFree{};
+    TimePoint fNextHostRead{}; // --read-rate: when the next bytes may be taken
 };
 
 } // namespace tsxsim

@@ -66,6 +66,14 @@ qint64 SimRun::pid() const
     return fProcess.processId();
 }
 
+bool SimRun::startAsBoard(const QStringList &arguments)
+{
+    if (!start(arguments))
+        return false;
+    qputenv("Q6_SYSROOT", QFile::encodeName(fDir.path()));
+    return QDir(fDir.path()).mkpath(QStringLiteral("etc"));
+}
+
 bool SimRun::start(const QStringList &arguments)
 {
     if (!fDir.isValid() || !QDir(fDir.path()).mkpath(QStringLiteral("dev"))) {

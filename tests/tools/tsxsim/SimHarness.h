@@ -24,6 +24,8 @@ public:
 
     // Starts tsxsim with the extra arguments and waits (bounded) for the printed path.
     bool start(const QStringList &arguments = QStringList());
+    // The same, then makes the tree this process's board (Q6_SYSROOT, with an etc folder).
+    bool startAsBoard(const QStringList &arguments = QStringList());
     QString error() const { return fError; }
     QString root() const { return fDir.path(); }
     QString linkPath() const;

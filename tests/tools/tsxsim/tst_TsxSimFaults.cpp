@@ -21,6 +21,8 @@ private slots:
     void heldBackAnswerPaired();
     void reportBeforeAnswer_data();
     void reportBeforeAnswer();
+    void reportJoinsTheAnswer_data();
+    void reportJoinsTheAnswer();
     void damagedAnswers_data();
     void damagedAnswers();
     void damagedDeviceInformation();
@@ -139,6 +141,54 @@ void TsxSimFaults::reportBeforeAnswer()
     frames = scanHecr(line.readUntil(hasFrame(0x5021), kAnswerTimeoutMs));
     QCOMPARE(frames.size(), 1);
     QCOMPARE(frames.first().command, 0x5021);
+}
+
+void TsxSimFaults::reportJoinsTheAnswer_data()
+{
+    QTest::addColumn<QStringList>("options");
+    QTest::addColumn<QByteArray>("request");
+    QTest::addColumn<QList<int>>("commands"); // the Hecr frames of the one write, in order
+    QTest::addColumn<QByteArray>("rest");     // what follows the last of them
+
+    const QByteArray ack("\x02", 1);
+    QTest::newRow("weight after an answer")
+        << QStringList{"--report-after", "weight"} << hecrRequest(0, 0x5021)
+        << QList<int>{0x5021, 0x8300} << QByteArray();
+    QTest::newRow("only after the selected command")
+        << QStringList{"--report-after", "0x5007:status"} << hecrRequest(0, 0x5021)
+        << QList<int>{0x5021} << QByteArray();
+    QTest::newRow("status after an answer")
+        << QStringList{"--report-after", "0x5021:status"} << hecrRequest(0, 0x5021)
+        << QList<int>{0x5021, 0x5008} << QByteArray();
+    QTest::newRow("weight before a bare acknowledgement")
+        << QStringList{"--report-before-ack", "weight"} << handshakeRequest() << QList<int>{0x8300}
+        << ack;
+    QTest::newRow("an answer with data is no acknowledgement")
+        << QStringList{"--report-before-ack", "weight"} << hecrRequest(0, 0x5021)
+        << QList<int>{0x5021} << QByteArray();
+}
+
+void TsxSimFaults::reportJoinsTheAnswer()
+{
+    QFETCH(QStringList, options);
+    QFETCH(QByteArray, request);
+    QFETCH(QList<int>, commands);
+
+    SimRun sim;
+    QVERIFY2(sim.start(options), qPrintable(sim.error()));
+    HostLine line;
+    QVERIFY(line.open(sim.linkPath()));
+    QVERIFY(line.send(request));
+    // One write: the first chunk that arrives holds it all.
+    const QList<QPair<qint64, QByteArray>> chunks = line.readChunks(300);
+    QVERIFY(!chunks.isEmpty());
+    QByteArray rest;
+    QList<int> seen;
+    for (const HecrFrame &frame : scanHecr(chunks.first().second, &rest))
+        seen << frame.command;
+    QCOMPARE(seen, commands);
+    QTEST(rest, "rest");
+    QCOMPARE(chunks.size(), 1);
 }
 
 void TsxSimFaults::damagedAnswers_data()
