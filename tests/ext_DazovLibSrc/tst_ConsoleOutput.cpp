@@ -2,9 +2,9 @@
 // standard output carries data of its own (q6snfixer --json) gets nothing mixed into it.
 #include "DateTime.h"
 #include "ElapseTimer.h"
+#include "StandardOutput.h"
 #include "libDazovVEZ.h"
 
-#include <QTemporaryFile>
 #include <QtTest>
 
 #include <cstdio>
@@ -15,26 +15,7 @@ using namespace DAZOV_TSXLIB;
 
 Q_DECLARE_METATYPE(std::function<void()>)
 
-namespace {
-
-// What the call writes to standard output (descriptor 1), caught in a temporary file.
-QByteArray standardOutputOf(const std::function<void()> &call)
-{
-    QTemporaryFile capture;
-    if (!capture.open())
-        return "no capture file";
-    std::fflush(stdout);
-    const int saved = ::dup(STDOUT_FILENO);
-    ::dup2(capture.handle(), STDOUT_FILENO);
-    call();
-    std::fflush(stdout);
-    ::dup2(saved, STDOUT_FILENO);
-    ::close(saved);
-    capture.seek(0);
-    return capture.readAll();
-}
-
-} // namespace
+namespace {} // namespace
 
 class tst_ConsoleOutput : public QObject
 {

@@ -3,6 +3,7 @@
 // record gives each field.
 
 #include "LabelInfo.h"
+#include "StandardOutput.h"
 #include "VEZDevice.h"
 #include "libDazovVEZ.h"
 
@@ -102,23 +103,6 @@ QByteArray formatItem(int group, int index, int x, int y)
     item[17] = char(0xB1);
     item[18] = char(0xB2);
     return item;
-}
-
-// What a call prints on standard output.
-QByteArray standardOutputOf(const std::function<void()> &call)
-{
-    QTemporaryFile capture;
-    if (!capture.open())
-        return "no capture file";
-    std::fflush(stdout);
-    const int saved = ::dup(STDOUT_FILENO);
-    ::dup2(capture.handle(), STDOUT_FILENO);
-    call();
-    std::fflush(stdout);
-    ::dup2(saved, STDOUT_FILENO);
-    ::close(saved);
-    capture.seek(0);
-    return capture.readAll();
 }
 
 } // namespace
