@@ -15,8 +15,6 @@ using namespace DAZOV_TSXLIB;
 
 Q_DECLARE_METATYPE(std::function<void()>)
 
-namespace {} // namespace
-
 class tst_ConsoleOutput : public QObject
 {
     Q_OBJECT
