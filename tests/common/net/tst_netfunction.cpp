@@ -24,10 +24,10 @@ const char kIfPlugdConf[] = "/etc/ifplugd/ifplugd.conf";
 
 // "name method enabled [address]" per entry, entries separated by ";": the interface list
 // of a table row. Every entry is present.
-QList<MInterfaceSettings> interfacesFrom(const QString &spec)
+QList<MInterfaceSettings> interfacesFrom(const QString &description)
 {
     QList<MInterfaceSettings> list;
-    for (const QString &entry : spec.split(QLatin1Char(';'), Qt::SkipEmptyParts)) {
+    for (const QString &entry : description.split(QLatin1Char(';'), Qt::SkipEmptyParts)) {
         const QStringList words = entry.split(QLatin1Char(' '), Qt::SkipEmptyParts);
         MInterfaceSettings settings;
         settings.fName = words.at(0);
