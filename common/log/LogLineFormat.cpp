@@ -11,6 +11,32 @@ QString bracketed(const QString &text)
     return QStringLiteral("[%1] ").arg(text);
 }
 
+QString twoDigits(int value)
+{
+    return QStringLiteral("%1").arg(value, 2, 10, QLatin1Char('0'));
+}
+
+// The time and date fields are put together from their numbers rather than through
+// QDateTime::toString, which goes through Qt's locale and calendar globals: the log's last
+// lines are written while the process exit tears those down.
+QString timeField(const QTime &time)
+{
+    if (!time.isValid())
+        return QString();
+    return QStringLiteral("%1:%2:%3.%4")
+        .arg(twoDigits(time.hour()), twoDigits(time.minute()), twoDigits(time.second()))
+        .arg(time.msec(), 3, 10, QLatin1Char('0'));
+}
+
+QString dateField(const QDate &date)
+{
+    if (!date.isValid())
+        return QString();
+    return QStringLiteral("%1.%2.%3")
+        .arg(twoDigits(date.day()), twoDigits(date.month()))
+        .arg(date.year(), 4, 10, QLatin1Char('0'));
+}
+
 QString field(QChar code, const Fields &fields, const Stamp &stamp, const QString &message)
 {
     switch (code.unicode()) {
@@ -24,11 +50,11 @@ QString field(QChar code, const Fields &fields, const Stamp &stamp, const QStrin
         if (!fields.time)
             return QString();
         if (stamp.clockMode)
-            return bracketed(stamp.time.toString(QStringLiteral("hh:mm:ss.zzz")));
+            return bracketed(timeField(stamp.time.time()));
         return bracketed(QStringLiteral("%1").arg(stamp.uptimeMs, 6, 10, QLatin1Char('0')));
     case 'd':
         if (fields.date && stamp.clockMode)
-            return bracketed(stamp.time.toString(QStringLiteral("dd.MM.yyyy")));
+            return bracketed(dateField(stamp.time.date()));
         return QString();
     case 'l':
         return message;

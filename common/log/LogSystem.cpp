@@ -90,10 +90,21 @@ MLogSystem *MLogSystem::instance()
 MLogSystem::MLogSystem()
 {
     init();
+    qAddPostRoutine(writeQueuedLinesAtApplicationEnd);
+}
+
+// Called as the application object goes. The writer thread formats dates with Qt's own
+// globals (locale, calendar), which the process exit tears down: a line still queued then
+// would be written against globals destroyed under it, and the program would crash on its
+// way out. So the queue is emptied while everything still stands.
+void MLogSystem::writeQueuedLinesAtApplicationEnd()
+{
+    instance()->fPool.waitForDone();
 }
 
 MLogSystem::~MLogSystem()
 {
+    qRemovePostRoutine(writeQueuedLinesAtApplicationEnd);
     restoreMessageHandler();
     inShutdown = true;
     // An archiver left running would report to a log system that is gone.

@@ -163,6 +163,7 @@ private:
 
     MLogSystem();
 
+    static void writeQueuedLinesAtApplicationEnd();
     static qint64 monotonicMs();
     qint64 uptimeMs() const;
     void switchToUptime();

@@ -8,6 +8,7 @@
 #include <QThread>
 
 #include <atomic>
+#include <cstdio>
 #include <memory>
 
 using namespace LogTestFiles;
@@ -52,8 +53,10 @@ private slots:
     void settingsRotate();
     void endWorkClosesLog();
     void destructorWritesClosingLines();
+    void queuedLinesAreWrittenWhenTheApplicationEnds();
 
 private:
+    static bool runChild(const QString &mode, const QString &file, QByteArray *output = nullptr);
     QString logFile() const { return fDir->filePath(QStringLiteral("app.log")); }
     QString writeSettings(const QString &text) const;
     static void drain();
@@ -65,6 +68,7 @@ private:
 namespace {
 
 const QString kStars(90, QLatin1Char('*'));
+const int kApplicationEndLines = 20000;
 
 // The repeat summary without its elapsed time, which no test can know.
 QString withoutElapsed(QString text)
@@ -652,15 +656,26 @@ void tst_LogSystem::endWorkClosesLog()
     QCOMPARE(parse(lines[1]).level, 3);
 }
 
-void tst_LogSystem::destructorWritesClosingLines()
+// Runs this program as a child in the given mode, logging to file; true when it ended
+// normally with exit code 0, its standard output in output.
+bool tst_LogSystem::runChild(const QString &mode, const QString &file, QByteArray *output)
 {
     QProcess child;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QStringLiteral("Q6_LOG_CHILD_FILE"), logFile());
+    environment.insert(QStringLiteral("Q6_LOG_CHILD_MODE"), mode);
+    environment.insert(QStringLiteral("Q6_LOG_CHILD_FILE"), file);
     child.setProcessEnvironment(environment);
     child.start(QCoreApplication::applicationFilePath(), QStringList());
-    QVERIFY(child.waitForFinished(30000));
-    QCOMPARE(child.exitCode(), 0);
+    if (!child.waitForFinished(60000) || child.exitStatus() != QProcess::NormalExit)
+        return false;
+    if (output)
+        *output = child.readAllStandardOutput();
+    return child.exitCode() == 0;
+}
+
+void tst_LogSystem::destructorWritesClosingLines()
+{
+    QVERIFY(runChild(QStringLiteral("closing-lines"), logFile()));
 
     const QStringList lines = eventLines(logFile());
     QCOMPARE(lines.size(), 4);
@@ -672,21 +687,56 @@ void tst_LogSystem::destructorWritesClosingLines()
     QCOMPARE(lines[3], QString());
 }
 
+// A program that returns from main with lines still queued must not have them written
+// while the process exit tears down what the writer uses (it crashed there): they are
+// written, all of them, as the application object goes.
+void tst_LogSystem::queuedLinesAreWrittenWhenTheApplicationEnds()
+{
+    QByteArray found;
+    QVERIFY2(runChild(QStringLiteral("application-end"), logFile(), &found),
+             "the child did not end normally");
+    QCOMPARE(found.trimmed(), QByteArray::number(kApplicationEndLines));
+}
+
+namespace {
+
 // The child of destructorWritesClosingLines: one line, then the log system's destructor
 // runs at exit.
-static int runChild(const QString &file)
+int childWritingClosingLines(int argc, char *argv[], const QString &file)
 {
+    QCoreApplication app(argc, argv);
     MLogSystem::instance()->setLogFileName(file);
     MLogSystem::instance()->logWrite(QStringLiteral("child line"), MLogSystem::llInformation);
     return 0;
 }
 
+// The child of queuedLinesAreWrittenWhenTheApplicationEnds: far more lines than the writer
+// keeps up with, then the application object goes; prints how many lines the file holds
+// at that moment, before the process begins to exit.
+int childEndingWithQueuedLines(int argc, char *argv[], const QString &file)
+{
+    {
+        QCoreApplication app(argc, argv);
+        MLogSystem::instance()->setLogFileName(file);
+        for (int i = 0; i < kApplicationEndLines; ++i)
+            MLogSystem::instance()->logWrite(QStringLiteral("queued line %1").arg(i),
+                                             MLogSystem::llInformation);
+    }
+    std::printf("%lld\n", static_cast<long long>(eventLines(file).size()));
+    return 0;
+}
+
+} // namespace
+
 int main(int argc, char *argv[])
 {
-    QCoreApplication app(argc, argv);
+    const QString childMode = qEnvironmentVariable("Q6_LOG_CHILD_MODE");
     const QString childFile = qEnvironmentVariable("Q6_LOG_CHILD_FILE");
-    if (!childFile.isEmpty())
-        return runChild(childFile);
+    if (childMode == QLatin1String("closing-lines"))
+        return childWritingClosingLines(argc, argv, childFile);
+    if (childMode == QLatin1String("application-end"))
+        return childEndingWithQueuedLines(argc, argv, childFile);
+    QCoreApplication app(argc, argv);
     tst_LogSystem test;
     QTEST_SET_MAIN_SOURCE_PATH
     return QTest::qExec(&test, argc, argv);
