@@ -105,11 +105,11 @@ public:
     ~FakeControlSocket()
     {
         if (fThread.joinable()) {
+            // One byte into an empty pipe of our own: the write neither blocks nor fails.
             const char stop = 's';
-            if (::write(fStop[1], &stop, 1) == 1)
-                fThread.join();
-            else
-                fThread.detach();
+            const ssize_t written = ::write(fStop[1], &stop, 1);
+            Q_UNUSED(written)
+            fThread.join();
         }
         for (int descriptor : {fSocket, fStop[0], fStop[1]}) {
             if (descriptor >= 0)
