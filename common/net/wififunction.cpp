@@ -8,6 +8,7 @@
 #include "SysRoot.h"
 #include "netfunction.h"
 #include "runfunction.h"
+#include "wpactrlsocket.h"
 
 #include <QCoreApplication>
 #include <QDebug>
@@ -31,6 +32,32 @@ bool isSecretParameter(const QString &name)
 {
     return name == QLatin1String("psk") || name == QLatin1String("password") ||
            name == QLatin1String("private_key_passwd");
+}
+
+// A set_network request whose value is a secret. It never becomes a command line: every user
+// of the board can read those (ps, /proc/PID/cmdline).
+bool carriesSecret(const QStringList &args)
+{
+    return args.size() >= 4 && args.at(0) == QLatin1String("set_network") &&
+           isSecretParameter(args.at(2));
+}
+
+// A set_network request sent to the supplicant's control socket for interface. On success
+// output holds the supplicant's reply, as wpa_cli would have printed it; on failure the
+// reason, which names no part of the request.
+bool setNetworkThroughControlSocket(const QString &interface, const QStringList &args,
+                                    QByteArray *output)
+{
+    const QByteArray request = (QStringList{QStringLiteral("SET_NETWORK")} + args.mid(1))
+                                   .join(QLatin1Char(' '))
+                                   .toLocal8Bit();
+    const QString socketPath =
+        MSysRoot::path(QLatin1String(kControlDirectory)) + QLatin1Char('/') + interface;
+    QString error;
+    if (MWPACtrlSocket::request(socketPath, request, kWPACliTimeoutMs, output, &error))
+        return true;
+    *output = error.toLocal8Bit();
+    return false;
 }
 
 QStringList maskedArguments(const QStringList &args)
@@ -308,6 +335,8 @@ QStringList MWiFi::intAddDefRunParam(const QStringList &args) const
 
 bool MWiFi::intRunWPACli(const QStringList &args, QByteArray *output) const
 {
+    if (carriesSecret(args))
+        return setNetworkThroughControlSocket(fInterface, args, output);
     return MRunFunction::runExtProgrammAndRead(QStringLiteral("wpa_cli"), intAddDefRunParam(args),
                                                output, nullptr, QByteArray(),
                                                kWPACliTimeoutMs) == 0;

@@ -111,8 +111,9 @@ public:
     MAPData operator+(const MAPData &other) const;
 };
 
-// The board's WiFi client, driven through the supplicant's control tool wpa_cli. Every
-// operation blocks its caller; waits between retries serve the caller's events.
+// The board's WiFi client, driven through the supplicant's control tool wpa_cli; requests
+// that carry a secret go to the supplicant's control socket directly. Every operation
+// blocks its caller; waits between retries serve the caller's events.
 class MWiFi : public QObject, public MWiFiTypes
 {
     Q_OBJECT
@@ -173,7 +174,9 @@ public:
 
     // ---- running the tools
     QStringList intAddDefRunParam(const QStringList &args) const;
-    // wpa_cli with the default parameters and args; true when it ends with code 0.
+    // wpa_cli with the default parameters and args; true when it ends with code 0. A
+    // set_network request of a secret (psk, password, private_key_passwd) goes to the
+    // supplicant's control socket instead; true when it got a reply.
     bool intRunWPACli(const QStringList &args, QByteArray *output) const;
     // Runs args until wpa_cli is no longer busy; true for an OK reply, or for any other
     // non-failing reply when reply is given and anyReply is set (it is stored there then).

@@ -1,9 +1,12 @@
 // MWiFi against fakes first on PATH: wpa_cli replays scripted replies per command and
 // records every call, ifconfig knows wlan0 only, pidof prints an id or nothing; S41wifi
-// is a recording script of the board tree. No supplicant of this machine is reached:
-// wpa_cli is the fake, and its control directory lies in the board tree anyway.
+// is a recording script of the board tree. The requests that carry a secret reach a fake
+// control socket in the board tree, which answers from the same scripted replies. No
+// supplicant of this machine is reached: wpa_cli is the fake, and its control directory
+// lies in the board tree anyway.
 
 #include "../TestSupport.h"
+#include "FakeControlSocket.h"
 #include "wififunction.h"
 
 #include <QMetaEnum>
@@ -44,7 +47,7 @@ const char kListNetworks[] = "network id / ssid / bssid / flags\n"
                              "1\tGuest WiFi\tany\t[DISABLED]\n"
                              "2\tIEEE\tany\t\n";
 
-// A board with WiFi: the flag file, the start script, and the fakes.
+// A board with WiFi: the flag file, the start script, the fakes and the control socket.
 class WiFiBoard
 {
 public:
@@ -61,42 +64,72 @@ public:
                                       .arg(MRunFunction::shellQuote(dir() + "/pid"))
                                       .toLocal8Bit());
         setSupplicantPid("812");
+        QDir().mkpath(fRoot.path("/tmp"));
+        fControl.reset(new FakeControlSocket(controlSocketPath(), dir()));
     }
 
     bool usesFakes() const
     {
-        return QStandardPaths::findExecutable("wpa_cli") == fFakes.binPath() + "/wpa_cli";
+        return QStandardPaths::findExecutable("wpa_cli") == fFakes.binPath() + "/wpa_cli" &&
+               fControl->isServing();
     }
+    QString controlSocketPath() const { return fRoot.path("/var/run/wpa_supplicant/wlan0"); }
+    QString boardPath(const QString &path) const { return fRoot.path(path); }
+    QList<FakeControlSocket::Sender> controlSenders() const { return fControl->senders(); }
     QString dir() const { return fFakes.binPath() + "/wpa"; }
     void setSupplicantPid(const QByteArray &pid) const { writeFile(dir() + "/pid", pid); }
-    // The reply to the nth call of command (0: every call without a reply of its own).
+    // The reply to the nth call of command (0: every call without a reply of its own), by
+    // wpa_cli or by the control socket.
     void reply(const QString &command, const QByteArray &text, int nth = 0) const
     {
         writeFile(dir() + '/' + command + (nth > 0 ? '.' + QString::number(nth) : QString()), text);
     }
+    // wpa_cli ends with code; the control socket leaves the request unanswered.
     void exitCode(const QString &command, int code) const
     {
         writeFile(dir() + '/' + command + ".exit", QByteArray::number(code));
     }
-    // The calls of wpa_cli without the parameters every call starts with.
+    // The calls of wpa_cli without the parameters every call starts with, and the requests
+    // to the control socket ("ctrl: " and the request), in the order they came.
     QStringList calls() const
     {
         const QString prefix = "-i wlan0 -p " + fRoot.path("/var/run/wpa_supplicant") + ' ';
         QStringList commands;
-        for (const QString &line :
-             QString::fromLocal8Bit(readFile(dir() + "/calls")).split('\n', Qt::SkipEmptyParts))
-            commands << (line.startsWith(prefix) ? line.mid(prefix.size()) : "BAD PREFIX " + line);
+        for (const QString &line : recordedLines()) {
+            if (line.startsWith("ctrl: "))
+                commands << line;
+            else
+                commands << (line.startsWith(prefix) ? line.mid(prefix.size())
+                                                     : "BAD PREFIX " + line);
+        }
         return commands;
     }
-    bool wpaCliRan() const { return QFileInfo::exists(dir() + "/calls"); }
+    // The command lines wpa_cli was started with, whole.
+    QStringList commandLines() const
+    {
+        QStringList lines;
+        for (const QString &line : recordedLines()) {
+            if (!line.startsWith("ctrl: "))
+                lines << line;
+        }
+        return lines;
+    }
+    // wpa_cli ran, or the control socket got a request.
+    bool supplicantCalled() const { return QFileInfo::exists(dir() + "/calls"); }
     void clearCalls() const { QFile::remove(dir() + "/calls"); }
     bool scriptRan() const { return fFakes.wasRun("S41wifi"); }
     QByteArray scriptArgs() const { return fFakes.args("S41wifi"); }
     const FakePrograms &fakes() const { return fFakes; }
 
 private:
+    QStringList recordedLines() const
+    {
+        return QString::fromLocal8Bit(readFile(dir() + "/calls")).split('\n', Qt::SkipEmptyParts);
+    }
+
     SysRoot fRoot;
     FakePrograms fFakes;
+    QScopedPointer<FakeControlSocket> fControl;
 };
 
 // Every debug and warning line while it lives.
@@ -138,6 +171,18 @@ QString describeListed(const MAPData &record)
         .arg(record.fCurrent ? "current" : "-");
 }
 
+// The network id and the parameter of a set_network call, by wpa_cli or by the control
+// socket; empty for another call.
+QString setNetworkTarget(const QString &call)
+{
+    QStringList words = call.split(' ');
+    if (words.value(0) == "ctrl:")
+        words.removeFirst();
+    if (words.value(0).compare("set_network", Qt::CaseInsensitive) != 0)
+        return QString();
+    return words.value(1) + ' ' + words.value(2);
+}
+
 MAPData pskNetwork(const QString &ssid, const QString &passPhrase)
 {
     MAPData ap;
@@ -167,8 +212,10 @@ private slots:
     void addSaveAPEnterpriseSequence();
     void addSaveAPStopsAtFirstFailure_data();
     void addSaveAPStopsAtFirstFailure();
-    void noSecretInAnyLogLine_data();
-    void noSecretInAnyLogLine();
+    void controlSocketExchange_data();
+    void controlSocketExchange();
+    void noSecretInAnyLogOrCommandLine_data();
+    void noSecretInAnyLogOrCommandLine();
     void supplicantIsStartedWhenMissing();
     void wifiDisabledRunsNoWpaCli();
     void mergeOfRecords();
@@ -463,7 +510,7 @@ void TestWiFiFunction::savedNetworksAndLookUps()
     QVERIFY(!wifi.connectAP("Guest"));
     QTest::ignoreMessage(QtDebugMsg, "Failed find AP");
     QVERIFY(!wifi.deleteAP("nowhere"));
-    QVERIFY(!board.wpaCliRan());
+    QVERIFY(!board.supplicantCalled());
 
     // Only the header: no saved network, and that is no failure.
     board.reply("list_networks", "network id / ssid / bssid / flags\nbssid / x\n");
@@ -488,7 +535,7 @@ void TestWiFiFunction::addSaveAPFollowsSetNetworkSequence()
     QCOMPARE(board.calls(),
              (QStringList{"remove_network 2", "save_config", "reassociate", "reconfigure",
                           "add_network", "set_network 4 ssid \"IEEE\"", "set_network 4 scan_ssid 1",
-                          "set_network 4 psk "
+                          "ctrl: SET_NETWORK 4 psk "
                           "f42c6fc52df0ebef9ebb4b90b38a5f902e83fe1b135a70e23aed762e9710a12e",
                           "set_network 4 priority -1", "set_network 4 pairwise CCMP TKIP",
                           "set_network 4 group CCMP TKIP", "set_network 4 proto RSN",
@@ -532,11 +579,12 @@ void TestWiFiFunction::addSaveAPEnterpriseSequence()
              (QStringList{"add_network", "set_network 0 ssid \"corp\"", "set_network 0 scan_ssid 1",
                           "set_network 0 priority 0", "set_network 0 pairwise CCMP",
                           "set_network 0 group CCMP", "set_network 0 proto WPA",
-                          "set_network 0 key_mgmt WPA-EAP", "set_network 0 password \"eap secret\"",
-                          "set_network 0 eap TTLS", "set_network 0 ca_cert \"/etc/ca.pem\"",
+                          "set_network 0 key_mgmt WPA-EAP",
+                          "ctrl: SET_NETWORK 0 password \"eap secret\"", "set_network 0 eap TTLS",
+                          "set_network 0 ca_cert \"/etc/ca.pem\"",
                           "set_network 0 client_cert \"/etc/client.pem\"",
                           "set_network 0 private_key \"/etc/key.pem\"",
-                          "set_network 0 private_key_passwd \"key secret\"",
+                          "ctrl: SET_NETWORK 0 private_key_passwd \"key secret\"",
                           "set_network 0 identity \"scale7\""}));
 }
 
@@ -580,11 +628,72 @@ void TestWiFiFunction::addSaveAPStopsAtFirstFailure()
     ap.fAuthetication = MWiFi::MWiFiAuthetication(authetication);
     QTest::ignoreMessage(QtDebugMsg, qPrintable(text));
     QVERIFY(!wifi.addSaveAP(ap));
-    const QString last = board.calls().last();
-    QVERIFY2(last.startsWith("set_network 9 " + failing + ' '), qPrintable(last));
+    QCOMPARE(setNetworkTarget(board.calls().last()), "9 " + failing);
 }
 
-void TestWiFiFunction::noSecretInAnyLogLine_data()
+void TestWiFiFunction::controlSocketExchange_data()
+{
+    // The control socket's replies to one request, split at "|" (one per request), or
+    // "(none)": it never answers, "(no socket)": there is no control socket. %1 in the
+    // warning stands for the control socket's path.
+    QTest::addColumn<QString>("replies");
+    QTest::addColumn<bool>("ok");
+    QTest::addColumn<int>("requests");
+    QTest::addColumn<QString>("warning");
+    const QString runFailed = "intRunWPACliAndVerOk Failed run wpa_cli. args: "
+                              "\"set_network\";\"7\";\"psk\";\"***\" ( rets: \"%1\" )";
+    QTest::newRow("OK") << "OK\n" << true << 1 << "";
+    QTest::newRow("FAIL") << "FAIL\n"
+                          << false << 1 << "intRunWPACliAndVerOk Failed run wpa_cli *** ( FAIL )";
+    QTest::newRow("busy, then OK") << "FAIL-BUSY\n|FAIL-BUSY\n|OK\n" << true << 3 << "";
+    QTest::newRow("no answer") << "(none)" << false << 1
+                               << runFailed.arg("no reply within 3000 ms");
+    QTest::newRow("no control socket")
+        << "(no socket)" << false << 0 << runFailed.arg("connect %1: No such file or directory");
+}
+
+void TestWiFiFunction::controlSocketExchange()
+{
+    QFETCH(QString, replies);
+    QFETCH(bool, ok);
+    QFETCH(int, requests);
+    QFETCH(QString, warning);
+    const QString key = "0123456789abcdef0123456789abcdef0123456789abcdef0123456789abcdef";
+    WiFiBoard board;
+    QVERIFY(board.usesFakes());
+    MWiFi wifi;
+    board.clearCalls();
+    if (replies == "(no socket)") {
+        QVERIFY(QFile::remove(board.controlSocketPath()));
+    } else if (replies == "(none)") {
+        board.exitCode("set_network_psk", 1);
+    } else {
+        const QStringList texts = replies.split('|');
+        for (int i = 0; i < texts.size(); ++i)
+            board.reply("set_network_psk", texts.at(i).toLatin1(), i + 1);
+    }
+    if (!warning.isEmpty())
+        QTest::ignoreMessage(QtWarningMsg,
+                             qPrintable(warning.replace("%1", board.controlSocketPath())));
+
+    QCOMPARE(wifi.intRunWPACliAndVerOk({"set_network", "7", "psk", key}), ok);
+    QStringList expected;
+    for (int i = 0; i < requests; ++i)
+        expected << "ctrl: SET_NETWORK 7 psk " + key;
+    QCOMPARE(board.calls(), expected); // and wpa_cli never ran
+    // Our end of each exchange was ours alone while it waited, and is gone afterwards.
+    const QList<FakeControlSocket::Sender> senders = board.controlSenders();
+    QCOMPARE(senders.size(), requests);
+    for (const FakeControlSocket::Sender &sender : senders) {
+        QVERIFY2(sender.path.startsWith(board.boardPath("/tmp/")), qPrintable(sender.path));
+        QCOMPARE(sender.modes, QString("600 700"));
+    }
+    QCOMPARE(QDir(board.boardPath("/tmp"))
+                 .entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
+             QStringList());
+}
+
+void TestWiFiFunction::noSecretInAnyLogOrCommandLine_data()
 {
     QTest::addColumn<int>("authetication");
     QTest::addColumn<QString>("failing");  // parameter that gets FAIL, or empty
@@ -609,7 +718,7 @@ void TestWiFiFunction::noSecretInAnyLogLine_data()
                                             << "private_key_passwd";
 }
 
-void TestWiFiFunction::noSecretInAnyLogLine()
+void TestWiFiFunction::noSecretInAnyLogOrCommandLine()
 {
     QFETCH(int, authetication);
     QFETCH(QString, failing);
@@ -642,13 +751,23 @@ void TestWiFiFunction::noSecretInAnyLogLine()
     const QStringList lines = MessageCatcher::lines();
     QVERIFY(!lines.isEmpty());
     QVERIFY2(lines.join('\n').contains("Password = "), qPrintable(lines.join('\n')));
-    for (const QString &line : lines) {
+    const QStringList commandLines = board.commandLines();
+    QVERIFY2(commandLines.join('\n').contains("set_network 5 ssid"),
+             qPrintable(commandLines.join('\n')));
+    for (const QString &line : lines + commandLines) {
         for (const QString &secret : {passPhrase, psk, keyPassword, QString("Sesame")})
             QVERIFY2(!line.contains(secret, Qt::CaseInsensitive), qPrintable(line));
     }
-    // The key reached wpa_cli, so the scan for it above looked for the right text.
-    if (authetication == MWiFi::WPA2_PSK && failing.isEmpty() && crashing.isEmpty())
-        QVERIFY(board.calls().contains("set_network 5 psk " + psk));
+    // The secrets reached the supplicant, so the scans above looked for the right texts.
+    if (failing.isEmpty() && crashing.isEmpty()) {
+        const QStringList sent = authetication == MWiFi::WPA2_PSK
+                                     ? QStringList{"psk " + psk}
+                                     : QStringList{"password \"" + passPhrase + '"',
+                                                   "private_key_passwd \"" + keyPassword + '"'};
+        for (const QString &request : sent)
+            QVERIFY2(board.calls().contains("ctrl: SET_NETWORK 5 " + request),
+                     qPrintable(board.calls().join('\n')));
+    }
 }
 
 void TestWiFiFunction::supplicantIsStartedWhenMissing()
@@ -668,7 +787,7 @@ void TestWiFiFunction::supplicantIsStartedWhenMissing()
     QCOMPARE(wifi.status(), MWiFi::FaledRunWPA);
     QTRY_VERIFY_WITH_TIMEOUT(board.scriptRan(), 60000);
     QCOMPARE(board.scriptArgs(), QByteArray("start\n"));
-    QVERIFY(!board.wpaCliRan());
+    QVERIFY(!board.supplicantCalled());
 
     // A supplicant that comes up while we wait is found on the second look.
     board.setSupplicantPid("0 77");
@@ -693,7 +812,7 @@ void TestWiFiFunction::wifiDisabledRunsNoWpaCli()
     QTest::ignoreMessage(QtDebugMsg, "WiFi disabled");
     QVERIFY(!wifi.intSaveConfig(true, true));
     wifi.intStopWPASup();
-    QVERIFY(!board.wpaCliRan());
+    QVERIFY(!board.supplicantCalled());
     QVERIFY(!board.scriptRan());
 }
 
