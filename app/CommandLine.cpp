@@ -1,5 +1,6 @@
 #include "CommandLine.h"
 
+#include "ConsoleText.h"
 #include "SerialPort.h"
 
 #include <cstring>
@@ -26,6 +27,22 @@ bool takeOption(const QStringList &arguments, int &i, const QString &name, QStri
     }
     value = arguments.at(++i);
     return true;
+}
+
+// The line speeds, as many to a line as fit the help's option column.
+QString speedList()
+{
+    const QString indent(18, QLatin1Char(' '));
+    QString list, line;
+    for (const int rate : DAZOV_TSXLIB::SerialPort::supportedBaudRates()) {
+        const QString word = QString::number(rate);
+        if (!line.isEmpty() && indent.size() + line.size() + 1 + word.size() > 79) {
+            list += indent + line + QLatin1Char('\n');
+            line.clear();
+        }
+        line += (line.isEmpty() ? QString() : QStringLiteral(" ")) + word;
+    }
+    return list + indent + line + QLatin1Char('\n');
 }
 
 bool isDecimalNumber(const QString &text)
@@ -64,6 +81,7 @@ MFixerOptions parse(const QStringList &arguments)
 {
     MFixerOptions options;
     bool optionsEnded = false;
+    bool serialGiven = false;
     // Element 0 is the program path.
     for (int i = 1; i < arguments.size(); ++i) {
         const QString &argument = arguments.at(i);
@@ -78,13 +96,21 @@ MFixerOptions parse(const QStringList &arguments)
             continue;
         }
         if (!isOption) {
-            if (options.serialNumber.isEmpty())
+            // A second number is a slip of the operator's (a pasted list, a missing
+            // option name): neither is written rather than guessing which one was meant.
+            if (serialGiven)
+                options.usageError = QStringLiteral("one SERIAL only, not also \"%1\"")
+                                         .arg(MConsoleText::echoed(argument));
+            else
                 options.serialNumber = argument;
+            serialGiven = true;
             continue;
         }
         QString value;
         if (argument == QLatin1String("--")) {
             optionsEnded = true;
+        } else if (isVersionSwitch(argument.toLocal8Bit().constData())) {
+            // Known, and nothing to do here: main ends at a version switch before parsing.
         } else if (argument == QLatin1String("--help") || argument == QLatin1String("-h")) {
             options.helpRequested = true;
         } else if (argument == QLatin1String("--read")) {
@@ -101,19 +127,24 @@ MFixerOptions parse(const QStringList &arguments)
                 continue;
             if (!isDecimalNumber(value))
                 options.usageError =
-                    QStringLiteral("option --baud takes a decimal number, not \"%1\"").arg(value);
+                    QStringLiteral("option --baud takes a decimal number, not \"%1\"")
+                        .arg(MConsoleText::echoed(value));
             else if (!DAZOV_TSXLIB::SerialPort::isSupportedBaudRate(value.toInt()))
                 options.usageError =
                     QStringLiteral("option --baud: the serial line has no speed %1").arg(value);
             else
                 options.baudRate = value;
+        } else {
+            // A mistyped option ignored would send the number with a setting the operator
+            // did not ask for ("--buad 9600" at 115200).
+            options.usageError =
+                QStringLiteral("unknown option \"%1\"").arg(MConsoleText::echoed(argument));
         }
-        // Any other option is ignored.
     }
     if (options.usageError.isEmpty() && options.readRequested && !options.serialNumber.isEmpty())
         options.usageError =
             QStringLiteral("option --read writes nothing and takes no SERIAL, not \"%1\"")
-                .arg(options.serialNumber);
+                .arg(MConsoleText::echoed(options.serialNumber));
     return options;
 }
 
@@ -123,7 +154,8 @@ bool isValidSerialNumber(const QString &serialNumber)
         return false;
     for (int i = 0; i < serialNumber.size(); ++i) {
         const ushort c = serialNumber.at(i).unicode();
-        if (c > 0x7f)
+        // Printable ASCII only: a control character or DEL would end up in /etc/macno.
+        if (c < 0x20 || c >= 0x7f)
             return false;
         // Upper-casing leaves ASCII digits as they are, so the digit test needs no copy.
         if (i >= 5 && (c < '0' || c > '9'))
@@ -135,34 +167,44 @@ bool isValidSerialNumber(const QString &serialNumber)
 QString serialNumberRule()
 {
     return QStringLiteral("a serial number is 13 ASCII characters whose characters 6 to 13 are "
-                          "decimal digits, for example ABCDE12345678");
+                          "decimal digits and whose first 5 are printable (no control "
+                          "characters), for example ABCDE12345678");
 }
 
 QString usage(const QString &programName)
 {
     return QStringLiteral(
-               "Usage: %1 [--port DEVICE] [--baud RATE] SERIAL\n"
-               "       %1 [--port DEVICE] [--baud RATE] --read\n"
+               "Usage: %1 [--port DEVICE] [--baud RATE] [--json] SERIAL\n"
+               "       %1 [--port DEVICE] [--baud RATE] [--json] --read\n"
+               "       %1 -v | -version | --v | --version\n"
+               "       %1 -h | --help\n"
                "Writes SERIAL into the scale module and reads it back through a new "
                "connection.\n"
                "With --read, only shows the module's model, serial number and firmware.\n"
                "\n"
-               "  SERIAL          13 ASCII characters, characters 6 to 13 decimal digits;\n"
-               "                  written in upper case\n"
-               "  --port DEVICE   serial line of the module (default /dev/ttyS1; a bare name\n"
-               "                  such as ttyS4 means /dev/ttyS4)\n"
-               "  --baud RATE     line speed, one the serial line supports (default 115200)\n"
+               "  SERIAL          13 ASCII characters, characters 6 to 13 decimal digits,\n"
+               "                  the first 5 printable; written in upper case\n"
+               "  --port DEVICE, --port=DEVICE\n"
+               "                  serial line of the module (default /dev/ttyS1); a name\n"
+               "                  without \"/\" such as ttyS4 means /dev/ttyS4, a path is\n"
+               "                  used as given (a relative one from the working directory)\n"
+               "  --baud RATE, --baud=RATE\n"
+               "                  line speed (default 115200), one of:\n"
+               "%2"
                "  --read          identify the module only: no SERIAL, nothing is written\n"
                "  --json          after the run, one JSON object with its outcome on standard\n"
                "                  output; the console lines stay on standard error\n"
                "  -v, -version, --v, --version\n"
                "                  print the version banner and exit\n"
-               "  --help          print this help and exit\n"
+               "  -h, --help      print this help and exit\n"
+               "  --              end of the options: what follows is SERIAL\n"
+               "Any other argument that starts with \"-\", or a second SERIAL, is a usage\n"
+               "error.\n"
                "\n"
                "Exit codes: 0 the number was written and read back, 1 the module was not\n"
                "provisioned, 2 a usage error (nothing was sent to the module). With --read:\n"
                "0 the module answered and reported a serial number, 1 it did not.\n")
-        .arg(programName);
+        .arg(programName, speedList());
 }
 
 } // namespace MFixerCommandLine

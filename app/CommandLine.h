@@ -7,7 +7,7 @@
 // What the operator asked for on the command line:
 //   q6snfixer [--port DEVICE] [--baud RATE] [--json] SERIAL
 //   q6snfixer [--port DEVICE] [--baud RATE] [--json] --read
-// Arguments the program does not know are ignored, as they always were.
+// An option the program does not know, or a second SERIAL, is a usage error.
 struct MFixerOptions
 {
     QString port = QStringLiteral("/dev/ttyS1");
@@ -29,7 +29,8 @@ bool hasVersionSwitch(int argc, char **argv);
 MFixerOptions parse(const QStringList &arguments);
 
 // 13 ASCII characters whose characters 6 to 13 are decimal digits, once upper-cased:
-// the rule the module applies to the serial number it stores.
+// the rule the module applies to the serial number it stores. The first five must be
+// printable too: the number becomes a line of /etc/macno and of the console.
 bool isValidSerialNumber(const QString &serialNumber);
 QString serialNumberRule();
 

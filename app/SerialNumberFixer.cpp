@@ -1,5 +1,6 @@
 #include "SerialNumberFixer.h"
 
+#include "ConsoleText.h"
 #include "ProjectDate.h"
 
 #include "LogSystem.h"
@@ -94,10 +95,10 @@ void MSerialNumberFixer::printVerdict(const QString &text)
 
 int MSerialNumberFixer::refuseSerialNumber()
 {
-    const QString problem =
-        fOptions.serialNumber.isEmpty()
-            ? QStringLiteral("No serial number given")
-            : QStringLiteral("Invalid serial number \"%1\"").arg(fOptions.serialNumber);
+    const QString problem = fOptions.serialNumber.isEmpty()
+                                ? QStringLiteral("No serial number given")
+                                : QStringLiteral("Invalid serial number \"%1\"")
+                                      .arg(MConsoleText::echoed(fOptions.serialNumber));
     printVerdict(QStringLiteral("%1: %2. Nothing was sent to the module.")
                      .arg(problem, MFixerCommandLine::serialNumberRule()));
     fResult.error = fResult.verdict;
@@ -125,8 +126,10 @@ void MSerialNumberFixer::identify(VEzDriver *driver)
     fResult.model = driver->scaleModel().simplified();
     fResult.firmware = firmwareText(*driver);
     fResult.serialBefore = driver->scaleSerialNumber();
-    qDebug() << "Scale model:" << fResult.model;
-    qDebug() << "Scale SN:" << fResult.serialBefore;
+    // The module's texts are shown escaped: a control byte in them must not reach the
+    // operator's terminal.
+    qDebug().noquote() << "Scale model:" << MConsoleText::quoted(fResult.model);
+    qDebug().noquote() << "Scale SN:" << MConsoleText::quoted(fResult.serialBefore);
 }
 
 // The first connection of a provisioning run and nothing more: no write, no second
@@ -161,7 +164,7 @@ int MSerialNumberFixer::provision()
     VEzDriver *second = connectDriver();
     second->refreshRA5DeviceInfo();
     const QString readBack = second->scaleSerialNumber();
-    qDebug() << "New serial number:" << readBack;
+    qDebug().noquote() << "New serial number:" << MConsoleText::quoted(readBack);
     fResult.readBack = readBack;
     fResult.verified = readBack == serialNumber;
     DAZOV_TSXLIB::Close();

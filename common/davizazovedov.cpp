@@ -78,7 +78,7 @@ int readNumberFile(const QString &fileName, int fallback)
 
 } // namespace
 
-int DazovFunction::getDeviceHandle(const QString &path, QString &error)
+int DazovFunction::getDeviceHandle(const QString &path, QString &error, int extraFlags)
 {
     error.clear();
     const QString boardPath = MSysRoot::path(path);
@@ -86,7 +86,7 @@ int DazovFunction::getDeviceHandle(const QString &path, QString &error)
         error = QStringLiteral("%1: Device file error.").arg(QLatin1String(kClassName));
         return -1;
     }
-    const int fd = ::open(boardPath.toLatin1().constData(), O_RDWR);
+    const int fd = ::open(boardPath.toLatin1().constData(), O_RDWR | extraFlags);
     if (fd < 0)
         error = QStringLiteral("%1: Open device %2 error!").arg(QLatin1String(kClassName), path);
     return fd;
@@ -205,7 +205,9 @@ int DazovFunction::buzzerFrequency(int freq)
 void DazovFunction::intBeep(const QByteArray &pattern, int freq)
 {
     QString error;
-    int fd = getDeviceHandle(QLatin1String(BUZZER_DEVICE_NAME), error);
+    // Without blocking: a buzzer that does not take its byte (a driver stuck, a pipe nobody
+    // reads) must not hold up the program that sounds it, whose work is already done.
+    int fd = getDeviceHandle(QLatin1String(BUZZER_DEVICE_NAME), error, O_NONBLOCK);
     if (fd < 0) {
         qDebug() << "intBeep: Fail buzzer open.";
         return;

@@ -56,7 +56,9 @@ public:
     // The device request that opens the cash drawer.
     static constexpr unsigned long CASH_DRAWER_OPEN = 0x40047001;
 
-    static int getDeviceHandle(const QString &path, QString &error);
+    // Opens the board node read-write; extraFlags are added to the open flags (O_NONBLOCK
+    // for a node that must not hold up its caller).
+    static int getDeviceHandle(const QString &path, QString &error, int extraFlags = 0);
     static bool closeDeviceHandle(int &fd);
     static QString errnoToString(int number);
     static bool isCortexA9CPU();

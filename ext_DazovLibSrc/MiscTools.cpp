@@ -63,6 +63,26 @@ int HexDigitValue(char c)
     return -1;
 }
 
+std::string PrintableText(const std::string &text)
+{
+    static const char digits[] = "0123456789ABCDEF";
+    std::string printable;
+    printable.reserve(text.size());
+    for (const char c : text) {
+        const unsigned char byte = static_cast<unsigned char>(c);
+        if (byte == '\\') {
+            printable += "\\\\";
+        } else if (byte < 0x20 || byte == 0x7F) {
+            printable += "\\x";
+            printable += digits[byte >> 4];
+            printable += digits[byte & 0x0F];
+        } else {
+            printable += c;
+        }
+    }
+    return printable;
+}
+
 uint32_t BigEndingBuf_To_U32(const unsigned char *buf)
 {
     return static_cast<uint32_t>(ReadBigEndian(buf, 4));

@@ -2,7 +2,7 @@
 #define MISCTOOLS_H
 
 // Small conversions of the library's interface: decimal text to BCD and back, hexadecimal
-// text of a number, 32-bit big-endian buffers.
+// text of a number, 32-bit big-endian buffers, module text fit for a terminal.
 
 #include <cstdint>
 #include <string>
@@ -24,6 +24,11 @@ bool make2hex(uint64_t value, int width, std::string &out);
 
 // The value of one hexadecimal digit of either letter case, -1 for any other character.
 int HexDigitValue(char c);
+
+// The text with its control bytes (0x00 to 0x1F and DEL) written as \xNN and a backslash
+// as \\, so that text from the module cannot move a terminal's cursor, start an escape
+// sequence or split a line. Other bytes, those of multi-byte characters too, stay as they are.
+std::string PrintableText(const std::string &text);
 
 uint32_t BigEndingBuf_To_U32(const unsigned char *buf);
 void U32_To_BigEndingBuf(uint32_t value, unsigned char *buf);

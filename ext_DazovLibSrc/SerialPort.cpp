@@ -179,6 +179,14 @@ bool SerialPort::isSupportedBaudRate(int baudRate)
     return false;
 }
 
+std::vector<int> SerialPort::supportedBaudRates()
+{
+    std::vector<int> rates;
+    for (const SpeedRow &row : kSpeedTable)
+        rates.insert(rates.begin(), row.rate);
+    return rates;
+}
+
 int SerialPort::changeSpeed(int baudRate)
 {
     fBaudRate = baudRate;

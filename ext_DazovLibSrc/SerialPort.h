@@ -12,6 +12,7 @@
 #include <chrono>
 #include <string>
 #include <termios.h>
+#include <vector>
 
 namespace DAZOV_TSXLIB {
 
@@ -43,6 +44,8 @@ public:
     const std::string &devName() const { return fDevName; }
     // True for the speeds of the table; any other speed leaves the line as it is.
     static bool isSupportedBaudRate(int baudRate);
+    // The speeds of the table, slowest first.
+    static std::vector<int> supportedBaudRates();
     void setBaudRate(int baudRate) { fBaudRate = baudRate; }
     // Switches the open line to another speed of the table at once (both directions
     // flushed); the speed is kept for later opens too. 0 on success, -1 when not open or

@@ -11,6 +11,7 @@
 #include "DazovVEZInfo.h"
 #include "DazovVEZStatus.h"
 #include "LibGlobals.h"
+#include "MiscTools.h"
 #include "OPBoxStatusInfo.h"
 #include "PecrProtocol.h"
 #include "PrinterInfo.h"
@@ -319,7 +320,7 @@ std::string VEZDevice::EcrId()
         if (fSerialNumber.compare(0, kSerialNumberLength, stored) != 0)
             WriteSerialNumberFile(path, fSerialNumber);
     }
-    ConsolePrint("SN: %s\n", fSerialNumber.c_str());
+    ConsolePrint("SN: %s\n", PrintableText(fSerialNumber).c_str());
     return fSerialNumber;
 }
 

@@ -121,14 +121,15 @@ bool VEzDriver::init()
     return true;
 }
 
-// A bare device name means a node in /dev; a path is passed as it is. Paths outside /dev
-// (a link to the module simulator, a USB adapter's by-id link) must reach the library
-// unchanged, not as "/dev//tmp/...".
+// A bare device name (no "/" in it) means a node in /dev; a path is passed as it is. Paths
+// outside /dev (a link to the module simulator, a USB adapter's by-id link) must reach the
+// library unchanged, not as "/dev//tmp/...", and a relative one ("./ttyUSB0", "dev/x")
+// means what it means in a shell, from the working directory. The library puts
+// Q6_SYSROOT in front of absolute paths only.
 QString VEzDriver::libraryPortName() const
 {
-    // Any "/dev/" prefix, in whatever letter case, begins with the "/" tested here.
     const QString port = comPort();
-    return port.startsWith(QLatin1Char('/')) ? port : QStringLiteral("/dev/%1").arg(port);
+    return port.contains(QLatin1Char('/')) ? port : QStringLiteral("/dev/%1").arg(port);
 }
 
 bool VEzDriver::failInit()

@@ -15,6 +15,9 @@ private slots:
     void stationOptions();
     void serialNumber_data();
     void serialNumber();
+    void usageErrorEchoesArgument_data();
+    void usageErrorEchoesArgument();
+    void usageListsSpeeds();
 };
 
 void TestCommandLine::versionSwitch_data()
@@ -66,10 +69,26 @@ void TestCommandLine::parse_data()
     QTest::newRow("options with =") << QStringList{"S", "--port=ttyS4", "--baud=57600"} << "S"
                                     << "ttyS4"
                                     << "57600" << false << false;
-    QTest::newRow("first positional wins")
-        << QStringList{"FIRST", "SECOND"} << "FIRST" << tty << rate << false << false;
-    QTest::newRow("unknown options ignored")
-        << QStringList{"--colour", "-x", "S"} << "S" << tty << rate << false << false;
+    QTest::newRow("second SERIAL")
+        << QStringList{"FIRST", "SECOND"} << "" << tty << rate << false << true;
+    QTest::newRow("second SERIAL after --")
+        << QStringList{"FIRST", "--", "-SECOND"} << "" << tty << rate << false << true;
+    QTest::newRow("unknown option")
+        << QStringList{"--colour", "S"} << "" << tty << rate << false << true;
+    QTest::newRow("misspelt option")
+        << QStringList{"--buad", "9600", "S"} << "" << tty << rate << false << true;
+    QTest::newRow("option in another letter case")
+        << QStringList{"--Port=x", "S"} << "" << tty << rate << false << true;
+    QTest::newRow("option name run on")
+        << QStringList{"--ports=ttyS4", "S"} << "" << tty << rate << false << true;
+    QTest::newRow("unknown short option")
+        << QStringList{"-x", "S"} << "" << tty << rate << false << true;
+    QTest::newRow("-V is no version switch")
+        << QStringList{"-V", "S"} << "" << tty << rate << false << true;
+    QTest::newRow("lone -") << QStringList{"-", "S"} << "" << tty << rate << false << true;
+    QTest::newRow("version switch is known")
+        << QStringList{"S", "-version"} << "S" << tty << rate << false << false;
+    QTest::newRow("-h") << QStringList{"-h"} << "" << tty << rate << true << false;
     QTest::newRow("after --") << QStringList{"--", "-ABCD12345678"} << "-ABCD12345678" << tty
                               << rate << false << false;
     QTest::newRow("help") << QStringList{"S", "--help"} << "S" << tty << rate << true << false;
@@ -151,12 +170,70 @@ void TestCommandLine::serialNumber_data()
     QTest::newRow("empty") << "" << false;
     QTest::newRow("non-ASCII") << QString::fromUtf8("ÄBCDE12345678") << false;
     QTest::newRow("non-ASCII digit") << QString::fromUtf8("ABCDE1234567٣") << false;
+    QTest::newRow("blank among first five") << "AB DE12345678" << true;
+    QTest::newRow("line break") << "AB\nDE12345678" << false;
+    QTest::newRow("tab") << "AB\tDE12345678" << false;
+    QTest::newRow("escape") << "\x1b[2J012345678" << false;
+    QTest::newRow("DEL") << "ABCD\x7f"
+                            "12345678"
+                         << false;
+    QTest::newRow("zero") << QStringLiteral("ABCD") + QChar(0) + QStringLiteral("12345678")
+                          << false;
 }
 
 void TestCommandLine::serialNumber()
 {
     QFETCH(QString, serial);
     QTEST(MFixerCommandLine::isValidSerialNumber(serial), "valid");
+}
+
+void TestCommandLine::usageErrorEchoesArgument_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QString>("error");
+    QTest::newRow("unknown option") << QStringList{"--buad", "9600"} << "unknown option \"--buad\"";
+    QTest::newRow("second SERIAL") << QStringList{"ABCDE12345678", "ABCDE1234567\n"}
+                                   << "one SERIAL only, not also \"ABCDE1234567\\x0A\"";
+    QTest::newRow("escape in a speed") << QStringList{"--baud=96\x1b[2J"}
+                                       << "option --baud takes a decimal number, not "
+                                          "\"96\\x1B[2J\"";
+    QTest::newRow("SERIAL with --read")
+        << QStringList{"--read", "AB\"CD"}
+        << "option --read writes nothing and takes no SERIAL, not \"AB\\\"CD\"";
+    QTest::newRow("long option cut")
+        << QStringList{QStringLiteral("--") + QString(100, QLatin1Char('x'))}
+        << QStringLiteral("unknown option \"--%1...\"").arg(QString(59, QLatin1Char('x')));
+}
+
+// A refused argument is echoed on one line, with nothing in it a terminal would act on.
+void TestCommandLine::usageErrorEchoesArgument()
+{
+    QFETCH(QStringList, arguments);
+    arguments.prepend(QStringLiteral("q6snfixer"));
+    QTEST(MFixerCommandLine::parse(arguments).usageError, "error");
+}
+
+void TestCommandLine::usageListsSpeeds()
+{
+    const QString usage = MFixerCommandLine::usage(QStringLiteral("q6snfixer"));
+    const int from = usage.indexOf(QLatin1String("one of:\n"));
+    const int to = usage.indexOf(QLatin1String("  --read"));
+    QVERIFY2(from > 0 && to > from, qPrintable(usage));
+    const QStringList listed =
+        usage.mid(from + 8, to - from - 8)
+            .split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts);
+    const QStringList speeds{"1200",   "2400",    "4800",    "9600",    "19200",   "38400",
+                             "57600",  "115200",  "230400",  "460800",  "500000",  "576000",
+                             "921600", "1000000", "1152000", "1500000", "2000000", "2500000"};
+    QCOMPARE(listed, speeds);
+    for (const QString &speed : speeds) {
+        const MFixerOptions options = MFixerCommandLine::parse(
+            {QStringLiteral("q6snfixer"), QStringLiteral("--baud"), speed});
+        QVERIFY2(options.usageError.isEmpty(), qPrintable(options.usageError));
+        QCOMPARE(options.baudRate, speed);
+    }
+    for (const QString &line : usage.split(QLatin1Char('\n')))
+        QVERIFY2(line.size() <= 80, qPrintable(line));
 }
 
 QTEST_APPLESS_MAIN(TestCommandLine)

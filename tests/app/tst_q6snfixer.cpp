@@ -44,6 +44,7 @@ private slots:
     void versionSwitchAsProgramName();
     void refusedSerialNumber_data();
     void refusedSerialNumber();
+    void help_data();
     void help();
     void badBaudRate();
     void usageErrorAsJson_data();
@@ -89,8 +90,6 @@ void TestQ6SnFixer::refusedSerialNumber_data()
     QTest::newRow("missing") << QStringList{} << QByteArray("No serial number given");
     QTest::newRow("missing, options only")
         << QStringList{"--port", "/dev/ttyS4"} << QByteArray("No serial number given");
-    QTest::newRow("-V is no switch")
-        << QStringList{"-V", "ABCDE123"} << QByteArray("Invalid serial number \"ABCDE123\"");
 }
 
 void TestQ6SnFixer::refusedSerialNumber()
@@ -106,12 +105,20 @@ void TestQ6SnFixer::refusedSerialNumber()
     QVERIFY(!run.err.contains("Serial number: "));
 }
 
+void TestQ6SnFixer::help_data()
+{
+    QTest::addColumn<QString>("option");
+    QTest::newRow("--help") << QStringLiteral("--help");
+    QTest::newRow("-h") << QStringLiteral("-h");
+}
+
 void TestQ6SnFixer::help()
 {
-    const Run run = runFixer({QStringLiteral("--help")});
+    QFETCH(QString, option);
+    const Run run = runFixer({option});
     QCOMPARE(run.exitCode, 0);
     QCOMPARE(run.err, kFixerBanner);
-    QVERIFY(run.out.startsWith("Usage: q6snfixer [--port DEVICE] [--baud RATE] SERIAL\n"));
+    QVERIFY(run.out.startsWith("Usage: q6snfixer [--port DEVICE] [--baud RATE] [--json] SERIAL\n"));
 }
 
 void TestQ6SnFixer::badBaudRate()

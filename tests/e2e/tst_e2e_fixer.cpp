@@ -9,8 +9,10 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <cerrno>
 #include <csignal>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -50,7 +52,8 @@ bool canCatchSyslog()
 
 // Runs q6snfixer in the board tree; under with-syslog when this user may make the mount
 // namespace it needs.
-Run runFixer(const QStringList &arguments, const QString &boardRoot)
+Run runFixer(const QStringList &arguments, const QString &boardRoot,
+             const QString &workingDirectory = QString())
 {
     QTemporaryDir logDir;
     const QString logFile = logDir.filePath(QStringLiteral("syslog.txt"));
@@ -60,6 +63,7 @@ Run runFixer(const QStringList &arguments, const QString &boardRoot)
         command = QStringList{QStringLiteral(WITH_SYSLOG_PATH), logFile} + command;
     QProcess process;
     process.setProcessEnvironment(fixerEnvironment(boardRoot));
+    process.setWorkingDirectory(workingDirectory);
     const QString program = command.takeFirst();
     process.start(program, command);
     Run run = finishRun(process);
@@ -245,6 +249,13 @@ private slots:
     void lineSettingsComeBack();
     void provisionsOverSlowLine_data();
     void provisionsOverSlowLine();
+    void refusedArgumentsSendNothing_data();
+    void refusedArgumentsSendNothing();
+    void moduleTextIsEscaped_data();
+    void moduleTextIsEscaped();
+    void portRule_data();
+    void portRule();
+    void buzzerThatTakesNothing();
 };
 
 void TestE2EFixer::provisionsModule()
@@ -653,6 +664,166 @@ void TestE2EFixer::provisionsOverSlowLine()
     qInfo("provisioning at %s baud took %lld ms", qPrintable(baudRate), timer.elapsed());
     QVERIFY2(run.exitCode == 0, run.err.constData());
     QVERIFY(consoleLines(run).contains("New serial number: \"ABCDE12345678\""));
+}
+
+void TestE2EFixer::refusedArgumentsSendNothing_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QByteArray>("refusal");
+    const QString serial = QString::fromLatin1(kNewSerial);
+    // A line break used to reach /etc/macno and split the console's lines.
+    QTest::newRow("line break in SERIAL")
+        << QStringList{"AB\nCD12345678"}
+        << QByteArray("Invalid serial number \"AB\\x0ACD12345678\"");
+    QTest::newRow("tab in SERIAL") << QStringList{"AB\tDE12345678"}
+                                   << QByteArray("Invalid serial number \"AB\\x09DE12345678\"");
+    QTest::newRow("DEL in SERIAL")
+        << QStringList{QStringLiteral("ABCD\x7f") + QStringLiteral("12345678")}
+        << QByteArray("Invalid serial number \"ABCD\\x7F12345678\"");
+    QTest::newRow("long SERIAL with a terminal escape")
+        << QStringList{QStringLiteral("\x1b[2J") + QString(100, QLatin1Char('0'))}
+        << "Invalid serial number \"\\x1B[2J" + QByteArray(54, '0') + "...\"";
+    // Ignored, the number went out at 115200.
+    QTest::newRow("--buad 9600") << QStringList{"--buad", "9600", serial}
+                                 << QByteArray("unknown option \"--buad\"");
+    QTest::newRow("--Port=x") << QStringList{"--Port=x", serial}
+                              << QByteArray("unknown option \"--Port=x\"");
+    QTest::newRow("-V") << QStringList{"-V", serial} << QByteArray("unknown option \"-V\"");
+    QTest::newRow("two serials") << QStringList{serial, "ABCDE12345679"}
+                                 << QByteArray("one SERIAL only, not also \"ABCDE12345679\"");
+}
+
+void TestE2EFixer::refusedArgumentsSendNothing()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QByteArray, refusal);
+    SimHarness::SimRun sim;
+    QVERIFY2(sim.start(), qPrintable(sim.error()));
+    const Run run = runFixer(arguments, sim.root());
+    QCOMPARE(run.exitCode, 2);
+    QVERIFY2(run.err.startsWith(kFixerBanner), run.err.constData());
+    // The refusal stands on a line of its own, with no byte a terminal would act on.
+    const QList<QByteArray> lines = consoleLines(run);
+    const auto refusalLine =
+        std::find_if(lines.cbegin(), lines.cend(),
+                     [&](const QByteArray &line) { return line.contains(refusal); });
+    QVERIFY2(refusalLine != lines.cend(), run.err.constData());
+    for (const char byte : run.err)
+        QVERIFY2(byte == '\n' || (uchar(byte) >= 0x20 && uchar(byte) != 0x7f), run.err.constData());
+    QVERIFY(!run.err.contains("Start write serial number."));
+    QVERIFY(sim.transcript().isEmpty());
+}
+
+void TestE2EFixer::moduleTextIsEscaped_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QString>("model"); // as the module holds them
+    QTest::addColumn<QString>("serial");
+    QTest::addColumn<QByteArray>("shownModel"); // as the console shows them
+    QTest::addColumn<QByteArray>("shownSerial");
+    QTest::addColumn<QByteArray>("libraryLine");
+    const QString model = QStringLiteral("VE515\x1b[5m");
+    const QString serial = QStringLiteral("OL\x1b[2J0000001");
+    QTest::newRow("terminal escapes, identify")
+        << QStringList{"--read"} << model << serial << QByteArray("VE515\\x1B[5m")
+        << QByteArray("OL\\x1B[2J0000001") << QByteArray("SN: OL\\x1B[2J0000001\n");
+    QTest::newRow("terminal escapes, provision")
+        << QStringList{QString::fromLatin1(kNewSerial)} << model << serial
+        << QByteArray("VE515\\x1B[5m") << QByteArray("OL\\x1B[2J0000001")
+        << QByteArray("SN: OL\\x1B[2J0000001\n");
+    // Shown as the console always showed them.
+    QTest::newRow("quote and backslash")
+        << QStringList{"--read"} << "VE\"5\\15"
+        << "OL\\0000000001" << QByteArray("VE\\\"5\\\\15") << QByteArray("OL\\\\0000000001")
+        << QByteArray("SN: OL\\\\0000000001\n");
+}
+
+// A module whose texts hold a terminal escape: the console and the library's "SN:" line
+// show it as \xNN, never as the byte itself.
+void TestE2EFixer::moduleTextIsEscaped()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QString, model);
+    QFETCH(QString, serial);
+    QFETCH(QByteArray, shownModel);
+    QFETCH(QByteArray, shownSerial);
+    QFETCH(QByteArray, libraryLine);
+    SimHarness::SimRun sim;
+    QVERIFY2(sim.start({QStringLiteral("--model"), model, QStringLiteral("--serial"), serial}),
+             qPrintable(sim.error()));
+    const Run run = runFixer(arguments, sim.root());
+    const QList<QByteArray> lines = consoleLines(run);
+    QVERIFY2(lines.contains("Scale model: \"" + shownModel + '"'), run.err.constData());
+    QVERIFY2(lines.contains("Scale SN: \"" + shownSerial + '"'), run.err.constData());
+    QVERIFY2(run.out.startsWith(libraryLine), run.out.constData());
+    QVERIFY(!run.err.contains('\x1b'));
+    QVERIFY(!run.out.contains('\x1b'));
+}
+
+void TestE2EFixer::portRule_data()
+{
+    QTest::addColumn<QString>("port");
+    QTest::addColumn<QString>("link"); // where the module's line is linked, from the work folder
+    QTest::addColumn<QString>("libraryPort");
+    // Became /dev/./module, which is no file.
+    QTest::newRow("relative") << "./module"
+                              << "module"
+                              << "./module";
+    QTest::newRow("relative, in a folder") << "line/module"
+                                           << "line/module"
+                                           << "line/module";
+    QTest::newRow("bare name") << "ttyS1" << QString() << "/dev/ttyS1";
+}
+
+// --port with a "/" is the path as given, a relative one from the working directory; the
+// board root is put in front of absolute paths only.
+void TestE2EFixer::portRule()
+{
+    QFETCH(QString, port);
+    QFETCH(QString, link);
+    SimHarness::SimRun sim;
+    QVERIFY2(sim.start(), qPrintable(sim.error()));
+    QTemporaryDir work;
+    if (!link.isEmpty()) {
+        QVERIFY(QDir(work.path()).mkpath(QFileInfo(link).path()));
+        QVERIFY(QFile::link(sim.linkPath(), work.filePath(link)));
+    }
+    const Run run = runFixer(
+        {QStringLiteral("--json"), QStringLiteral("--port"), port, QString::fromLatin1(kNewSerial)},
+        sim.root(), work.path());
+    QVERIFY2(run.exitCode == 0, run.err.constData());
+    QVERIFY(consoleLines(run).contains("New serial number: \"" + kNewSerial + '"'));
+    QCOMPARE(receivedCommand(sim, kSetMacId).size(), 1);
+    bool ok = false;
+    const QVariantMap report = QtJson::parse(QString::fromUtf8(run.out), ok).toMap();
+    QVERIFY2(ok, run.out.constData());
+    QTEST(report.value(QStringLiteral("port")).toString(), "libraryPort");
+}
+
+// A buzzer node that takes no byte (here a pipe whose reader never reads) cannot hold up
+// the run: the number is already written when it sounds.
+void TestE2EFixer::buzzerThatTakesNothing()
+{
+    SimHarness::SimRun sim;
+    QVERIFY2(sim.start(), qPrintable(sim.error()));
+    const QByteArray buzzer = QFile::encodeName(sim.root() + QStringLiteral("/dev/buzzer"));
+    QCOMPARE(::mkfifo(buzzer.constData(), 0600), 0);
+    const int pipe = ::open(buzzer.constData(), O_RDWR | O_NONBLOCK | O_CLOEXEC);
+    QVERIFY(pipe >= 0);
+    const QByteArray block(4096, 'x');
+    while (::write(pipe, block.constData(), size_t(block.size())) > 0) {
+    }
+    while (::write(pipe, "x", 1) > 0) {
+    }
+    const int fullError = errno;
+    const Run run = runFixer({QString::fromLatin1(kNewSerial)}, sim.root());
+    ::close(pipe);
+    QCOMPARE(fullError, EAGAIN);
+    QVERIFY2(run.finished, "the run waited for the buzzer");
+    QCOMPARE(run.exitCode, 0);
+    const QList<QByteArray> lines = consoleLines(run);
+    QCOMPARE(lines.mid(lines.size() - 3),
+             (QList<QByteArray>{"intBeep: Fail buzzer write.", kWritten, ""}));
 }
 
 QTEST_GUILESS_MAIN(TestE2EFixer)

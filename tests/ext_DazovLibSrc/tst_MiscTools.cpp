@@ -1,5 +1,5 @@
-// The library's small utilities: BCD text, hexadecimal text, 32-bit buffers, the elapsed
-// timer and the memory stream.
+// The library's small utilities: BCD text, hexadecimal text, printable text, 32-bit
+// buffers, the elapsed timer and the memory stream.
 
 #include "ElapseTimer.h"
 #include "MemoryStream.h"
@@ -19,6 +19,8 @@ private slots:
     void bcdToStrStopsAtZero();
     void make2hex_data();
     void make2hex();
+    void printableText_data();
+    void printableText();
     void bigEndianU32();
     void elapseTimerCountsMilliseconds();
     void memoryStreamStaysInsideItsBuffer();
@@ -84,6 +86,29 @@ void tst_MiscTools::make2hex()
     std::string out = "stale";
     QCOMPARE(DAZOV_TSXLIB::make2hex(value, width, out), ok);
     QCOMPARE(QString::fromStdString(out), text);
+}
+
+void tst_MiscTools::printableText_data()
+{
+    QTest::addColumn<QByteArray>("text");
+    QTest::addColumn<QByteArray>("printable");
+    QTest::newRow("serial number") << QByteArray("ABCDE12345678") << QByteArray("ABCDE12345678");
+    QTest::newRow("empty") << QByteArray() << QByteArray();
+    QTest::newRow("terminal escape") << QByteArray("AB\x1B[2JCD") << QByteArray("AB\\x1B[2JCD");
+    QTest::newRow("line break, tab, DEL")
+        << QByteArray("A\nB\tC\x7F") << QByteArray("A\\x0AB\\x09C\\x7F");
+    QTest::newRow("zero byte") << QByteArray("A\0B", 3) << QByteArray("A\\x00B");
+    // A literal "\x1B" must not read as an escaped byte.
+    QTest::newRow("backslash") << QByteArray("A\\x1B") << QByteArray("A\\\\x1B");
+    QTest::newRow("UTF-8 stays") << QByteArray("\xD0\x92\xC3\xA9 ~")
+                                 << QByteArray("\xD0\x92\xC3\xA9 ~");
+}
+
+void tst_MiscTools::printableText()
+{
+    QFETCH(QByteArray, text);
+    const std::string printable = PrintableText(text.toStdString());
+    QTEST(QByteArray(printable.data(), int(printable.size())), "printable");
 }
 
 void tst_MiscTools::bigEndianU32()

@@ -95,6 +95,10 @@ void TestVEzDriver::portNameHandedToLibrary_data()
                                        << "/DEV/ttyS1";
     QTest::newRow("path outside /dev") << "/tmp/board/module"
                                        << "/tmp/board/module";
+    QTest::newRow("relative path") << "./ttyUSB0"
+                                   << "./ttyUSB0";
+    QTest::newRow("relative path into a folder") << "board/dev/ttyS1"
+                                                 << "board/dev/ttyS1";
 }
 
 void TestVEzDriver::portNameHandedToLibrary()
