@@ -107,6 +107,8 @@ public:
     }
 
     int transcriptLines() const { return int(fSim.transcript().size()); }
+    // The lines of the module's transcript so far.
+    QStringList transcript() const { return fSim.transcript(); }
     QString root() const { return fSim.root(); }
 
     // Number of frames the module has received so far.
@@ -129,6 +131,15 @@ public:
         return frames;
     }
 
+    // The commands of those frames, in order; {-1} where the marker failed.
+    QList<int> commandsBeforeMarker(int from) const
+    {
+        QList<int> commands;
+        for (const SimHarness::HecrFrame &frame : hecrBeforeMarker(from))
+            commands.append(frame.command);
+        return commands;
+    }
+
 private:
     static int bigEndian(const QByteArray &bytes, int at)
     {
@@ -145,14 +156,19 @@ struct DriverBench
     DriverLog log;
     SimModule module;
 
+    // Starts the module with these arguments; why it would not start goes to the test's output.
+    bool startModule(const QStringList &arguments = QStringList())
+    {
+        if (module.start(arguments))
+            return true;
+        qWarning("%s", qPrintable(module.error()));
+        return false;
+    }
+
     // Starts the module with these arguments and opens the driver on it.
     bool connect(VEzDriver &driver, const QStringList &arguments = QStringList())
     {
-        if (!module.start(arguments)) {
-            qWarning("%s", qPrintable(module.error()));
-            return false;
-        }
-        return SimModule::connect(driver);
+        return startModule(arguments) && SimModule::connect(driver);
     }
 };
 

@@ -1,10 +1,11 @@
 #include "Q6ScaleTSARMDriver.h"
-#include "SimHarness.h"
 #include "VEzDriverHarness.h"
 
 #include "libDazovVEZ.h"
 
 #include <QtTest>
+
+#include <memory>
 
 // The driver against the module simulator, each test on a line of its own. The device
 // library keeps one connection per process, so every test leaves it closed.
@@ -29,39 +30,18 @@ private slots:
     void operationsNeedConnection();
 
 private:
-    bool startModule(const QStringList &arguments = QStringList());
-
-    SimHarness::SimRun *fSim = nullptr;
-    DriverLog *fLog = nullptr;
+    std::unique_ptr<DriverBench> fBench;
 };
 
 void TestVEzDriver::init()
 {
-    fSim = new SimHarness::SimRun;
-    fLog = new DriverLog;
+    fBench = std::make_unique<DriverBench>();
 }
 
 void TestVEzDriver::cleanup()
 {
-    DAZOV_TSXLIB::Close();
-    // Drivers of a failed test may still hold the class-wide flag.
-    VEzDriver driver;
-    driver.close();
-    delete fSim;
-    fSim = nullptr;
-    delete fLog;
-    fLog = nullptr;
-    qunsetenv("Q6_SYSROOT");
-}
-
-bool TestVEzDriver::startModule(const QStringList &arguments)
-{
-    if (!fSim->start(arguments)) {
-        qWarning("%s", qPrintable(fSim->error()));
-        return false;
-    }
-    qputenv("Q6_SYSROOT", QFile::encodeName(fSim->root()));
-    return true;
+    // The module's clean-up closes the line, whatever drivers a failed test left open.
+    fBench.reset();
 }
 
 void TestVEzDriver::freshDriverDefaults()
@@ -72,7 +52,7 @@ void TestVEzDriver::freshDriverDefaults()
     QVERIFY(!driver.printerIsNeedResetPrinter());
     QVERIFY(driver.scaleVersionDate().isNull());
     QCOMPARE(driver.driverPath(), QString());
-    QVERIFY(fLog->text().contains("VEzDriver: VE515 driver created."));
+    QVERIFY(fBench->log.text().contains("VEzDriver: VE515 driver created."));
 }
 
 void TestVEzDriver::versionAndDate()
@@ -112,7 +92,7 @@ void TestVEzDriver::portNameHandedToLibrary()
     driver.setCOMBaudRate(QStringLiteral("115200"));
     QVERIFY(!driver.init());
     QTEST(QString::fromStdString(DAZOV_TSXLIB::CommName()), "libraryName");
-    const QByteArray log = fLog->text();
+    const QByteArray log = fBench->log.text();
     QVERIFY(log.contains(QStringLiteral("VEzDriver: \tCOM-port: %1 (%2)")
                              .arg(port, QString::fromStdString(DAZOV_TSXLIB::CommName()))
                              .toUtf8()));
@@ -123,8 +103,8 @@ void TestVEzDriver::portNameHandedToLibrary()
 
 void TestVEzDriver::initIdentifiesModule()
 {
-    QVERIFY(startModule({"--model", " VE515   Pro ", "--serial", "abcde00000042", "--opbox-version",
-                         "5150", "--firmware", "5.150"}));
+    QVERIFY(fBench->startModule({"--model", " VE515   Pro ", "--serial", "abcde00000042",
+                                 "--opbox-version", "5150", "--firmware", "5.150"}));
     VEzDriver driver;
     driver.setCOMPort(QStringLiteral("ttyS1"));
     driver.setCOMBaudRate(QStringLiteral("115200"));
@@ -136,7 +116,7 @@ void TestVEzDriver::initIdentifiesModule()
     QCOMPARE(driver.scaleWeightModuleVersion().version(), QStringLiteral("5.150"));
     QCOMPARE(DAZOV_TSXLIB::RetryCount(), 3);
     QCOMPARE(DAZOV_TSXLIB::Timeout(), 500);
-    const QByteArray log = fLog->text();
+    const QByteArray log = fBench->log.text();
     QVERIFY(log.contains("VEzDriver: VEz try connect..."));
     QVERIFY(log.contains("VEzDriver: \tconnect Ok."));
     QVERIFY(log.contains("VEzDriver: \tOPBOX version: 5.150 (5.150)"));
@@ -148,26 +128,26 @@ void TestVEzDriver::initIdentifiesModule()
 
 void TestVEzDriver::secondDriverDoesNotTouchConnection()
 {
-    QVERIFY(startModule());
+    QVERIFY(fBench->startModule());
     auto *first = new VEzDriver;
     first->setCOMPort(QStringLiteral("ttyS1"));
     first->setCOMBaudRate(QStringLiteral("115200"));
     QVERIFY(first->init());
-    const int framesBefore = fSim->transcript().size();
+    const int framesBefore = fBench->module.transcriptLines();
 
     VEzDriver second;
     second.setCOMPort(QStringLiteral("ttyS1"));
     second.setCOMBaudRate(QStringLiteral("115200"));
     QVERIFY(!second.init());
     QVERIFY(!second.open());
-    QVERIFY(fLog->text().contains("VEzDriver: \talready opened"));
-    QCOMPARE(fSim->transcript().size(), framesBefore);
+    QVERIFY(fBench->log.text().contains("VEzDriver: \talready opened"));
+    QCOMPARE(fBench->module.transcriptLines(), framesBefore);
 
     // Destroying the driver that holds the connection closes it for everyone.
     delete first;
     QVERIFY(!VEzDriver::isOpened());
     QVERIFY(!DAZOV_TSXLIB::Active());
-    QVERIFY(fLog->text().contains("VEzDriver: VEz driver destroyed."));
+    QVERIFY(fBench->log.text().contains("VEzDriver: VEz driver destroyed."));
     QVERIFY(second.init());
 }
 
@@ -185,7 +165,7 @@ void TestVEzDriver::autoReceiveFrequencyLimits()
 {
     QFETCH(int, value);
     QFETCH(bool, accepted);
-    QVERIFY(startModule());
+    QVERIFY(fBench->startModule());
     VEzDriver driver;
     driver.setCOMPort(QStringLiteral("ttyS1"));
     driver.setCOMBaudRate(QStringLiteral("115200"));
@@ -195,11 +175,11 @@ void TestVEzDriver::autoReceiveFrequencyLimits()
         QStringLiteral("VEzDriver: Error set auto receive frequrency (val=%1).")
             .arg(value)
             .toUtf8();
-    QCOMPARE(fLog->text().contains(rejected), !accepted);
+    QCOMPARE(fBench->log.text().contains(rejected), !accepted);
     // The module's report frequency is the accepted value; a rejected one leaves what
     // init() set (0).
     QString lastFrequency;
-    for (const QString &line : fSim->transcript()) {
+    for (const QString &line : fBench->module.transcript()) {
         if (line.startsWith(QLatin1String("rx AB 00 00 00 01 80 01 ")))
             lastFrequency = line.mid(24, 2);
     }
@@ -232,7 +212,7 @@ void TestVEzDriver::lastErrorStringFromLibraryNumber()
 void TestVEzDriver::operationsNeedConnection()
 {
     // A module on the line, but no driver has opened it: nothing may reach it.
-    QVERIFY(startModule());
+    QVERIFY(fBench->startModule());
     VEzDriver driver;
     QVERIFY(!driver.close());
     QVERIFY(!driver.refreshRA5DeviceInfo());
@@ -268,13 +248,13 @@ void TestVEzDriver::operationsNeedConnection()
 
     // The printer settings are not guarded: each of them fails on the closed line.
     QVERIFY(!driver.setPrinterParams(100, 100, 1, ltLabels));
-    const QByteArray log = fLog->text();
+    const QByteArray log = fBench->log.text();
     for (const char *line :
          {"Error set print speed!", "Error set print chroma!", "Error set label adjust!",
           "Error set label flag!", "Error set label type!"})
         QVERIFY2(log.contains(QByteArray("VEzDriver: ") + line + '\n'), line);
 
-    QVERIFY(fSim->transcript().isEmpty());
+    QVERIFY(fBench->module.transcript().isEmpty());
 }
 
 QTEST_GUILESS_MAIN(TestVEzDriver)

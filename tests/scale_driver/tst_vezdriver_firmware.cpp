@@ -2,12 +2,13 @@
 // simulator: what reaches the module, what is logged, and what the operations return.
 
 #include "Q6ScaleTSARMDriver.h"
-#include "SimHarness.h"
 #include "VEzDriverHarness.h"
 
 #include "libDazovVEZ.h"
 
 #include <QtTest>
+
+#include <memory>
 
 class TestVEzDriverFirmware : public QObject
 {
@@ -24,64 +25,17 @@ private slots:
     void updateTrueWhenUpgradeRefused();
 
 private:
-    bool startDriver(VEzDriver &driver, const QStringList &arguments);
-    // The commands of the Hecr frames the module received after the first `from`, up to a
-    // Formfeed sent as a marker (not included).
-    QList<int> commandsBeforeMarker(int from) const;
-    int receivedCount() const;
-
-    SimHarness::SimRun *fSim = nullptr;
-    DriverLog *fLog = nullptr;
+    std::unique_ptr<DriverBench> fBench;
 };
 
 void TestVEzDriverFirmware::init()
 {
-    fSim = new SimHarness::SimRun;
-    fLog = new DriverLog;
+    fBench = std::make_unique<DriverBench>();
 }
 
 void TestVEzDriverFirmware::cleanup()
 {
-    DAZOV_TSXLIB::Close();
-    VEzDriver driver;
-    driver.close();
-    delete fSim;
-    fSim = nullptr;
-    delete fLog;
-    fLog = nullptr;
-    qunsetenv("Q6_SYSROOT");
-}
-
-bool TestVEzDriverFirmware::startDriver(VEzDriver &driver, const QStringList &arguments)
-{
-    if (!fSim->start(arguments)) {
-        qWarning("%s", qPrintable(fSim->error()));
-        return false;
-    }
-    qputenv("Q6_SYSROOT", QFile::encodeName(fSim->root()));
-    driver.setCOMPort(QStringLiteral("ttyS1"));
-    driver.setCOMBaudRate(QStringLiteral("115200"));
-    return driver.init();
-}
-
-int TestVEzDriverFirmware::receivedCount() const
-{
-    return int(SimHarness::receivedFrames(fSim->transcript()).size());
-}
-
-QList<int> TestVEzDriverFirmware::commandsBeforeMarker(int from) const
-{
-    if (!DAZOV_TSXLIB::Formfeed())
-        return {-1};
-    QList<int> commands;
-    const QList<QByteArray> frames = SimHarness::receivedFrames(fSim->transcript()).mid(from);
-    for (const QByteArray &frame : frames) {
-        for (const SimHarness::HecrFrame &hecr : SimHarness::scanHecr(frame))
-            commands << hecr.command;
-    }
-    if (commands.isEmpty() || commands.takeLast() != 0x500C)
-        return {-2};
-    return commands;
+    fBench.reset();
 }
 
 void TestVEzDriverFirmware::formatInternalSD_data()
@@ -107,20 +61,20 @@ void TestVEzDriverFirmware::formatInternalSD()
     QFETCH(QList<int>, sent);
 
     VEzDriver driver;
-    QVERIFY(startDriver(driver, {"--firmware", firmware}));
+    QVERIFY(fBench->connect(driver, {"--firmware", firmware}));
     if (closeFirst)
         QVERIFY(driver.close());
     QCOMPARE(driver.isEnableFormatInternalSD(), enabled);
-    const int before = receivedCount();
+    const int before = fBench->module.receivedCount();
     QCOMPARE(driver.formatInternalSD(), formatted);
-    QCOMPARE(fLog->text().contains("VEzDriver: Format internal SD card."), formatted);
+    QCOMPARE(fBench->log.text().contains("VEzDriver: Format internal SD card."), formatted);
     if (!closeFirst) {
-        QCOMPARE(commandsBeforeMarker(before), sent);
+        QCOMPARE(fBench->module.commandsBeforeMarker(before), sent);
         return;
     }
     // Opened again for the marker only: the open sequence comes first, and no erase.
     QVERIFY(DAZOV_TSXLIB::Open());
-    const QList<int> commands = commandsBeforeMarker(before);
+    const QList<int> commands = fBench->module.commandsBeforeMarker(before);
     QCOMPARE(commands.value(0), 0x8001);
     QVERIFY(!commands.contains(0x9702));
 }
@@ -141,13 +95,13 @@ void TestVEzDriverFirmware::missingFirmwareFile()
     QFETCH(QString, logLine);
 
     VEzDriver driver;
-    QVERIFY(startDriver(driver, {}));
-    const QString file = fSim->root() + QStringLiteral("/missing.bin");
-    const int before = receivedCount();
+    QVERIFY(fBench->connect(driver, {}));
+    const QString file = fBench->module.root() + QStringLiteral("/missing.bin");
+    const int before = fBench->module.receivedCount();
     QVERIFY(
         !(bootLoader ? driver.updateFirmwareFromBootLoader(file) : driver.updateFirmware(file)));
-    QVERIFY(fLog->text().contains(logLine.arg(file).toUtf8()));
-    QCOMPARE(commandsBeforeMarker(before), QList<int>());
+    QVERIFY(fBench->log.text().contains(logLine.arg(file).toUtf8()));
+    QCOMPARE(fBench->module.commandsBeforeMarker(before), QList<int>());
 }
 
 void TestVEzDriverFirmware::updateTrueWhenUpgradeRefused()
@@ -159,18 +113,18 @@ void TestVEzDriverFirmware::updateTrueWhenUpgradeRefused()
         arguments << "--status-at"
                   << QStringLiteral("%1:%2").arg(second * 1000).arg(second % 4 ? "50" : "10");
     VEzDriver driver;
-    QVERIFY(startDriver(driver, arguments));
+    QVERIFY(fBench->connect(driver, arguments));
     QByteArray content(8192 + 512, '\0');
     for (int i = 0; i < content.size(); ++i)
         content[i] = char(i % 253);
-    const QString file = fSim->root() + QStringLiteral("/firmware.bin");
+    const QString file = fBench->module.root() + QStringLiteral("/firmware.bin");
     QFile out(file);
     QVERIFY(out.open(QIODevice::WriteOnly));
     QCOMPARE(out.write(content), qint64(content.size()));
     out.close();
 
     QVERIFY(driver.updateFirmware(file));
-    const QByteArray log = fLog->text();
+    const QByteArray log = fBench->log.text();
     QVERIFY(log.contains(
         QStringLiteral("VEzDriver: Update firmware from <%1> file.").arg(file).toUtf8()));
     QVERIFY(log.contains("VEzDriver: Check OPBox procedure upgrade: false"));
