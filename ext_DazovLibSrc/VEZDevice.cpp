@@ -153,7 +153,18 @@ bool VEZDevice::lineOpen() const
 void VEZDevice::closeLine()
 {
     fParser->close();
+    std::lock_guard<std::mutex> line(fLineMutex);
     fPort->closeDev();
+}
+
+int VEZDevice::openPort()
+{
+    std::lock_guard<std::mutex> line(fLineMutex);
+    fPort->setDevName(fCommName);
+    fPort->setBaudRate(fBaudRate);
+    const int opened = fPort->openDev();
+    fOpenErrno = fPort->openErrno();
+    return opened;
 }
 
 int VEZDevice::open()
@@ -163,18 +174,19 @@ int VEZDevice::open()
     fActive = false;
     // The line may now lead to another module, or to one whose number changed unseen.
     fSerialNumber.clear();
+    fSerialNumberFileError = 0;
 
-    fPort->setDevName(fCommName);
-    fPort->setBaudRate(fBaudRate);
-    const int opened = fPort->openDev();
-    if (opened != 0) {
-        if (opened == kErrorLineInUse)
+    fOpenError = openPort();
+    if (fOpenError != 0) {
+        if (fOpenError == kErrorLineInUse)
             gLastErrorNo = kErrorLineInUse;
         return 0;
     }
     // From here a failed open closes what it opened: a reader thread left behind would take
     // the bytes meant for the line's next user.
     if (fParser->start() != 0) {
+        fOpenErrno = errno;
+        fOpenError = -1;
         ConsolePrint("CommParser error: Creat read thread failed!\n");
         closeLine();
         return 0;
@@ -184,6 +196,8 @@ int VEZDevice::open()
 
     SetFrequency(0);
     if (!handshake()) {
+        // Set by the failed request; a silent module is the usual cause.
+        fOpenError = gLastErrorNo != 0 ? int(gLastErrorNo) : kErrorTimeout;
         closeLine();
         return 0;
     }
@@ -233,9 +247,12 @@ void VEZDevice::abort()
     // The close waits for a read in progress, so that the descriptor is never closed (and
     // perhaps reused) under it; the reader, woken after the close, finds the line gone and
     // ends without looking at that descriptor again.
-    fParser->lock();
-    fPort->closeDev();
-    fParser->unlock();
+    {
+        std::lock_guard<std::mutex> line(fLineMutex);
+        fParser->lock();
+        fPort->closeDev();
+        fParser->unlock();
+    }
     fParser->wakeReader();
     fActive = false;
 }
@@ -317,10 +334,15 @@ std::string VEZDevice::EcrId()
         const char *text = reinterpret_cast<const char *>(answer);
         fSerialNumber.assign(text, strnlen(text, kSerialAnswerLength));
         if (fSerialNumber.compare(0, kSerialNumberLength, stored) != 0)
-            WriteSerialNumberFile(path, fSerialNumber);
+            fSerialNumberFileError = WriteSerialNumberFile(path, fSerialNumber);
     }
     ConsolePrint("SN: %s\n", fSerialNumber.c_str());
     return fSerialNumber;
+}
+
+int VEZDevice::ErrorResponse() const
+{
+    return fParser->deviceError();
 }
 
 int VEZDevice::SetMacId(const char *text, int len)
