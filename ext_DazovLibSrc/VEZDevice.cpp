@@ -167,6 +167,14 @@ int VEZDevice::openPort()
     return opened;
 }
 
+// Under the line lock as well: the reader's wake-up pipe, made at the first start, is what
+// an abort from another thread writes to.
+int VEZDevice::startReader()
+{
+    std::lock_guard<std::mutex> line(fLineMutex);
+    return fParser->start();
+}
+
 int VEZDevice::open()
 {
     // Whatever an earlier open left running goes first: one reader thread per line.
@@ -184,7 +192,7 @@ int VEZDevice::open()
     }
     // From here a failed open closes what it opened: a reader thread left behind would take
     // the bytes meant for the line's next user.
-    if (fParser->start() != 0) {
+    if (startReader() != 0) {
         fOpenErrno = errno;
         fOpenError = -1;
         ConsolePrint("CommParser error: Creat read thread failed!\n");
@@ -247,12 +255,10 @@ void VEZDevice::abort()
     // The close waits for a read in progress, so that the descriptor is never closed (and
     // perhaps reused) under it; the reader, woken after the close, finds the line gone and
     // ends without looking at that descriptor again.
-    {
-        std::lock_guard<std::mutex> line(fLineMutex);
-        fParser->lock();
-        fPort->closeDev();
-        fParser->unlock();
-    }
+    std::lock_guard<std::mutex> line(fLineMutex);
+    fParser->lock();
+    fPort->closeDev();
+    fParser->unlock();
     fParser->wakeReader();
     fActive = false;
 }

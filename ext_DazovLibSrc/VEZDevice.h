@@ -187,6 +187,7 @@ private:
     bool lineOpen() const;
     // The port's open under the line lock: 0, -1 or kErrorLineInUse.
     int openPort();
+    int startReader();
     void closeLine();
     bool handshake();
     void readDeviceInfo();
@@ -212,8 +213,9 @@ private:
 
     bool fCortexA9 = false;
     std::atomic<bool> fActive{false};
-    // Taken around opening and closing the port, and by abort(): a close from the
-    // caller's thread and an abort never close the descriptor twice.
+    // Taken around opening and closing the port and starting the reader, and by abort():
+    // a close or open on the caller's thread and an abort from another never meet on the
+    // descriptor or the reader's wake-up pipe.
     std::mutex fLineMutex;
     int fOpenError = 0;
     int fOpenErrno = 0;
