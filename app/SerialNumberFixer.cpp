@@ -13,6 +13,7 @@
 #include <QDebug>
 
 #include <cstring>
+#include <memory>
 #include <syslog.h>
 
 namespace {
@@ -149,14 +150,12 @@ int MSerialNumberFixer::identifyOnly()
 {
     fResult.readOnly = true;
     bool ready = false;
-    VEzDriver *driver = connectDriver(&ready);
-    if (interrupted()) {
-        delete driver;
+    std::unique_ptr<VEzDriver> driver(connectDriver(&ready));
+    if (interrupted())
         return reportInterrupted(false);
-    }
-    identify(driver);
+    identify(driver.get());
     qDebug() << "Firmware version:" << fResult.firmware;
-    delete driver;
+    driver.reset();
     if (interrupted())
         return reportInterrupted(false);
     printBoardCopyWarning();
@@ -165,27 +164,22 @@ int MSerialNumberFixer::identifyOnly()
 
 int MSerialNumberFixer::provision()
 {
-    VEzDriver *first = connectDriver();
-    const int openError = DAZOV_TSXLIB::OpenError();
-    const int openSystemError = DAZOV_TSXLIB::OpenSystemError();
-    if (interrupted()) {
-        delete first;
+    std::unique_ptr<VEzDriver> first(connectDriver());
+    WriteOutcome write;
+    write.openError = DAZOV_TSXLIB::OpenError();
+    write.openSystemError = DAZOV_TSXLIB::OpenSystemError();
+    if (interrupted())
         return reportInterrupted(false);
-    }
-    identify(first);
+    identify(first.get());
 
     const QString serialNumber = fOptions.serialNumber.toUpper();
     fResult.serialRequested = serialNumber;
     // Looked at right before the write: a signal that comes later finds the number on its
     // way, and the operator is told the module may hold it.
-    if (interrupted()) {
-        delete first;
+    if (interrupted())
         return reportInterrupted(false);
-    }
-    WriteOutcome write = writeSerialNumber(serialNumber);
-    write.openError = openError;
-    write.openSystemError = openSystemError;
-    delete first;
+    writeSerialNumber(serialNumber, write);
+    first.reset();
     if (interrupted())
         return reportInterrupted(write.sent);
 
@@ -208,9 +202,8 @@ int MSerialNumberFixer::provision()
     return reportVerdict(write, readBack, serialNumber);
 }
 
-MSerialNumberFixer::WriteOutcome MSerialNumberFixer::writeSerialNumber(const QString &serialNumber)
+void MSerialNumberFixer::writeSerialNumber(const QString &serialNumber, WriteOutcome &write)
 {
-    WriteOutcome write;
     // Only an open line carries the request; on a closed one the library sends nothing.
     write.sent = DAZOV_TSXLIB::Active();
     const QByteArray serialBytes = serialNumber.toLocal8Bit();
@@ -218,7 +211,6 @@ MSerialNumberFixer::WriteOutcome MSerialNumberFixer::writeSerialNumber(const QSt
     write.errorResponse = write.written ? 0 : DAZOV_TSXLIB::ErrorResponse();
     qDebug() << "Fix serial number:" << write.written;
     fResult.written = write.written;
-    return write;
 }
 
 // The board's copy follows the module, not the other way round: a copy that could not be

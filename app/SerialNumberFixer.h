@@ -49,7 +49,7 @@ private:
 
     VEzDriver *connectDriver(bool *ready = nullptr) const;
     void identify(VEzDriver *driver);
-    WriteOutcome writeSerialNumber(const QString &serialNumber);
+    void writeSerialNumber(const QString &serialNumber, WriteOutcome &write);
     void printVerdict(const QString &text);
     void printBoardCopyWarning() const;
     int reportVerdict(const WriteOutcome &write, const QString &readBack,

@@ -66,6 +66,9 @@ QStringList fixerCommand(const QStringList &arguments, const QString &logFile,
 Run runFixer(const QStringList &arguments, const QString &boardRoot,
              const QStringList &wrapper = QStringList())
 {
+    // Every board has an /etc: without one the run would warn that /etc/macno cannot be
+    // rewritten.
+    QDir(boardRoot).mkpath(QStringLiteral("etc"));
     QTemporaryDir logDir;
     const QString logFile = logDir.filePath(QStringLiteral("syslog.txt"));
     QStringList command = fixerCommand(arguments, logFile, wrapper);
