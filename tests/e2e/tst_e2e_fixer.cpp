@@ -893,18 +893,18 @@ void TestE2EFixer::interruptedRun_data()
     QTest::addColumn<QByteArray>("signalAfter"); // the command whose frame the module got first
     QTest::addColumn<int>("signalNumber");
     QTest::addColumn<QByteArray>("lastLine");
-    QTest::addColumn<int>("writeRequests");
+    QTest::addColumn<bool>("writeSent");
 
     const QStringList heldWrite{"--delay", "0x5020:30000"};
     const QByteArray afterWrite(
         "Interrupted after the serial number was sent; the module may hold it.");
     QTest::newRow("SIGTERM while the write waits for its answer")
-        << heldWrite << kSetMacId << int(SIGTERM) << afterWrite << 1;
+        << heldWrite << kSetMacId << int(SIGTERM) << afterWrite << true;
     QTest::newRow("SIGINT while the write waits for its answer")
-        << heldWrite << kSetMacId << int(SIGINT) << afterWrite << 1;
+        << heldWrite << kSetMacId << int(SIGINT) << afterWrite << true;
     QTest::newRow("SIGINT while a silent module is opened")
         << QStringList{"--silent"} << QByteArray() << int(SIGINT)
-        << QByteArray("Interrupted: the serial number was not sent.") << 0;
+        << QByteArray("Interrupted: the serial number was not sent.") << false;
 }
 
 void TestE2EFixer::interruptedRun()
@@ -912,7 +912,7 @@ void TestE2EFixer::interruptedRun()
     QFETCH(QStringList, simulator);
     QFETCH(QByteArray, signalAfter);
     QFETCH(int, signalNumber);
-    QFETCH(int, writeRequests);
+    QFETCH(bool, writeSent);
     SimHarness::SimRun sim;
     QVERIFY2(sim.start(simulator), qPrintable(sim.error()));
     termios before = {};
@@ -929,6 +929,7 @@ void TestE2EFixer::interruptedRun()
     QVERIFY(waitForReceived(sim, signalAfter));
     const qint64 target = fixerProcess(fixer.processId());
     QVERIFY(runsFixer(target));
+    const int writesAtSignal = int(receivedCommand(sim, kSetMacId).size());
     QCOMPARE(::kill(pid_t(target), signalNumber), 0);
     // Ends well inside the time an operator waits before reaching for a harder signal.
     const bool finished = fixer.waitForFinished(10000);
@@ -942,7 +943,13 @@ void TestE2EFixer::interruptedRun()
     QCOMPARE(fixer.exitCode(), 128 + signalNumber);
     const QList<QByteArray> console = fixer.readAllStandardError().split('\n');
     QTEST(console.value(console.size() - 2), "lastLine");
-    QCOMPARE(receivedCommand(sim, kSetMacId).size(), writeRequests);
+    // The write's tries stop with the abort (it retries twice at 500 ms otherwise); one more
+    // may have been on its way as the signal came.
+    const int writes = int(receivedCommand(sim, kSetMacId).size());
+    if (writeSent)
+        QVERIFY2(writes >= 1 && writes <= writesAtSignal + 1, qPrintable(QString::number(writes)));
+    else
+        QCOMPARE(writes, 0);
     termios after = {};
     QVERIFY(lineSettings(sim, after));
     QVERIFY(sameSettings(before, after));
