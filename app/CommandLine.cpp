@@ -202,8 +202,9 @@ QString usage(const QString &programName)
                "error.\n"
                "\n"
                "Exit codes: 0 the number was written and read back, 1 the module was not\n"
-               "provisioned, 2 a usage error (nothing was sent to the module). With --read:\n"
-               "0 the module answered and reported a serial number, 1 it did not.\n")
+               "provisioned, 2 a usage error (nothing was sent to the module), 130 or 143 the\n"
+               "run was interrupted by SIGINT or SIGTERM. With --read: 0 the module answered\n"
+               "and reported a serial number, 1 it did not.\n")
         .arg(programName, speedList());
 }
 

@@ -1,6 +1,7 @@
 #include "CommandLine.h"
 #include "FixerResult.h"
 #include "ProjectDate.h"
+#include "RunInterrupt.h"
 #include "SerialNumberFixer.h"
 #include "libDazovVEZ.h"
 
@@ -50,8 +51,12 @@ int main(int argc, char *argv[])
     // Standard output carries the report alone: the library's own lines go quiet.
     if (options.jsonRequested)
         DAZOV_TSXLIB::SetConsoleOutput(false);
+    // Before the application object and the driver start threads of their own: they must
+    // all keep the two signals blocked for the watcher to take them. The abort runs on the
+    // watcher's thread; the flow notices the signal at its next step and winds down.
+    const MRunInterrupt interrupt([] { DAZOV_TSXLIB::Abort(); });
     QCoreApplication application(argc, argv);
-    MSerialNumberFixer fixer(options);
+    MSerialNumberFixer fixer(options, &interrupt);
     const int exitCode = fixer.run();
     if (options.jsonRequested)
         printJsonReport(fixer.result());

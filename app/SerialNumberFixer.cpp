@@ -2,7 +2,9 @@
 
 #include "ConsoleText.h"
 #include "ProjectDate.h"
+#include "RunInterrupt.h"
 
+#include "CommDevice.h"
 #include "LogSystem.h"
 #include "Q6ScaleTSARMDriver.h"
 #include "davizazovedov.h"
@@ -11,6 +13,8 @@
 #include <QCoreApplication>
 #include <QDebug>
 
+#include <cstring>
+#include <memory>
 #include <syslog.h>
 
 namespace {
@@ -40,9 +44,20 @@ QString libraryPortName()
     return QString::fromLocal8Bit(DAZOV_TSXLIB::CommName().c_str());
 }
 
+// DAZOV_TSXLIB::OpenError() when the system refused the device or its settings.
+constexpr int kOpenDeviceRefused = -1;
+
+// The system's own words for an error number.
+QString systemReason(int error)
+{
+    return QString::fromLocal8Bit(std::strerror(error));
+}
+
 } // namespace
 
-MSerialNumberFixer::MSerialNumberFixer(const MFixerOptions &options) : fOptions(options) {}
+MSerialNumberFixer::MSerialNumberFixer(const MFixerOptions &options, const MRunInterrupt *interrupt)
+    : fOptions(options), fInterrupt(interrupt)
+{}
 
 int MSerialNumberFixer::run()
 {
@@ -138,25 +153,38 @@ int MSerialNumberFixer::identifyOnly()
 {
     fResult.readOnly = true;
     bool ready = false;
-    VEzDriver *driver = connectDriver(&ready);
-    identify(driver);
+    std::unique_ptr<VEzDriver> driver(connectDriver(&ready));
+    if (interrupted())
+        return reportInterrupted(false);
+    identify(driver.get());
     qDebug() << "Firmware version:" << fResult.firmware;
-    delete driver;
+    driver.reset();
+    if (interrupted())
+        return reportInterrupted(false);
+    printBoardCopyWarning();
     return ready && !fResult.serialBefore.isEmpty() ? ecIdentified : ecNotProvisioned;
 }
 
 int MSerialNumberFixer::provision()
 {
-    VEzDriver *first = connectDriver();
-    identify(first);
+    std::unique_ptr<VEzDriver> first(connectDriver());
+    WriteOutcome write;
+    write.openError = DAZOV_TSXLIB::OpenError();
+    write.openSystemError = DAZOV_TSXLIB::OpenSystemError();
+    if (interrupted())
+        return reportInterrupted(false);
+    identify(first.get());
 
     const QString serialNumber = fOptions.serialNumber.toUpper();
     fResult.serialRequested = serialNumber;
-    const QByteArray serialBytes = serialNumber.toLocal8Bit();
-    const bool written = DAZOV_TSXLIB::SetMacId(serialBytes.constData(), int(serialNumber.size()));
-    qDebug() << "Fix serial number:" << written;
-    fResult.written = written;
-    delete first;
+    // Looked at right before the write: a signal that comes later finds the number on its
+    // way, and the operator is told the module may hold it.
+    if (interrupted())
+        return reportInterrupted(false);
+    writeSerialNumber(serialNumber, write);
+    first.reset();
+    if (interrupted())
+        return reportInterrupted(write.sent);
 
     qDebug() << "Read serial from scale.";
     // The driver is left alive on purpose, but the library's line is closed before the run
@@ -168,19 +196,75 @@ int MSerialNumberFixer::provision()
     fResult.readBack = readBack;
     fResult.verified = readBack == serialNumber;
     DAZOV_TSXLIB::Close();
+    if (interrupted())
+        return reportInterrupted(write.sent);
 
     DazovFunction::beepThree(kBuzzerFrequency);
 
-    return reportVerdict(written, readBack, serialNumber);
+    printBoardCopyWarning();
+    return reportVerdict(write, readBack, serialNumber);
 }
 
-// The read-back decides what the operator is told: a lost answer to the write is no
+void MSerialNumberFixer::writeSerialNumber(const QString &serialNumber, WriteOutcome &write)
+{
+    // Only an open line carries the request; on a closed one the library sends nothing.
+    write.sent = DAZOV_TSXLIB::Active();
+    const QByteArray serialBytes = serialNumber.toLocal8Bit();
+    write.written = DAZOV_TSXLIB::SetMacId(serialBytes.constData(), int(serialNumber.size()));
+    write.errorResponse = write.written ? 0 : DAZOV_TSXLIB::ErrorResponse();
+    qDebug() << "Fix serial number:" << write.written;
+    fResult.written = write.written;
+}
+
+// The board's copy follows the module, not the other way round: a copy that could not be
+// rewritten is worth a warning, but the verdict and the exit code stay the module's.
+void MSerialNumberFixer::printBoardCopyWarning() const
+{
+    const int error = DAZOV_TSXLIB::SerialNumberFileError();
+    if (error == 0)
+        return;
+    qDebug().noquote() << QStringLiteral("Warning: could not update %1: %2.")
+                              .arg(QString::fromLocal8Bit(
+                                       DAZOV_TSXLIB::SerialNumberFileName().c_str()),
+                                   systemReason(error));
+}
+
+// The first cause that applies names the outcome: why nothing went out, a refusal by the
+// module, and only then what the read-back shows. A lost answer to the write is no
 // refusal when a fresh connection finds the new number in the module.
-int MSerialNumberFixer::reportVerdict(bool written, const QString &readBack,
+int MSerialNumberFixer::reportVerdict(const WriteOutcome &write, const QString &readBack,
                                       const QString &serialNumber)
 {
+    // The port as the operator gave it, and the module's read-back, are outside text: shown
+    // escaped, like every such item of the console.
+    const QString port = MConsoleText::escaped(fOptions.port);
+    if (write.openError == kOpenDeviceRefused) {
+        printVerdict(
+            QStringLiteral("Result: not provisioned, cannot open %1: %2. Nothing was sent.")
+                .arg(port, systemReason(write.openSystemError)));
+        return ecNotProvisioned;
+    }
+    if (write.openError == DAZOV_TSXLIB::kErrorLineInUse) {
+        printVerdict(QStringLiteral("Result: not provisioned, %1 is in use by another program. "
+                                    "Nothing was sent.")
+                         .arg(port));
+        return ecNotProvisioned;
+    }
+    if (write.openError != 0) {
+        printVerdict(QStringLiteral("Result: not provisioned, no answer from the module on %1. "
+                                    "Nothing was sent.")
+                         .arg(port));
+        return ecNotProvisioned;
+    }
+    if (write.errorResponse != 0) {
+        printVerdict(
+            QStringLiteral(
+                "Result: not provisioned, the module refused the serial number (error %1).")
+                .arg(write.errorResponse));
+        return ecNotProvisioned;
+    }
     const bool readsBack = readBack == serialNumber;
-    if (written && readsBack) {
+    if (write.written && readsBack) {
         printVerdict(
             QStringLiteral("Result: serial number %1 written and read back.").arg(serialNumber));
         return ecProvisioned;
@@ -191,9 +275,28 @@ int MSerialNumberFixer::reportVerdict(bool written, const QString &readBack,
                          .arg(readBack));
         return ecNotProvisioned;
     }
-    const QString reason = !written ? QStringLiteral("the module did not accept the serial number")
-                                    : QStringLiteral("the module reads back \"%1\" instead of %2")
-                                          .arg(readBack, serialNumber);
+    const QString reason = !write.written
+                               ? QStringLiteral("the module did not accept the serial number")
+                               : QStringLiteral("the module reads back %1 instead of %2")
+                                     .arg(MConsoleText::quoted(readBack), serialNumber);
     printVerdict(QStringLiteral("Result: not provisioned, %1.").arg(reason));
     return ecNotProvisioned;
+}
+
+bool MSerialNumberFixer::interrupted() const
+{
+    return fInterrupt && fInterrupt->interrupted();
+}
+
+// The signal's watcher has aborted the request in progress; what is left is to give the line
+// its settings back and tell the operator where the run stopped. The end entry follows in
+// run(), as for every other run.
+int MSerialNumberFixer::reportInterrupted(bool serialNumberSent)
+{
+    DAZOV_TSXLIB::Close();
+    printVerdict(serialNumberSent
+                     ? QStringLiteral(
+                           "Interrupted after the serial number was sent; the module may hold it.")
+                     : QStringLiteral("Interrupted: the serial number was not sent."));
+    return MRunInterrupt::exitCodeFor(fInterrupt->signalNumber());
 }

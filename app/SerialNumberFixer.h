@@ -4,6 +4,7 @@
 #include "CommandLine.h"
 #include "FixerResult.h"
 
+class MRunInterrupt;
 class VEzDriver;
 
 // The provisioning run: identify the module, write the serial number, read it back
@@ -18,9 +19,12 @@ public:
         ecIdentified = 0, // --read: the module answered and reported its serial number
         ecNotProvisioned = 1,
         ecUsageError = 2
+        // An interrupted run: MRunInterrupt::exitCodeFor(signal), 130 or 143.
     };
 
-    explicit MSerialNumberFixer(const MFixerOptions &options);
+    // interrupt: the watcher of SIGINT and SIGTERM the run stops for, none when null.
+    explicit MSerialNumberFixer(const MFixerOptions &options,
+                                const MRunInterrupt *interrupt = nullptr);
 
     int run();
     // What the run found out; complete once run() has returned.
@@ -33,15 +37,31 @@ private:
     int refuseSerialNumber();
     int provision();
     int identifyOnly();
+    // What the write's connection and the write itself came to.
+    struct WriteOutcome
+    {
+        int openError = 0;       // DAZOV_TSXLIB::OpenError() of the first connection
+        int openSystemError = 0; // its errno when the system refused the device
+        bool sent = false;       // the request went out on an open line
+        bool written = false;    // the module acknowledged it
+        int errorResponse = 0;   // the module's error number when it refused the number
+    };
+
     VEzDriver *connectDriver(bool *ready = nullptr) const;
     void identify(VEzDriver *driver);
+    void writeSerialNumber(const QString &serialNumber, WriteOutcome &write);
     void printVerdict(const QString &text);
-    int reportVerdict(bool written, const QString &readBack, const QString &serialNumber);
+    void printBoardCopyWarning() const;
+    int reportVerdict(const WriteOutcome &write, const QString &readBack,
+                      const QString &serialNumber);
+    bool interrupted() const;
+    int reportInterrupted(bool serialNumberSent);
 
     // The tone of the closing three beeps.
     static constexpr int kBuzzerFrequency = 2000;
 
     MFixerOptions fOptions;
+    const MRunInterrupt *fInterrupt;
     MFixerResult fResult;
 };
 

@@ -73,6 +73,8 @@ public:
     virtual int parseData();
 
     const std::string &name() const { return fName; }
+    // The module's error number when an error response answered the last request, else 0.
+    int deviceError() const { return fDeviceError; }
     CommDevice *device() const { return fDevice; }
     bool isRunning() const { return fRunning.load() != 0; }
 

@@ -77,20 +77,31 @@ bool writeAll(int fd, const std::string &content)
     return true;
 }
 
-// The rename is made durable by syncing the folder that holds the name.
-bool syncFolder(const std::string &folder)
+// The rename is made durable by syncing the folder that holds the name: 0 or the errno.
+int syncFolder(const std::string &folder)
 {
     const int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0)
-        return false;
-    const bool synced = fsync(fd) == 0;
+        return errno;
+    const int result = fsync(fd) == 0 ? 0 : errno;
     close(fd);
-    return synced;
+    return result;
+}
+
+// The content goes out whole and synced: 0 or the errno of the step that failed.
+int fillTemporary(int fd, mode_t mode, const std::string &content)
+{
+    if (fchmod(fd, mode) != 0)
+        return errno;
+    errno = EIO; // a write that stops short without an error of its own
+    if (!writeAll(fd, content))
+        return errno;
+    return fsync(fd) == 0 ? 0 : errno;
 }
 
 } // namespace
 
-bool WriteSerialNumberFile(const std::string &path, const std::string &serialNumber)
+int WriteSerialNumberFile(const std::string &path, const std::string &serialNumber)
 {
     // Technicians power the board off right after a write: the new content goes to a file
     // beside the target and replaces it by rename, so a reader or a power cut sees the old
@@ -99,15 +110,17 @@ bool WriteSerialNumberFile(const std::string &path, const std::string &serialNum
     std::string temporary = target + ".XXXXXX";
     const int fd = mkostemp(&temporary[0], O_CLOEXEC);
     if (fd < 0)
-        return false;
+        return errno;
     struct stat existing;
     const mode_t mode = stat(target.c_str(), &existing) == 0 ? (existing.st_mode & 07777) : 0644;
-    const bool written =
-        fchmod(fd, mode) == 0 && writeAll(fd, serialNumber + "\n") && fsync(fd) == 0;
-    const bool closed = close(fd) == 0;
-    if (!written || !closed || rename(temporary.c_str(), target.c_str()) != 0) {
+    int error = fillTemporary(fd, mode, serialNumber + "\n");
+    if (close(fd) != 0 && error == 0)
+        error = errno;
+    if (error == 0 && rename(temporary.c_str(), target.c_str()) != 0)
+        error = errno;
+    if (error != 0) {
         unlink(temporary.c_str());
-        return false;
+        return error;
     }
     return syncFolder(folderOf(target));
 }

@@ -20,9 +20,10 @@ std::string SerialNumberFilePath();
 std::string ReadSerialNumberFile(const std::string &path);
 
 // Replaces the file (the target of a link) with one holding the number and a line end,
-// through a synced temporary file beside it and a rename; true when the new file is in
-// place and synced.
-bool WriteSerialNumberFile(const std::string &path, const std::string &serialNumber);
+// through a synced temporary file beside it and a rename: 0 when the new file is in place
+// and synced, else the system's error number of the step that failed (the old file then
+// stays as it was).
+int WriteSerialNumberFile(const std::string &path, const std::string &serialNumber);
 
 } // namespace DAZOV_TSXLIB
 

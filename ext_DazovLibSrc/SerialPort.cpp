@@ -108,9 +108,10 @@ void SerialPort::releaseLine(int fd)
     flock(fd, LOCK_UN);
 }
 
-int SerialPort::failOpen()
+int SerialPort::failOpen(int error)
 {
     // A failed open never leaves a descriptor behind.
+    fOpenErrno = error;
     int ignored = 0;
     restoreAndClose(ignored);
     return -1;
@@ -120,8 +121,11 @@ int SerialPort::openDev()
 {
     if (fOpen)
         closeDev();
-    if (fDevName.empty() || fMode != cmSerialPort)
+    fOpenErrno = 0;
+    if (fDevName.empty() || fMode != cmSerialPort) {
+        fOpenErrno = ENOENT;
         return -1;
+    }
     fReadMode = 0;
 
     // O_NOCTTY: a session leader must not take the module's line as its controlling
@@ -132,15 +136,21 @@ int SerialPort::openDev()
         const int openError = errno;
         if (fd == 0)
             close(fd);
-        return openError == EBUSY ? kErrorLineInUse : -1;
+        if (openError == EBUSY)
+            return kErrorLineInUse;
+        fOpenErrno = fd == 0 ? EBADF : openError;
+        return -1;
     }
     const int claimed = claimLine(fd);
     if (claimed != 0) {
+        fOpenErrno = claimed == kErrorLineInUse ? 0 : errno;
         close(fd);
         return claimed;
     }
     fFd = fd;
+    // A regular file or a FIFO opens like a tty but has no terminal settings: it ends here.
     if (tcgetattr(fd, &fSavedSettings) != 0) {
+        fOpenErrno = errno;
         releaseLine(fd);
         close(fd);
         fFd = 0;
@@ -151,7 +161,7 @@ int SerialPort::openDev()
     tcsetattr(fd, TCSANOW, &raw);
 
     if (applySpeed() != 0 || applyFraming() != 0)
-        return failOpen();
+        return failOpen(errno);
     fLineSpeed = currentSpeed();
     fOpen = true;
     return 0;

@@ -26,6 +26,9 @@ public:
     // A speed not in the table leaves the line's speed as it was. kErrorLineInUse, with
     // nothing sent and the line's settings untouched, when another program holds the line.
     int openDev() override;
+    // Why the last openDev failed: the system's error number of the step that refused the
+    // device (ENOENT for an empty name); 0 after a successful open and for a line in use.
+    int openErrno() const { return fOpenErrno; }
     // timeout 0: one plain read. Polled mode (the mode of an opened port): timeout counts
     // tries of 1 ms, spent only while nothing comes; an empty line returns 0 at once since
     // the descriptor is non-blocking. Wait mode: waits up to timeout ms for readability.
@@ -67,7 +70,7 @@ private:
     static void releaseLine(int fd);
     int currentSpeed() const;
     static bool waitWritable(int fd, std::chrono::steady_clock::time_point deadline);
-    int failOpen();
+    int failOpen(int error);
     int readPolled(unsigned char *buf, int len, int tries);
     int readSelect(unsigned char *buf, int len, int timeoutMs);
     void restoreAndClose(int &closeResult);
@@ -79,6 +82,7 @@ private:
     unsigned char fReadMode = 0;
     std::atomic<int> fLineSpeed{0};
     struct termios fSavedSettings = {};
+    int fOpenErrno = 0;
 };
 
 } // namespace DAZOV_TSXLIB

@@ -154,7 +154,26 @@ bool VEZDevice::lineOpen() const
 void VEZDevice::closeLine()
 {
     fParser->close();
+    std::lock_guard<std::mutex> line(fLineMutex);
     fPort->closeDev();
+}
+
+int VEZDevice::openPort()
+{
+    std::lock_guard<std::mutex> line(fLineMutex);
+    fPort->setDevName(fCommName);
+    fPort->setBaudRate(fBaudRate);
+    const int opened = fPort->openDev();
+    fOpenErrno = fPort->openErrno();
+    return opened;
+}
+
+// Under the line lock as well: the reader's wake-up pipe, made at the first start, is what
+// an abort from another thread writes to.
+int VEZDevice::startReader()
+{
+    std::lock_guard<std::mutex> line(fLineMutex);
+    return fParser->start();
 }
 
 int VEZDevice::open()
@@ -164,18 +183,19 @@ int VEZDevice::open()
     fActive = false;
     // The line may now lead to another module, or to one whose number changed unseen.
     fSerialNumber.clear();
+    fSerialNumberFileError = 0;
 
-    fPort->setDevName(fCommName);
-    fPort->setBaudRate(fBaudRate);
-    const int opened = fPort->openDev();
-    if (opened != 0) {
-        if (opened == kErrorLineInUse)
+    fOpenError = openPort();
+    if (fOpenError != 0) {
+        if (fOpenError == kErrorLineInUse)
             gLastErrorNo = kErrorLineInUse;
         return 0;
     }
     // From here a failed open closes what it opened: a reader thread left behind would take
     // the bytes meant for the line's next user.
-    if (fParser->start() != 0) {
+    if (startReader() != 0) {
+        fOpenErrno = errno;
+        fOpenError = -1;
         ConsolePrint("CommParser error: Creat read thread failed!\n");
         closeLine();
         return 0;
@@ -185,6 +205,8 @@ int VEZDevice::open()
 
     SetFrequency(0);
     if (!handshake()) {
+        // Set by the failed request; a silent module is the usual cause.
+        fOpenError = gLastErrorNo != 0 ? int(gLastErrorNo) : kErrorTimeout;
         closeLine();
         return 0;
     }
@@ -234,6 +256,7 @@ void VEZDevice::abort()
     // The close waits for a read in progress, so that the descriptor is never closed (and
     // perhaps reused) under it; the reader, woken after the close, finds the line gone and
     // ends without looking at that descriptor again.
+    std::lock_guard<std::mutex> line(fLineMutex);
     fParser->lock();
     fPort->closeDev();
     fParser->unlock();
@@ -318,10 +341,15 @@ std::string VEZDevice::EcrId()
         const char *text = reinterpret_cast<const char *>(answer);
         fSerialNumber.assign(text, strnlen(text, kSerialAnswerLength));
         if (fSerialNumber.compare(0, kSerialNumberLength, stored) != 0)
-            WriteSerialNumberFile(path, fSerialNumber);
+            fSerialNumberFileError = WriteSerialNumberFile(path, fSerialNumber);
     }
     ConsolePrint("SN: %s\n", PrintableText(fSerialNumber).c_str());
     return fSerialNumber;
+}
+
+int VEZDevice::ErrorResponse() const
+{
+    return fParser->deviceError();
 }
 
 int VEZDevice::SetMacId(const char *text, int len)

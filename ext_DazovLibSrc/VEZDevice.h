@@ -15,6 +15,8 @@
 #include "HecrProtocol.h"
 #include "LabelInfo.h"
 
+#include <atomic>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -43,11 +45,17 @@ public:
     VEZDevice(const VEZDevice &) = delete;
     VEZDevice &operator=(const VEZDevice &) = delete;
 
-    // Line and life cycle.
+    // Line and life cycle. abort() may come from another thread (a signal watcher) while
+    // the caller's thread waits in a request, opens or closes the line.
     int open();
     void close();
     void abort();
     bool active() const { return fActive; }
+    // Why the last open() failed, 0 when it succeeded: -1 when the system refused the
+    // device or its settings (the reason in OpenErrno()), kErrorLineInUse, or the
+    // handshake's request failure when the module did not answer it.
+    int OpenError() const { return fOpenError; }
+    int OpenErrno() const { return fOpenErrno; }
 
     // Settings; name and speed take effect at the next open.
     void SetCortexA9CPU(bool cortexA9) { fCortexA9 = cortexA9; }
@@ -72,6 +80,12 @@ public:
     // request, whether that request is answered or not.
     std::string EcrId();
     int SetMacId(const char *text, int len);
+    // The board's copy of the number ("/etc/macno") since the last open: 0 while every
+    // rewrite succeeded (or none was needed), else the errno of the last failed one.
+    int SerialNumberFileError() const { return fSerialNumberFileError; }
+    // The module's error number when it answered the last request with an error
+    // response, 0 otherwise.
+    int ErrorResponse() const;
 
     // Main controller.
     int SyncDateTime();
@@ -171,6 +185,9 @@ private:
     ~VEZDevice() = delete; // lives until the process ends
 
     bool lineOpen() const;
+    // The port's open under the line lock: 0, -1 or kErrorLineInUse.
+    int openPort();
+    int startReader();
     void closeLine();
     bool handshake();
     void readDeviceInfo();
@@ -195,7 +212,14 @@ private:
     void waitForRestart(int seconds);
 
     bool fCortexA9 = false;
-    bool fActive = false;
+    std::atomic<bool> fActive{false};
+    // Taken around opening and closing the port and starting the reader, and by abort():
+    // a close or open on the caller's thread and an abort from another never meet on the
+    // descriptor or the reader's wake-up pipe.
+    std::mutex fLineMutex;
+    int fOpenError = 0;
+    int fOpenErrno = 0;
+    int fSerialNumberFileError = 0;
     int fTimeout = kDefaultTimeout;
     int fRetryCount = kDefaultRetryCount;
     int fFrequency = kDefaultFrequency;

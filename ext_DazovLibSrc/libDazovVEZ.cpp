@@ -1,5 +1,6 @@
 #include "libDazovVEZ.h"
 
+#include "SerialNumberFile.h"
 #include "VEZDevice.h"
 
 namespace DAZOV_TSXLIB {
@@ -59,6 +60,21 @@ bool Active()
 int GetLastError()
 {
     return gLastErrorNo;
+}
+
+int OpenError()
+{
+    return device()->OpenError();
+}
+
+int OpenSystemError()
+{
+    return device()->OpenErrno();
+}
+
+int ErrorResponse()
+{
+    return device()->ErrorResponse();
 }
 
 // A callback once installed stays: null is ignored.
@@ -139,6 +155,16 @@ std::string EcrId()
 bool SetMacId(const char *serial, int length)
 {
     return device()->SetMacId(serial, length) != 0;
+}
+
+std::string SerialNumberFileName()
+{
+    return SerialNumberFilePath();
+}
+
+int SerialNumberFileError()
+{
+    return device()->SerialNumberFileError();
 }
 
 bool TestLabel()

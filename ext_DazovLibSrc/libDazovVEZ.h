@@ -37,6 +37,16 @@ void Close();
 void Abort();
 bool Active();
 int GetLastError();
+// Why the last Open() failed, 0 when it succeeded: -1 when the system refused the device
+// or its settings (OpenSystemError() is then the errno: no such file, a folder, a regular
+// file or FIFO that is no terminal), -8 when another program holds the line, or the
+// handshake's failure (-7, -3) when the module did not answer; in every case nothing
+// but the handshake went out.
+int OpenError();
+int OpenSystemError();
+// The module's error number when it answered the last request with an error response
+// (GetLastError() is then its negation), 0 otherwise.
+int ErrorResponse();
 
 void InitOnErrorCallBack(OnErrorCallBack callback);
 void InitOnProgressCallBack(OnProgressCallBack callback);
@@ -57,6 +67,12 @@ std::string DeviceName();
 bool DeviceInfo(stDazovDeviceInfo *info);
 std::string EcrId();
 bool SetMacId(const char *serial, int length);
+// The board's copy of the serial number, which Open() and EcrId() rewrite when it differs
+// from the module's: its path (Q6_SYSROOT in front when set), and 0 while every rewrite
+// since the last Open() succeeded or none was needed, else the errno of the failed one
+// (the file then keeps its old content).
+std::string SerialNumberFileName();
+int SerialNumberFileError();
 
 // Printer (main controller).
 bool TestLabel();

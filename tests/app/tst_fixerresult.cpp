@@ -60,8 +60,8 @@ void TestFixerResult::toJson_data()
     MFixerResult silent;
     silent.port = QStringLiteral("/dev/ttyS4");
     silent.serialRequested = QStringLiteral("ABCDE12345678");
-    silent.verdict =
-        QStringLiteral("Result: not provisioned, the module did not accept the serial number.");
+    silent.verdict = QStringLiteral(
+        "Result: not provisioned, no answer from the module on /dev/ttyS4. Nothing was sent.");
     silent.exitCode = 1;
     QTest::newRow("silent module") << silent
                                    << QVariantMap{{"port", "/dev/ttyS4"},

@@ -13,10 +13,13 @@
 #include <QtTest>
 
 #include <atomic>
+#include <cerrno>
 #include <csignal>
 #include <cstdio>
+#include <fcntl.h>
 #include <grp.h>
 #include <sys/stat.h>
+#include <termios.h>
 #include <thread>
 #include <unistd.h>
 
@@ -96,6 +99,7 @@ private slots:
     void failedOpenLeavesNothingBehind_data();
     void failedOpenLeavesNothingBehind();
     void closeFailsAWaitingRequest();
+    void abortFromAnotherThreadEndsTheRequest();
     void longWriteWaitsForASlowLine_data();
     void longWriteWaitsForASlowLine();
 
@@ -186,32 +190,63 @@ void tst_LineOwnership::secondProcessIsRefused()
 void tst_LineOwnership::failedOpenLeavesNothingBehind_data()
 {
     QTest::addColumn<QStringList>("simArguments");
+    QTest::addColumn<QString>("port");
     QTest::addColumn<bool>("lineHeld");
-    QTest::addColumn<int>("lastError");
-    QTest::newRow("silent module") << QStringList{"--silent"} << false << -7;
-    QTest::newRow("line held elsewhere") << QStringList() << true << int(kErrorLineInUse);
+    // OpenError(); where it is a request failure or -8, GetLastError() says the same.
+    QTest::addColumn<int>("openError");
+    QTest::addColumn<int>("systemError");
+    const QString line = QStringLiteral("/dev/ttyS1");
+    QTest::newRow("silent module") << QStringList{"--silent"} << line << false << -7 << 0;
+    QTest::newRow("line held elsewhere")
+        << QStringList() << line << true << int(kErrorLineInUse) << 0;
+    // The system refuses the device, or it is no terminal: nothing reaches any line.
+    QTest::newRow("no such device") << QStringList() << "/dev/ttyS9" << false << -1 << ENOENT;
+    QTest::newRow("a folder") << QStringList() << "/dev/folder" << false << -1 << EISDIR;
+    QTest::newRow("a regular file") << QStringList() << "/dev/file" << false << -1 << ENOTTY;
+    QTest::newRow("a FIFO") << QStringList() << "/dev/fifo" << false << -1 << ENOTTY;
 }
 
 void tst_LineOwnership::failedOpenLeavesNothingBehind()
 {
     QFETCH(QStringList, simArguments);
+    QFETCH(QString, port);
     QFETCH(bool, lineHeld);
+    QFETCH(int, openError);
     QVERIFY(startSim(simArguments));
+    const QString dev = fSim->root() + QStringLiteral("/dev/");
+    QVERIFY(QDir().mkpath(dev + QStringLiteral("folder")));
+    QFile file(dev + QStringLiteral("file"));
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.close();
+    QCOMPARE(mkfifo(QFile::encodeName(dev + QStringLiteral("fifo")).constData(), 0600), 0);
     // Another holder of the line: a port of its own, as a second program would have.
     SerialPort holder;
     holder.setDevName("/dev/ttyS1");
     if (lineHeld)
         QCOMPARE(holder.openDev(), 0);
+    SetCommName(port.toLocal8Bit().constData());
     SetTimeout(200);
     const int descriptorsBefore = openDescriptors();
     const int threadsBefore = threads();
 
     QVERIFY(!Open());
-    QTEST(GetLastError(), "lastError");
+    QTEST(OpenError(), "openError");
+    QTEST(OpenSystemError(), "systemError");
+    if (openError != -1)
+        QCOMPARE(GetLastError(), openError);
     QVERIFY(!Active());
     QCOMPARE(openDescriptors(), descriptorsBefore);
     QCOMPARE(threads(), threadsBefore);
     QVERIFY(!VEZDevice::Instance()->parser()->isThreadActive());
+    if (!lineHeld && openError == -1)
+        QCOMPARE(receivedLineCount(*fSim), 0);
+    // The next open on the module's line starts afresh.
+    if (!lineHeld && simArguments.isEmpty()) {
+        SetCommName("/dev/ttyS1");
+        QVERIFY(Open());
+        QCOMPARE(OpenError(), 0);
+        QCOMPARE(OpenSystemError(), 0);
+    }
 }
 
 void tst_LineOwnership::closeFailsAWaitingRequest()
@@ -236,6 +271,47 @@ void tst_LineOwnership::closeFailsAWaitingRequest()
     qInfo("request released after %lld ms", timer.elapsed());
     QVERIFY(!written);
     QCOMPARE(lastError.load(), -2);
+}
+
+// As a signal watcher does it: the request waits for an answer the module holds back, and
+// another thread aborts. The tries left are not sent, the line has its settings back, and a
+// close afterwards is harmless.
+void tst_LineOwnership::abortFromAnotherThreadEndsTheRequest()
+{
+    QVERIFY(startSim({"--delay", "0x5020:30000"}));
+    termios before = {};
+    const int probe = ::open(QFile::encodeName(fSim->linkPath()).constData(),
+                             O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    QVERIFY(probe >= 0);
+    QCOMPARE(tcgetattr(probe, &before), 0);
+    QVERIFY(Open());
+    SetRetryCount(3);
+    SetTimeout(1000);
+    std::atomic<bool> written{true};
+    std::thread caller([&] { written = SetMacId("ABCDE12345678", 13); });
+    QElapsedTimer timer;
+    timer.start();
+    while (!VEZDevice::Instance()->parser()->isBusy() && timer.elapsed() < 5000)
+        QThread::msleep(5);
+    QVERIFY(VEZDevice::Instance()->parser()->isBusy());
+    std::thread aborter([] { Abort(); });
+    aborter.join();
+    caller.join();
+    Close();
+    QVERIFY(!written);
+    QVERIFY(!Active());
+    termios after = {};
+    QCOMPARE(tcgetattr(probe, &after), 0);
+    ::close(probe);
+    QCOMPARE(after.c_lflag, before.c_lflag);
+    QCOMPARE(after.c_iflag, before.c_iflag);
+    QCOMPARE(after.c_oflag, before.c_oflag);
+    QCOMPARE(after.c_cflag, before.c_cflag);
+    int setMacIdFrames = 0;
+    for (const SimHarness::HecrFrame &frame : SimHarness::receivedHecr(fSim->transcript()))
+        setMacIdFrames += frame.command == 0x5020 ? 1 : 0;
+    QCOMPARE(setMacIdFrames, 1);
+    SetRetryCount(1);
 }
 
 void tst_LineOwnership::longWriteWaitsForASlowLine_data()

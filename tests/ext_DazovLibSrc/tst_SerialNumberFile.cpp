@@ -6,6 +6,7 @@
 #include <QtTest>
 
 #include <atomic>
+#include <cerrno>
 #include <thread>
 
 using namespace DAZOV_TSXLIB;
@@ -17,6 +18,8 @@ class tst_SerialNumberFile : public QObject
 private slots:
     void writeReplacesTheTarget_data();
     void writeReplacesTheTarget();
+    void failedWriteGivesTheSystemReason_data();
+    void failedWriteGivesTheSystemReason();
     void readerNeverSeesAPartialNumber();
 };
 
@@ -52,7 +55,7 @@ void tst_SerialNumberFile::writeReplacesTheTarget()
         old.write("OLD0000000000 and a longer tail\n");
     }
 
-    QVERIFY(WriteSerialNumberFile(path.toStdString(), "NEW0000000042"));
+    QCOMPARE(WriteSerialNumberFile(path.toStdString(), "NEW0000000042"), 0);
 
     QFile written(target);
     QVERIFY(written.open(QIODevice::ReadOnly));
@@ -61,6 +64,34 @@ void tst_SerialNumberFile::writeReplacesTheTarget()
     QCOMPARE(ReadSerialNumberFile(path.toStdString()), std::string("NEW0000000042"));
     // No temporary file is left beside the target.
     QCOMPARE(QDir(QFileInfo(target).path()).entryList(QDir::Files | QDir::System).size(), 1);
+}
+
+void tst_SerialNumberFile::failedWriteGivesTheSystemReason_data()
+{
+    QTest::addColumn<QString>("path"); // in the tree
+    QTest::addColumn<bool>("folderInPlace");
+    QTest::addColumn<int>("error");
+    QTest::newRow("a folder in place of the file") << "etc/macno" << true << int(EISDIR);
+    QTest::newRow("no folder for the file") << "gone/macno" << false << int(ENOENT);
+}
+
+void tst_SerialNumberFile::failedWriteGivesTheSystemReason()
+{
+    QFETCH(QString, path);
+    QFETCH(bool, folderInPlace);
+    QTemporaryDir tree;
+    QVERIFY(tree.isValid());
+    QVERIFY(QDir(tree.path()).mkpath(QStringLiteral("etc")));
+    if (folderInPlace)
+        QVERIFY(QDir(tree.path()).mkpath(path));
+
+    QTEST(WriteSerialNumberFile(tree.filePath(path).toStdString(), "NEW0000000042"), "error");
+
+    // Nothing is left behind, and a folder in the way stays as it was.
+    QCOMPARE(QDir(tree.filePath(QStringLiteral("etc")))
+                 .entryList(QDir::NoDotAndDotDot | QDir::AllEntries | QDir::System),
+             folderInPlace ? QStringList{"macno"} : QStringList());
+    QCOMPARE(QFileInfo(tree.filePath(path)).isDir(), folderInPlace);
 }
 
 void tst_SerialNumberFile::readerNeverSeesAPartialNumber()
@@ -72,7 +103,7 @@ void tst_SerialNumberFile::readerNeverSeesAPartialNumber()
     const std::string link = tree.filePath(QStringLiteral("macno")).toStdString();
     QVERIFY(QFile::link(QStringLiteral("data/macno"), QString::fromStdString(link)));
     const std::string numbers[] = {"AAA0000000001", "BBB0000000002"};
-    QVERIFY(WriteSerialNumberFile(link, numbers[0]));
+    QCOMPARE(WriteSerialNumberFile(link, numbers[0]), 0);
 
     std::atomic<bool> done{false};
     std::atomic<long> reads{0};
@@ -88,7 +119,7 @@ void tst_SerialNumberFile::readerNeverSeesAPartialNumber()
     });
     bool allWritten = true;
     for (int i = 0; i < 10000; ++i)
-        allWritten = WriteSerialNumberFile(link, numbers[i % 2]) && allWritten;
+        allWritten = WriteSerialNumberFile(link, numbers[i % 2]) == 0 && allWritten;
     done = true;
     reader.join();
     qInfo("%ld reads during 10000 rewrites", reads.load());

@@ -13,6 +13,7 @@
 
 #include <QtTest>
 
+#include <cerrno>
 #include <functional>
 #include <mutex>
 
@@ -211,6 +212,7 @@ private slots:
     void serialNumberAllFFIsEmpty();
     void serialNumberAskedAfresh_data();
     void serialNumberAskedAfresh();
+    void boardCopyFailureIsReported();
     void commandTable_data();
     void commandTable();
     void syncDateTime();
@@ -428,6 +430,28 @@ void tst_VEZDeviceSim::serialNumberAskedAfresh()
     QCOMPARE(asked[0].mid(5, 2), QByteArray::fromHex("5021"));
 }
 
+// A board copy that cannot be rewritten is reported with the system's reason, until the
+// next open rewrites it.
+void tst_VEZDeviceSim::boardCopyFailureIsReported()
+{
+    fSim.reset(new SimRun);
+    QVERIFY(fSim->start({"--serial", "SIM0000000001"}));
+    const QString macno = fSim->root() + QStringLiteral("/etc/macno");
+    QVERIFY(QDir().mkpath(macno)); // a folder where the file belongs
+    qputenv("Q6_SYSROOT", QFile::encodeName(fSim->root()));
+    QVERIFY(Open());
+    QCOMPARE(EcrId(), std::string("SIM0000000001"));
+    QCOMPARE(SerialNumberFileError(), int(EISDIR));
+    QCOMPARE(QString::fromStdString(SerialNumberFileName()), macno);
+
+    QVERIFY(QDir().rmdir(macno));
+    QVERIFY(Open());
+    QCOMPARE(SerialNumberFileError(), 0);
+    QFile file(macno);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QCOMPARE(file.readAll(), QByteArray("SIM0000000001\n"));
+}
+
 void tst_VEZDeviceSim::commandTable_data()
 {
     QTest::addColumn<int>("row");
@@ -569,20 +593,21 @@ void tst_VEZDeviceSim::requestFaults_data()
     QTest::addColumn<int>("minMs");
     QTest::addColumn<int>("maxMs");
     QTest::addColumn<bool>("weightReported");
+    QTest::addColumn<int>("errorResponse"); // the module's own error number, told apart
 
     QTest::newRow("no answer within the time-out")
-        << QStringList{"--delay", "0x500C:1600"} << false << -7 << 1000 << 1600 << false;
+        << QStringList{"--delay", "0x500C:1600"} << false << -7 << 1000 << 1600 << false << 0;
     QTest::newRow("answer just inside the time-out")
-        << QStringList{"--delay", "0x500C:600"} << true << 0 << 550 << 1000 << false;
+        << QStringList{"--delay", "0x500C:600"} << true << 0 << 550 << 1000 << false << 0;
     QTest::newRow("error response ends the wait")
-        << QStringList{"--error", "0x500C:5"} << false << -5 << 0 << 500 << false;
+        << QStringList{"--error", "0x500C:5"} << false << -5 << 0 << 500 << false << 5;
     QTest::newRow("weight report during the request")
         << QStringList{"--report-before", "0x500C:weight", "--delay", "0x500C:300"} << true << 0
-        << 250 << 1000 << true;
+        << 250 << 1000 << true << 0;
     QTest::newRow("answer in two bursts")
-        << QStringList{"--split", "0x500C:150"} << true << 0 << 100 << 1000 << false;
+        << QStringList{"--split", "0x500C:150"} << true << 0 << 100 << 1000 << false << 0;
     QTest::newRow("garbage before the answer")
-        << QStringList{"--garbage", "0x500C:40"} << true << 0 << 0 << 1000 << false;
+        << QStringList{"--garbage", "0x500C:40"} << true << 0 << 0 << 1000 << false << 0;
 }
 
 void tst_VEZDeviceSim::requestFaults()
@@ -607,6 +632,7 @@ void tst_VEZDeviceSim::requestFaults()
     const qint64 elapsed = timer.elapsed();
     qInfo("request ended after %lld ms", elapsed);
     QCOMPARE(GetLastError(), lastError);
+    QTEST(ErrorResponse(), "errorResponse");
     QVERIFY2(elapsed >= minMs && elapsed < maxMs, qPrintable(QString::number(elapsed)));
     QCOMPARE(weightReports() > reportsBefore, weightReported);
 }
