@@ -6,10 +6,12 @@ if(Q6_WERROR)
 endif()
 
 # The fuzz configuration instruments everything it builds, so each fuzz target sees inside
-# the library it exercises; the targets themselves add the fuzzer's main.
+# the library it exercises; the targets themselves add the fuzzer's main. Undefined
+# behaviour (an overflowing length, a shift too far) stops the run like a memory fault.
 if(Q6_FUZZ)
-  add_compile_options(-fsanitize=fuzzer-no-link,address -fno-omit-frame-pointer)
-  add_link_options(-fsanitize=address)
+  add_compile_options(-fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=undefined
+                      -fno-omit-frame-pointer)
+  add_link_options(-fsanitize=address,undefined)
 endif()
 
 if(Q6_SANITIZE)
