@@ -2,6 +2,7 @@
 
 #include "BoardPath.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdio>
@@ -99,10 +100,22 @@ int fillTemporary(int fd, mode_t mode, const std::string &content)
     return fsync(fd) == 0 ? 0 : errno;
 }
 
+bool isPrintableLine(const std::string &text)
+{
+    return std::none_of(text.begin(), text.end(), [](char c) {
+        const unsigned char byte = static_cast<unsigned char>(c);
+        return byte < 0x20 || byte == 0x7F;
+    });
+}
+
 } // namespace
 
 int WriteSerialNumberFile(const std::string &path, const std::string &serialNumber)
 {
+    // The file is one line, read by other programs too: a number holding a line break or
+    // another control byte (a damaged answer from the module) would split or garble it.
+    if (!isPrintableLine(serialNumber))
+        return EINVAL;
     // Technicians power the board off right after a write: the new content goes to a file
     // beside the target and replaces it by rename, so a reader or a power cut sees the old
     // number or the new one, never an empty file.

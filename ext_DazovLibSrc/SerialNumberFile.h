@@ -22,7 +22,7 @@ std::string ReadSerialNumberFile(const std::string &path);
 // Replaces the file (the target of a link) with one holding the number and a line end,
 // through a synced temporary file beside it and a rename: 0 when the new file is in place
 // and synced, else the system's error number of the step that failed (the old file then
-// stays as it was).
+// stays as it was). A number holding a control byte is not written: EINVAL.
 int WriteSerialNumberFile(const std::string &path, const std::string &serialNumber);
 
 } // namespace DAZOV_TSXLIB

@@ -782,6 +782,8 @@ void TestE2EFixer::moduleTextIsEscaped()
     QVERIFY2(run.out.startsWith(libraryLine), run.out.constData());
     QVERIFY(!run.err.contains('\x1b'));
     QVERIFY(!run.out.contains('\x1b'));
+    // Nor does the board's copy take a control byte: other programs read it as a line.
+    QVERIFY(!readFile(sim.root() + QStringLiteral("/etc/macno")).contains('\x1b'));
 }
 
 void TestE2EFixer::portRule_data()

@@ -70,22 +70,30 @@ void tst_SerialNumberFile::failedWriteGivesTheSystemReason_data()
 {
     QTest::addColumn<QString>("path"); // in the tree
     QTest::addColumn<bool>("folderInPlace");
+    QTest::addColumn<QByteArray>("number");
     QTest::addColumn<int>("error");
-    QTest::newRow("a folder in place of the file") << "etc/macno" << true << int(EISDIR);
-    QTest::newRow("no folder for the file") << "gone/macno" << false << int(ENOENT);
+    const QByteArray number("NEW0000000042");
+    QTest::newRow("a folder in place of the file") << "etc/macno" << true << number << int(EISDIR);
+    QTest::newRow("no folder for the file") << "gone/macno" << false << number << int(ENOENT);
+    // A damaged answer from the module must not make a two-line file.
+    QTest::newRow("a line break in the number")
+        << "etc/macno" << false << QByteArray("NEW00\n0000042") << int(EINVAL);
+    QTest::newRow("an escape in the number")
+        << "etc/macno" << false << QByteArray("NEW\x1b[2J00042") << int(EINVAL);
 }
 
 void tst_SerialNumberFile::failedWriteGivesTheSystemReason()
 {
     QFETCH(QString, path);
     QFETCH(bool, folderInPlace);
+    QFETCH(QByteArray, number);
     QTemporaryDir tree;
     QVERIFY(tree.isValid());
     QVERIFY(QDir(tree.path()).mkpath(QStringLiteral("etc")));
     if (folderInPlace)
         QVERIFY(QDir(tree.path()).mkpath(path));
 
-    QTEST(WriteSerialNumberFile(tree.filePath(path).toStdString(), "NEW0000000042"), "error");
+    QTEST(WriteSerialNumberFile(tree.filePath(path).toStdString(), number.toStdString()), "error");
 
     // Nothing is left behind, and a folder in the way stays as it was.
     QCOMPARE(QDir(tree.filePath(QStringLiteral("etc")))
