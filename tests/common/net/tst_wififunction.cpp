@@ -183,6 +183,24 @@ QString setNetworkTarget(const QString &call)
     return words.value(1) + ' ' + words.value(2);
 }
 
+// A socket file that nobody listens at, as a killed supplicant leaves it.
+bool leaveStaleSocket(const QString &path)
+{
+    sockaddr_un address = {};
+    address.sun_family = AF_UNIX;
+    const QByteArray encoded = QFile::encodeName(path);
+    if (encoded.size() >= int(sizeof address.sun_path))
+        return false;
+    std::memcpy(address.sun_path, encoded.constData(), size_t(encoded.size()));
+    const int descriptor = ::socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    const bool bound =
+        descriptor >= 0 &&
+        ::bind(descriptor, reinterpret_cast<const sockaddr *>(&address), sizeof address) == 0;
+    if (descriptor >= 0)
+        ::close(descriptor);
+    return bound && QFileInfo::exists(path);
+}
+
 MAPData pskNetwork(const QString &ssid, const QString &passPhrase)
 {
     MAPData ap;
@@ -634,7 +652,8 @@ void TestWiFiFunction::addSaveAPStopsAtFirstFailure()
 void TestWiFiFunction::controlSocketExchange_data()
 {
     // The control socket's replies to one request, split at "|" (one per request), or
-    // "(none)": it never answers, "(no socket)": there is no control socket. %1 in the
+    // "(none)": it never answers, "(no socket)": there is no control socket, "(stale
+    // socket)": its file is there but nobody listens. %1 in the
     // warning stands for the control socket's path.
     QTest::addColumn<QString>("replies");
     QTest::addColumn<bool>("ok");
@@ -650,6 +669,9 @@ void TestWiFiFunction::controlSocketExchange_data()
                                << runFailed.arg("no reply within 3000 ms");
     QTest::newRow("no control socket")
         << "(no socket)" << false << 0 << runFailed.arg("connect %1: No such file or directory");
+    // Left behind by a supplicant that was killed: the system's own words for it.
+    QTest::newRow("stale control socket")
+        << "(stale socket)" << false << 0 << runFailed.arg("connect %1: Connection refused");
 }
 
 void TestWiFiFunction::controlSocketExchange()
@@ -663,8 +685,10 @@ void TestWiFiFunction::controlSocketExchange()
     QVERIFY(board.usesFakes());
     MWiFi wifi;
     board.clearCalls();
-    if (replies == "(no socket)") {
+    if (replies.endsWith("socket)")) {
         QVERIFY(QFile::remove(board.controlSocketPath()));
+        if (replies == "(stale socket)")
+            QVERIFY(leaveStaleSocket(board.controlSocketPath()));
     } else if (replies == "(none)") {
         board.exitCode("set_network_psk", 1);
     } else {
