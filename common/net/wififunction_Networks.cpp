@@ -417,11 +417,12 @@ bool MWiFi::loadGlobalParams()
     int attempts = 0;
     const bool ran = intRunUntilNotBusy(args, &output, &attempts);
     const QByteArray reply = output.trimmed().simplified();
-    if (!ran || reply.toLower().contains("fail-busy")) {
+    const QByteArray lower = reply.toLower();
+    if (!ran || lower.contains("fail-busy")) {
         qDebug().noquote() << "Failed get country!";
         return false;
     }
-    if (!reply.isEmpty() && !reply.toUpper().startsWith("FAIL"))
+    if (!reply.isEmpty() && !lower.startsWith("fail") && !lower.startsWith("ok"))
         fCountry = QString::fromLocal8Bit(reply);
     return true;
 }

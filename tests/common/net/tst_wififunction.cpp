@@ -928,6 +928,9 @@ void TestWiFiFunction::countryAndCommands()
     }
     QCOMPARE(MessageCatcher::lines(), QStringList());
     QCOMPARE(wifi.country(), QString("RU"));
+    board.reply("get", "OK\n"); // no country either
+    QVERIFY(wifi.loadGlobalParams());
+    QCOMPARE(wifi.country(), QString("RU"));
     // One that cannot be asked is a failure.
     board.exitCode("get", 255);
     QTest::ignoreMessage(QtDebugMsg, "Failed get country!");
