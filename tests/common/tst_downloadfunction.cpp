@@ -327,6 +327,7 @@ private slots:
     void download_data();
     void download();
     void downloadFileFollowsNoRedirect();
+    void linkedTargetKeepsItsLink();
     void streamsToTemporaryFileUntilCanceled();
     void timeouts_data();
     void timeouts();
@@ -535,6 +536,20 @@ void TestDownloadFunction::downloadFileFollowsNoRedirect()
     QVERIFY(!MDownloadFunction::downloadFile(fServer.url("/moved.bin"), fTarget));
     QCOMPARE(readFile(fTarget), kBody);
     QCOMPARE(filesIn(fFolder), QStringList{"out.bin"});
+}
+
+void TestDownloadFunction::linkedTargetKeepsItsLink()
+{
+    // The file is replaced where the link points; the link stays a link.
+    const QString real = fFolder + QStringLiteral("/real.bin");
+    QVERIFY(QFile::rename(fTarget, real));
+    QVERIFY(QFile::link(QStringLiteral("real.bin"), fTarget));
+    MDownloadFunction downloader;
+    QVERIFY(runDownload(downloader, fServer.url("/a.bin")));
+    QVERIFY2(downloader.errorCode() == 0, qPrintable(downloader.statusText()));
+    QCOMPARE(QFileInfo(fTarget).symLinkTarget(), real);
+    QCOMPARE(readFile(real), kBody);
+    QCOMPARE(filesIn(fFolder), (QStringList{"out.bin", "real.bin"}));
 }
 
 void TestDownloadFunction::streamsToTemporaryFileUntilCanceled()
