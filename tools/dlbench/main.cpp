@@ -1,8 +1,9 @@
 // dlbench: how fast MDownloadFunction brings a large file from a local server to disk and
 // how much memory it needs for it, beside curl doing the same. It serves generated bodies
 // of 100 MiB and 1 GiB on 127.0.0.1, runs each client as a process of its own one after
-// the other, and prints each one's wall time and peak resident memory (from wait4), so a
-// run before a change and one after it, on the same machine, can be laid side by side.
+// the other, and prints each one's wall time, processor time (user and system) and peak
+// resident memory (from wait4), so a run before a change and one after it, on the same
+// machine, can be laid side by side.
 //
 //   dlbench [--runs N] [--dir DIR] [--fetcher NAME=PROGRAM]...
 //
@@ -54,6 +55,7 @@ struct Figures
 {
     bool ok = false;
     double wallSeconds = 0;
+    double cpuSeconds = 0;
     double peakMegabytes = 0;
 };
 
@@ -124,7 +126,9 @@ Figures measure(const std::vector<std::string> &command)
     const auto end = std::chrono::steady_clock::now();
     figures.ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
     figures.wallSeconds = std::chrono::duration<double>(end - start).count();
-    figures.peakMegabytes = usage.ru_maxrss / 1024.0; // ru_maxrss is in KiB
+    figures.cpuSeconds = usage.ru_utime.tv_sec + usage.ru_stime.tv_sec +
+                         (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+    figures.peakMegabytes = usage.ru_maxrss * 1024.0 / 1e6; // ru_maxrss is in KiB
     return figures;
 }
 
@@ -214,7 +218,8 @@ int benchmark(int argc, char **argv)
     std::printf("load average %s, %ld processors, %d run(s) each, files in %s\n",
                 loadAverage().c_str(), ::sysconf(_SC_NPROCESSORS_ONLN), settings.runs,
                 folder.c_str());
-    std::printf("%-8s %-10s %9s %14s %10s\n", "size", "client", "wall s", "peak RSS MB", "vs curl");
+    std::printf("%-8s %-10s %9s %9s %14s %10s\n", "size", "client", "wall s", "cpu s",
+                "peak RSS MB", "vs curl");
 
     bool allOk = true;
     for (const std::uint64_t size : kSizes) {
@@ -245,6 +250,8 @@ int benchmark(int argc, char **argv)
                 // largest for memory.
                 kept.wallSeconds = run == 0 ? figures.wallSeconds
                                             : std::min(kept.wallSeconds, figures.wallSeconds);
+                kept.cpuSeconds =
+                    run == 0 ? figures.cpuSeconds : std::min(kept.cpuSeconds, figures.cpuSeconds);
                 kept.peakMegabytes = std::max(kept.peakMegabytes, figures.peakMegabytes);
                 if (run == 0)
                     kept.ok = true;
@@ -261,8 +268,8 @@ int benchmark(int argc, char **argv)
             char ratio[32] = "";
             if (curlSeconds > 0 && settings.fetchers[i].name != "curl")
                 std::snprintf(ratio, sizeof ratio, "%.2f", figures.wallSeconds / curlSeconds);
-            std::printf("%-8s %-10s %9.2f %14.1f %10s\n", sizeName(size).c_str(),
-                        settings.fetchers[i].name.c_str(), figures.wallSeconds,
+            std::printf("%-8s %-10s %9.2f %9.2f %14.1f %10s\n", sizeName(size).c_str(),
+                        settings.fetchers[i].name.c_str(), figures.wallSeconds, figures.cpuSeconds,
                         figures.peakMegabytes, ratio);
         }
     }
