@@ -682,7 +682,7 @@ int CommParser::request(const unsigned char *frame, int len, int awaited, int lo
         gLastErrorNo = kErrorBusy;
         return kErrorBusy;
     }
-    gLastErrorNo = 0;
+    gLastErrorNo = kErrorNone;
     fClearReceive = true;
     clearResult();
 

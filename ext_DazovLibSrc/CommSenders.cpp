@@ -3,6 +3,7 @@
 #include "ByteOrder.h"
 #include "DateTime.h"
 #include "DazovEncode.h"
+#include "DazovErrors.h"
 #include "LibGlobals.h"
 #include "PecrProtocol.h"
 #include "SerialPort.h"
@@ -22,9 +23,6 @@ int takeAnswer(CommParser *parser, int result, unsigned char *answer, int answer
         return result;
     return parser->getResultData(answer, answer ? answerSize : 0);
 }
-
-constexpr int kErrorDownload = 4096;
-constexpr int kErrorOpenFile = 4097;
 
 // Pecr requests of the firmware transfer.
 constexpr unsigned char kCmdPecrSetup = 0x0E;

@@ -2,6 +2,7 @@
 
 #include "ByteOrder.h"
 #include "CRC16.h"
+#include "DazovErrors.h"
 #include "LibGlobals.h"
 
 #include <algorithm>

@@ -95,7 +95,7 @@ int SerialPort::claimLine(int fd)
     // The lock keeps a second program (or a second copy of this one) from opening the line
     // while it is ours; TIOCEXCL refuses even the open() of programs that do not lock.
     if (flock(fd, LOCK_EX | LOCK_NB) != 0)
-        return errno == EWOULDBLOCK ? kErrorLineInUse : -1;
+        return errno == EWOULDBLOCK ? kErrorLineInUse : kErrorOpenRefused;
     ioctl(fd, TIOCEXCL);
     return 0;
 }
@@ -114,7 +114,7 @@ int SerialPort::failOpen(int error)
     fOpenErrno = error;
     int ignored = 0;
     restoreAndClose(ignored);
-    return -1;
+    return kErrorOpenRefused;
 }
 
 int SerialPort::openDev()
@@ -124,7 +124,7 @@ int SerialPort::openDev()
     fOpenErrno = 0;
     if (fDevName.empty() || fMode != cmSerialPort) {
         fOpenErrno = ENOENT;
-        return -1;
+        return kErrorOpenRefused;
     }
     fReadMode = 0;
 
@@ -139,7 +139,7 @@ int SerialPort::openDev()
         if (openError == EBUSY)
             return kErrorLineInUse;
         fOpenErrno = fd == 0 ? EBADF : openError;
-        return -1;
+        return kErrorOpenRefused;
     }
     const int claimed = claimLine(fd);
     if (claimed != 0) {
@@ -154,7 +154,7 @@ int SerialPort::openDev()
         releaseLine(fd);
         close(fd);
         fFd = 0;
-        return -1;
+        return kErrorOpenRefused;
     }
     struct termios raw = fSavedSettings;
     makeRaw(raw);

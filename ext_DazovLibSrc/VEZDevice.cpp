@@ -140,7 +140,7 @@ VEZDevice::VEZDevice()
     fParser->addProtocol(new HecrProtocol(poMainBoard));
     fParser->addProtocol(new HecrProtocol(poOpBox));
     fParser->addProtocol(new PecrProtocol);
-    gLastErrorNo = 0;
+    gLastErrorNo = kErrorNone;
 }
 
 // ---------------------------------------------------------------------------------------
@@ -195,7 +195,7 @@ int VEZDevice::open()
     // the bytes meant for the line's next user.
     if (startReader() != 0) {
         fOpenErrno = errno;
-        fOpenError = -1;
+        fOpenError = kErrorOpenRefused;
         ConsolePrint("CommParser error: Creat read thread failed!\n");
         closeLine();
         return 0;
@@ -206,7 +206,7 @@ int VEZDevice::open()
     SetFrequency(0);
     if (!handshake()) {
         // Set by the failed request; a silent module is the usual cause.
-        fOpenError = gLastErrorNo != 0 ? int(gLastErrorNo) : kErrorTimeout;
+        fOpenError = gLastErrorNo != kErrorNone ? int(gLastErrorNo) : kErrorTimeout;
         closeLine();
         return 0;
     }
