@@ -27,7 +27,6 @@ public:
     static constexpr int kHeaderLength = 13;
     static constexpr int kDataCopyLength = 256;
     static constexpr int kMaxDataLength = 0xFFFF;
-    static constexpr int kErrorResponseCommand = 0x800D;
 
     explicit HecrProtocol(ProtocolOption option = poMainBoard);
 

@@ -4,6 +4,7 @@
 
 #include "AbstractCommParser.h"
 #include "CommSenders.h"
+#include "DazovCommands.h"
 #include "DazovErrors.h"
 #include "DazovVEZInfo.h"
 #include "LibGlobals.h"
@@ -16,9 +17,6 @@
 namespace DAZOV_TSXLIB {
 
 namespace {
-
-constexpr unsigned short kCmdPrintLabel = 0x5004;
-constexpr unsigned short kCmdLabelData = 0x5006;
 
 constexpr int kLabelFileMin = 6;
 
