@@ -20,6 +20,7 @@
 #include "LibGlobals.h"
 
 #include <string>
+#include <vector>
 
 namespace DAZOV_TSXLIB {
 
@@ -29,8 +30,10 @@ extern const char TSXLIBCOMPLIETIME[]; // the build stamp of this library versio
 // Line settings (used at the next Open) and life cycle.
 void SetCommName(const char *name);
 std::string CommName();
+// A speed outside SupportedBaudRates() (slowest first) leaves the line's speed as it was.
 void SetBaudRate(int baudRate);
 int BaudRate();
+std::vector<int> SupportedBaudRates();
 // Open() takes the line for this process alone; a failed Open() leaves it closed.
 bool Open();
 // Gives the line its saved settings back and frees it; a request still waiting fails
