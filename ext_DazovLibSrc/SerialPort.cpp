@@ -96,7 +96,14 @@ int SerialPort::claimLine(int fd)
     // while it is ours; TIOCEXCL refuses even the open() of programs that do not lock.
     if (flock(fd, LOCK_EX | LOCK_NB) != 0)
         return errno == EWOULDBLOCK ? kErrorLineInUse : kErrorOpenRefused;
-    ioctl(fd, TIOCEXCL);
+    // Without the flag the line would be ours only against programs that lock it too. A
+    // regular file or a FIFO opens like a tty but has no such flag: it ends here (ENOTTY).
+    if (ioctl(fd, TIOCEXCL) != 0) {
+        const int error = errno;
+        flock(fd, LOCK_UN);
+        errno = error;
+        return kErrorOpenRefused;
+    }
     return 0;
 }
 
@@ -148,7 +155,7 @@ int SerialPort::openDev()
         return claimed;
     }
     fFd = fd;
-    // A regular file or a FIFO opens like a tty but has no terminal settings: it ends here.
+    // The settings the line gets back at close.
     if (tcgetattr(fd, &fSavedSettings) != 0) {
         fOpenErrno = errno;
         releaseLine(fd);
@@ -156,9 +163,11 @@ int SerialPort::openDev()
         fFd = 0;
         return kErrorOpenRefused;
     }
+    // A line left cooked would echo the module's bytes back to it and mangle the frames.
     struct termios raw = fSavedSettings;
     makeRaw(raw);
-    tcsetattr(fd, TCSANOW, &raw);
+    if (tcsetattr(fd, TCSANOW, &raw) != 0)
+        return failOpen(errno);
 
     if (applySpeed() != 0 || applyFraming() != 0)
         return failOpen(errno);
