@@ -396,7 +396,6 @@ public:
         fIsReplaced[index] = true;
     }
     void drop(int index) { fDropped[index] = true; }
-    bool isDropped(int index) const { return fDropped.at(index); }
     void insertBefore(int index, const QStringList &lines) { fBefore[index] << lines; }
     void append(const QStringList &lines) { fAppended << lines; }
 
@@ -416,7 +415,7 @@ public:
 
 private:
     QStringList fLines;
-    QStringList fReplaced;
+    QVector<QString> fReplaced;
     QVector<bool> fIsReplaced;
     QVector<bool> fDropped;
     QVector<QStringList> fBefore;
