@@ -634,7 +634,13 @@ QStringList editLines(QStringList lines, const QList<MInterfaceSettings> &list, 
             continue;
         }
         if (!kept && !isWritten(settings)) {
-            dropStanza(&edit, *stanza);
+            // Every inet stanza of the name goes: a second one left behind would become
+            // the interface on the next reading.
+            for (const InetStanza &other : stanzas) {
+                if (other.name.compare(stanza->name, Qt::CaseInsensitive) == 0 &&
+                    methodOfWord(other.method) != MInterfaceSettings::imUnknown)
+                    dropStanza(&edit, other);
+            }
             notEnabled << stanza->name;
             continue;
         }

@@ -492,6 +492,10 @@ void TestNetFunction::editsInPlace_data()
         << QByteArray("auto eth0 wlan0\niface eth0 inet dhcp\niface wlan0 inet dhcp\n"
                       " wpa-conf /etc/wpa1.conf\n")
         << "wlan0 disabled" << QByteArray("auto eth0\niface eth0 inet dhcp\n");
+    QTest::newRow("not enabled: every inet stanza of it goes")
+        << QByteArray("iface eth0 inet static\n address 10.0.0.2\niface eth0 inet dhcp\n"
+                      "auto wlan0\niface wlan0 inet dhcp\n")
+        << "" << QByteArray("auto wlan0\niface wlan0 inet dhcp\n");
     QTest::newRow("new interface after the kept lines")
         << QByteArray("source interfaces.d/*\n") << "eth1 dhcp enabled"
         << QByteArray("source interfaces.d/*\n\nauto eth1\niface eth1 inet dhcp\n\n");
