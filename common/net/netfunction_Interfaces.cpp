@@ -397,7 +397,10 @@ public:
     }
     void drop(int index) { fDropped[index] = true; }
     void insertBefore(int index, const QStringList &lines) { fBefore[index] << lines; }
+    // New stanzas, after a blank line.
     void append(const QStringList &lines) { fAppended << lines; }
+    // Option lines of the file's last stanza, right after its last line.
+    void extendLast(const QStringList &lines) { fExtended << lines; }
 
     QStringList result() const
     {
@@ -407,6 +410,7 @@ public:
             if (!fDropped.at(i))
                 out << (fIsReplaced.at(i) ? fReplaced.at(i) : fLines.at(i));
         }
+        out << fExtended;
         if (!fAppended.isEmpty() && !out.isEmpty() && !out.last().trimmed().isEmpty())
             out << QString();
         out << fAppended;
@@ -419,6 +423,7 @@ private:
     QVector<bool> fIsReplaced;
     QVector<bool> fDropped;
     QVector<QStringList> fBefore;
+    QStringList fExtended;
     QStringList fAppended;
 };
 
@@ -460,7 +465,7 @@ void setOption(LineEdit *edit, const InetStanza &stanza, const char *key, const 
         if (stanza.optionsEnd < edit->lines().size())
             edit->insertBefore(stanza.optionsEnd, {line});
         else
-            edit->append({line});
+            edit->extendLast({line});
     }
 }
 

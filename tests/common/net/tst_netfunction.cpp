@@ -492,6 +492,13 @@ void TestNetFunction::editsInPlace_data()
         << QByteArray("auto eth0 wlan0\niface eth0 inet dhcp\niface wlan0 inet dhcp\n"
                       " wpa-conf /etc/wpa1.conf\n")
         << "wlan0 disabled" << QByteArray("auto eth0\niface eth0 inet dhcp\n");
+    // Lines the program cannot read stay as written unless the list changes their field.
+    QTest::newRow("unreadable values kept")
+        << QByteArray("auto eth0\niface eth0 inet static\n address 10.0.0.2\n"
+                      " netmask 999.0.0.0\n gateway 300.1.1.1\n")
+        << "eth0 metric=3"
+        << QByteArray("auto eth0\niface eth0 inet static\n address 10.0.0.2\n"
+                      " netmask 999.0.0.0\n gateway 300.1.1.1\n metric 3\n");
     QTest::newRow("not enabled: every inet stanza of it goes")
         << QByteArray("iface eth0 inet static\n address 10.0.0.2\niface eth0 inet dhcp\n"
                       "auto wlan0\niface wlan0 inet dhcp\n")
