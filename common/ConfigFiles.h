@@ -14,7 +14,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QHostAddress>
 #include <QList>
 #include <QPair>
 #include <QSaveFile>
@@ -115,34 +114,6 @@ inline bool isInterfaceName(const QString &name)
             return false;
     }
     return true;
-}
-
-inline bool isIPv4(const QHostAddress &address)
-{
-    return address.protocol() == QAbstractSocket::IPv4Protocol;
-}
-
-// The prefix length of an IPv4 netmask whose one bits are contiguous, 1 to 32; -1 for any
-// other address.
-inline int netmaskPrefix(const QHostAddress &netmask)
-{
-    if (!isIPv4(netmask))
-        return -1;
-    const quint32 bits = netmask.toIPv4Address();
-    const quint32 inverted = ~bits;
-    if (bits == 0 || (inverted & (inverted + 1)) != 0)
-        return -1;
-    int prefix = 0;
-    for (quint32 b = bits; b != 0; b <<= 1)
-        ++prefix;
-    return prefix;
-}
-
-inline QHostAddress netmaskOfPrefix(int prefix)
-{
-    if (prefix < 1 || prefix > 32)
-        return QHostAddress();
-    return QHostAddress(quint32(0xffffffffu << (32 - prefix)));
 }
 
 // The file a path names, links followed to their end, whether that end exists or not:

@@ -12,6 +12,7 @@
 
 #include <QCoreApplication>
 #include <QDebug>
+#include <QHostAddress>
 #include <QRegularExpression>
 #include <QVector>
 
@@ -21,6 +22,34 @@ namespace {
 
 const char kHeaderCreatedBy[] = "# Created by Morvanta software (";
 const int kMaxMetric = 999999;
+
+bool isIPv4(const QHostAddress &address)
+{
+    return address.protocol() == QAbstractSocket::IPv4Protocol;
+}
+
+// The prefix length of an IPv4 netmask whose one bits are contiguous, 1 to 32; -1 for any
+// other address.
+int netmaskPrefix(const QHostAddress &netmask)
+{
+    if (!isIPv4(netmask))
+        return -1;
+    const quint32 bits = netmask.toIPv4Address();
+    const quint32 inverted = ~bits;
+    if (bits == 0 || (inverted & (inverted + 1)) != 0)
+        return -1;
+    int prefix = 0;
+    for (quint32 b = bits; b != 0; b <<= 1)
+        ++prefix;
+    return prefix;
+}
+
+QHostAddress netmaskOfPrefix(int prefix)
+{
+    if (prefix < 1 || prefix > 32)
+        return QHostAddress();
+    return QHostAddress(quint32(0xffffffffu << (32 - prefix)));
+}
 
 // The words of a line as ifupdown splits them.
 QStringList fieldsOf(const QString &line)
@@ -134,7 +163,7 @@ int methodOfWord(const QString &method)
 QHostAddress ipv4Of(const QString &text)
 {
     const QHostAddress address(text);
-    return MConfigFiles::isIPv4(address) ? address : QHostAddress();
+    return isIPv4(address) ? address : QHostAddress();
 }
 
 // A netmask as ifupdown takes it: dotted or as a prefix length.
@@ -142,7 +171,7 @@ QHostAddress netmaskOf(const QString &text)
 {
     bool isNumber = false;
     const int prefix = text.toInt(&isNumber);
-    return isNumber ? MConfigFiles::netmaskOfPrefix(prefix) : ipv4Of(text);
+    return isNumber ? netmaskOfPrefix(prefix) : ipv4Of(text);
 }
 
 // What an option line of a stanza says; options are known by their first word, as
@@ -171,8 +200,7 @@ void readStanzaOption(const QString &line, MInterfaceSettings *settings, StanzaO
         settings->fAddress = ipv4Of(fields.at(1).left(slash));
         options->addressHasPrefix = slash >= 0;
         options->cidrNetmask =
-            slash >= 0 ? MConfigFiles::netmaskOfPrefix(fields.at(1).mid(slash + 1).toInt())
-                       : QHostAddress();
+            slash >= 0 ? netmaskOfPrefix(fields.at(1).mid(slash + 1).toInt()) : QHostAddress();
     } else if (key == QLatin1String("netmask")) {
         settings->fNetmask = netmaskOf(fields.at(1));
         options->hasNetmaskLine = true;
@@ -289,7 +317,7 @@ OwnedOptions ownedOptions(const MInterfaceSettings &settings, bool prefixForm)
 {
     OwnedOptions options;
     if (settings.fMethod == MInterfaceSettings::imStatic) {
-        const int prefix = MConfigFiles::netmaskPrefix(settings.fNetmask);
+        const int prefix = netmaskPrefix(settings.fNetmask);
         options.address = settings.fAddress.toString();
         if (prefixForm && prefix > 0)
             options.address += QStringLiteral("/%1").arg(prefix);
@@ -353,16 +381,15 @@ QString refusedField(const MInterfaceSettings &settings, const MInterfaceSetting
         return !inFile || inFile->*field != value;
     };
     if (settings.fMethod == MInterfaceSettings::imStatic) {
-        if (changed(&MInterfaceSettings::fAddress, settings.fAddress) &&
-            !MConfigFiles::isIPv4(settings.fAddress))
+        if (changed(&MInterfaceSettings::fAddress, settings.fAddress) && !isIPv4(settings.fAddress))
             return QStringLiteral("Refused address of %1: \"%2\" is no IPv4 address.")
                 .arg(name, settings.fAddress.toString());
         if (changed(&MInterfaceSettings::fNetmask, settings.fNetmask) &&
-            !settings.fNetmask.isNull() && MConfigFiles::netmaskPrefix(settings.fNetmask) < 0)
+            !settings.fNetmask.isNull() && netmaskPrefix(settings.fNetmask) < 0)
             return QStringLiteral("Refused netmask of %1: \"%2\" is no IPv4 netmask.")
                 .arg(name, settings.fNetmask.toString());
         if (changed(&MInterfaceSettings::fGateway, settings.fGateway) &&
-            !settings.fGateway.isNull() && !MConfigFiles::isIPv4(settings.fGateway))
+            !settings.fGateway.isNull() && !isIPv4(settings.fGateway))
             return QStringLiteral("Refused gateway of %1: \"%2\" is no IPv4 address.")
                 .arg(name, settings.fGateway.toString());
     }
