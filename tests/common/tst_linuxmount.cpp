@@ -48,7 +48,7 @@ bool mountTmpfs(const QString &path)
 
 } // namespace
 
-class TestLinuxMount : public QObject
+class tst_LinuxMount : public QObject
 {
     Q_OBJECT
 
@@ -70,7 +70,7 @@ private:
     QString work(const QString &name) const { return fWork->path() + '/' + name; }
 };
 
-void TestLinuxMount::init()
+void tst_LinuxMount::init()
 {
     if (!kNamespace.isEntered())
         QSKIP("no private mount namespace (unshare -m is not possible here)");
@@ -78,7 +78,7 @@ void TestLinuxMount::init()
     QVERIFY(fWork->isValid());
 }
 
-void TestLinuxMount::cleanup()
+void tst_LinuxMount::cleanup()
 {
     if (fWork) {
         // Anything a failed test left mounted goes first, so the folder can be removed.
@@ -89,7 +89,7 @@ void TestLinuxMount::cleanup()
     fWork = nullptr;
 }
 
-void TestLinuxMount::helpersGetOptionsAndArguments_data()
+void tst_LinuxMount::helpersGetOptionsAndArguments_data()
 {
     QTest::addColumn<int>("flags");
     QTest::addColumn<int>("exfatCode"); // -1: no exFAT helper on the board
@@ -108,7 +108,7 @@ void TestLinuxMount::helpersGetOptionsAndArguments_data()
     QTest::newRow("no helpers") << 1 << -1 << -1 << false << "" << false << false;
 }
 
-void TestLinuxMount::helpersGetOptionsAndArguments()
+void tst_LinuxMount::helpersGetOptionsAndArguments()
 {
     QFETCH(int, flags);
     QFETCH(int, exfatCode);
@@ -143,7 +143,7 @@ void TestLinuxMount::helpersGetOptionsAndArguments()
         QCOMPARE(fakes.args("ntfs"), expectedArgs);
 }
 
-void TestLinuxMount::missingDeviceNodeIsAwaited()
+void tst_LinuxMount::missingDeviceNodeIsAwaited()
 {
     SysRoot root;
     QElapsedTimer timer;
@@ -152,7 +152,7 @@ void TestLinuxMount::missingDeviceNodeIsAwaited()
     QVERIFY2(timer.elapsed() >= 1900, "no wait for the device node to appear");
 }
 
-void TestLinuxMount::mountingIsSerialisedWithShortWait()
+void tst_LinuxMount::mountingIsSerialisedWithShortWait()
 {
     SysRoot root;
     const QString started = work("helper-started");
@@ -183,7 +183,7 @@ void TestLinuxMount::mountingIsSerialisedWithShortWait()
     QVERIFY(MLinuxFunction::USBMount(device, work("third"), 0));
 }
 
-void TestLinuxMount::unmount_data()
+void tst_LinuxMount::unmount_data()
 {
     QTest::addColumn<QString>("mounted");
     QTest::addColumn<QString>("unmounted");
@@ -196,7 +196,7 @@ void TestLinuxMount::unmount_data()
                                                 << "usb" << false;
 }
 
-void TestLinuxMount::unmount()
+void tst_LinuxMount::unmount()
 {
     QFETCH(QString, mounted);
     QFETCH(QString, unmounted);
@@ -214,7 +214,7 @@ void TestLinuxMount::unmount()
         QVERIFY(isMounted(work(mounted)));
 }
 
-void TestLinuxMount::testMountAndUnMount()
+void tst_LinuxMount::testMountAndUnMount()
 {
     FakePrograms fakes;
     QVERIFY(fakes.addRecorder("sync"));
@@ -228,7 +228,7 @@ void TestLinuxMount::testMountAndUnMount()
     QVERIFY(!isMounted(work("usb")));
 }
 
-void TestLinuxMount::remountTo()
+void tst_LinuxMount::remountTo()
 {
     const QDir usb(work("usb"));
     QVERIFY(QDir().mkpath(usb.path()));
@@ -243,7 +243,7 @@ void TestLinuxMount::remountTo()
     QVERIFY(writeFile(usb.filePath("x"), "x"));
 }
 
-void TestLinuxMount::remountBoot()
+void tst_LinuxMount::remountBoot()
 {
     ScopedEnv sysroot("Q6_SYSROOT", QFile::encodeName(fWork->path()));
     QVERIFY(!MLinuxFunction::remountBootToRO());
@@ -260,7 +260,7 @@ int main(int argc, char **argv)
     int exitCode = 0;
     if (kNamespace.rerunInside(app, &exitCode))
         return exitCode;
-    TestLinuxMount test;
+    tst_LinuxMount test;
     return QTest::qExec(&test, argc, argv);
 }
 

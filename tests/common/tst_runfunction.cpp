@@ -10,7 +10,7 @@
 
 using namespace TestSupport;
 
-class TestRunFunction : public QObject
+class tst_RunFunction : public QObject
 {
     Q_OBJECT
 
@@ -42,7 +42,7 @@ private slots:
     void delayedDetachedStartGoesThroughScript();
 };
 
-void TestRunFunction::simpleRunReturnsExitCode_data()
+void tst_RunFunction::simpleRunReturnsExitCode_data()
 {
     QTest::addColumn<QString>("program");
     QTest::addColumn<QStringList>("args");
@@ -53,7 +53,7 @@ void TestRunFunction::simpleRunReturnsExitCode_data()
     QTest::newRow("crash") << "sh" << QStringList{"-c", "kill -SEGV $$"} << -2;
 }
 
-void TestRunFunction::simpleRunReturnsExitCode()
+void tst_RunFunction::simpleRunReturnsExitCode()
 {
     QFETCH(QString, program);
     QFETCH(QStringList, args);
@@ -61,7 +61,7 @@ void TestRunFunction::simpleRunReturnsExitCode()
     QCOMPARE(MRunFunction::runSimpleExtProgramm(program, args, 5000), expected);
 }
 
-void TestRunFunction::simpleRunKillsProgramThatOutlivesTimeout()
+void tst_RunFunction::simpleRunKillsProgramThatOutlivesTimeout()
 {
     QTemporaryDir dir;
     const QString pidFile = dir.filePath("pid");
@@ -81,7 +81,7 @@ void TestRunFunction::simpleRunKillsProgramThatOutlivesTimeout()
     QCOMPARE(errno, ESRCH);
 }
 
-void TestRunFunction::simpleRunUsesWorkingDirectory()
+void tst_RunFunction::simpleRunUsesWorkingDirectory()
 {
     QTemporaryDir dir;
     const QString out = dir.filePath("pwd.txt");
@@ -93,7 +93,7 @@ void TestRunFunction::simpleRunUsesWorkingDirectory()
              QFileInfo(dir.path()).canonicalFilePath());
 }
 
-void TestRunFunction::inputReachesStandardInputVerbatim()
+void tst_RunFunction::inputReachesStandardInputVerbatim()
 {
     QTemporaryDir dir;
     const QString out = dir.filePath("in.txt");
@@ -105,7 +105,7 @@ void TestRunFunction::inputReachesStandardInputVerbatim()
     QCOMPARE(readFile(out), input);
 }
 
-void TestRunFunction::readRunCollectsOutput_data()
+void tst_RunFunction::readRunCollectsOutput_data()
 {
     QTest::addColumn<QString>("script");
     QTest::addColumn<QByteArray>("input");
@@ -124,7 +124,7 @@ void TestRunFunction::readRunCollectsOutput_data()
                            << QByteArray("before\n") << QByteArray();
 }
 
-void TestRunFunction::readRunCollectsOutput()
+void tst_RunFunction::readRunCollectsOutput()
 {
     QFETCH(QString, script);
     QFETCH(QByteArray, input);
@@ -145,7 +145,7 @@ void TestRunFunction::readRunCollectsOutput()
     QCOMPARE(gotOutput, QByteArray());
 }
 
-void TestRunFunction::eventsAreServedWhileWaiting()
+void tst_RunFunction::eventsAreServedWhileWaiting()
 {
     // The program ends only once a timer of ours has fired, which needs our event loop.
     QTemporaryDir dir;
@@ -156,7 +156,7 @@ void TestRunFunction::eventsAreServedWhileWaiting()
     QCOMPARE(MRunFunction::runExtProgrammServingEvents("sh", {"-c", script}, 600000), 4);
 }
 
-void TestRunFunction::servingEventsRunReportsFailures_data()
+void tst_RunFunction::servingEventsRunReportsFailures_data()
 {
     QTest::addColumn<QString>("program");
     QTest::addColumn<QStringList>("args");
@@ -168,7 +168,7 @@ void TestRunFunction::servingEventsRunReportsFailures_data()
     QTest::newRow("crash") << "sh" << QStringList{"-c", "kill -SEGV $$"} << 60000 << -2;
 }
 
-void TestRunFunction::servingEventsRunReportsFailures()
+void tst_RunFunction::servingEventsRunReportsFailures()
 {
     QFETCH(QString, program);
     QFETCH(QStringList, args);
@@ -177,7 +177,7 @@ void TestRunFunction::servingEventsRunReportsFailures()
     QCOMPARE(MRunFunction::runExtProgrammServingEvents(program, args, timeoutMs), expected);
 }
 
-void TestRunFunction::returnTextMergesOutputAndSplitsAtBlanks()
+void tst_RunFunction::returnTextMergesOutputAndSplitsAtBlanks()
 {
     const QStringList words = MRunFunction::getReturnTextFromExtProgramm(
         "sh", {"-c", "echo '  one  two'; echo three >&2"}, 5000);
@@ -187,7 +187,7 @@ void TestRunFunction::returnTextMergesOutputAndSplitsAtBlanks()
     QVERIFY(!words.contains(QString()));
 }
 
-void TestRunFunction::returnTextIsEmptyAfterTimeout()
+void tst_RunFunction::returnTextIsEmptyAfterTimeout()
 {
     QElapsedTimer timer;
     timer.start();
@@ -199,7 +199,7 @@ void TestRunFunction::returnTextIsEmptyAfterTimeout()
     QVERIFY(timer.elapsed() < 5000);
 }
 
-void TestRunFunction::detachedStartReturnsProcessId()
+void tst_RunFunction::detachedStartReturnsProcessId()
 {
     QTemporaryDir dir;
     const QString marker = dir.filePath("started");
@@ -212,7 +212,7 @@ void TestRunFunction::detachedStartReturnsProcessId()
              qint64(-1));
 }
 
-void TestRunFunction::syncToDiskReportsExitCode()
+void tst_RunFunction::syncToDiskReportsExitCode()
 {
     FakePrograms fakes;
     QVERIFY(fakes.addRecorder("sync", 0));
@@ -222,7 +222,7 @@ void TestRunFunction::syncToDiskReportsExitCode()
     QVERIFY(!MRunFunction::runSyncToDisk());
 }
 
-void TestRunFunction::shellQuoteKeepsEveryTextOneWord_data()
+void tst_RunFunction::shellQuoteKeepsEveryTextOneWord_data()
 {
     QTest::addColumn<QString>("text");
     QTest::newRow("plain") << "plain";
@@ -234,7 +234,7 @@ void TestRunFunction::shellQuoteKeepsEveryTextOneWord_data()
     QTest::newRow("line end and backslash") << "line1\nline2\\";
 }
 
-void TestRunFunction::shellQuoteKeepsEveryTextOneWord()
+void tst_RunFunction::shellQuoteKeepsEveryTextOneWord()
 {
     QFETCH(QString, text);
     QTemporaryDir dir;
@@ -246,7 +246,7 @@ void TestRunFunction::shellQuoteKeepsEveryTextOneWord()
     QVERIFY(!QFileInfo::exists(dir.filePath("pwned")));
 }
 
-void TestRunFunction::toolsPathComesFromEnvironment()
+void tst_RunFunction::toolsPathComesFromEnvironment()
 {
     QTemporaryDir tools;
     QVERIFY(writeFile(tools.filePath("present"), "x"));
@@ -260,7 +260,7 @@ void TestRunFunction::toolsPathComesFromEnvironment()
     QCOMPARE(MRunFunction::getToolsPath(), QCoreApplication::applicationDirPath());
 }
 
-void TestRunFunction::missingToolIsNotStarted()
+void tst_RunFunction::missingToolIsNotStarted()
 {
     SysRoot root;
     QTemporaryDir tools;
@@ -271,7 +271,7 @@ void TestRunFunction::missingToolIsNotStarted()
     QVERIFY(!MRunFunction::runQ6Sensor());
 }
 
-void TestRunFunction::foregroundToolGetsArgumentsEnvironmentAndDirectory_data()
+void tst_RunFunction::foregroundToolGetsArgumentsEnvironmentAndDirectory_data()
 {
     QTest::addColumn<QString>("argsText");
     QTest::addColumn<QByteArray>("expectedArgs");
@@ -279,7 +279,7 @@ void TestRunFunction::foregroundToolGetsArgumentsEnvironmentAndDirectory_data()
     QTest::newRow("one per line") << "a b\n\n$(c)\r\nd" << QByteArray("a b\n$(c)\nd\n");
 }
 
-void TestRunFunction::foregroundToolGetsArgumentsEnvironmentAndDirectory()
+void tst_RunFunction::foregroundToolGetsArgumentsEnvironmentAndDirectory()
 {
     QFETCH(QString, argsText);
     QFETCH(QByteArray, expectedArgs);
@@ -294,7 +294,7 @@ void TestRunFunction::foregroundToolGetsArgumentsEnvironmentAndDirectory()
     QCOMPARE(QString::fromLocal8Bit(readFile(tools.filePath("etimdir"))), tools.path());
 }
 
-void TestRunFunction::foregroundToolWithoutExecBitIsMadeExecutable()
+void tst_RunFunction::foregroundToolWithoutExecBitIsMadeExecutable()
 {
     QTemporaryDir tools;
     ScopedEnv etimdir("ETIMDIR", QFile::encodeName(tools.path()));
@@ -305,7 +305,7 @@ void TestRunFunction::foregroundToolWithoutExecBitIsMadeExecutable()
     QVERIFY(QFileInfo::exists(tools.filePath("ran")));
 }
 
-void TestRunFunction::foregroundToolThatOutlivesTimeoutFails()
+void tst_RunFunction::foregroundToolThatOutlivesTimeoutFails()
 {
     QTemporaryDir tools;
     ScopedEnv etimdir("ETIMDIR", QFile::encodeName(tools.path()));
@@ -316,7 +316,7 @@ void TestRunFunction::foregroundToolThatOutlivesTimeoutFails()
     QVERIFY(timer.elapsed() < 5000);
 }
 
-void TestRunFunction::detachedToolStartsAtOnce()
+void tst_RunFunction::detachedToolStartsAtOnce()
 {
     SysRoot root;
     QTemporaryDir tools;
@@ -328,7 +328,7 @@ void TestRunFunction::detachedToolStartsAtOnce()
     QVERIFY(!root.exists("/tmp/run_prog.sh"));
 }
 
-void TestRunFunction::delayedDetachedStartGoesThroughScript()
+void tst_RunFunction::delayedDetachedStartGoesThroughScript()
 {
     SysRoot root;
     QVERIFY(QDir().mkpath(root.path("/tmp")));
@@ -367,5 +367,5 @@ void TestRunFunction::delayedDetachedStartGoesThroughScript()
     QVERIFY(!QFileInfo::exists(toolsPath + "/pwned"));
 }
 
-QTEST_GUILESS_MAIN(TestRunFunction)
+QTEST_GUILESS_MAIN(tst_RunFunction)
 #include "tst_runfunction.moc"

@@ -22,7 +22,7 @@ QString report(const char *signal, const QString &name)
 
 // Events go to the listener's own port; the host's events may arrive too, so only
 // reports naming the test's own devices are looked at.
-class TestUSBSignal : public QObject
+class tst_USBSignal : public QObject
 {
     Q_OBJECT
 
@@ -50,7 +50,7 @@ private:
     QList<QMetaObject::Connection> fConnections;
 };
 
-void TestUSBSignal::init()
+void tst_USBSignal::init()
 {
     const QString skipReason = TestSupport::kernelEventSkipReason();
     if (!skipReason.isEmpty())
@@ -76,14 +76,14 @@ void TestUSBSignal::init()
     startListener();
 }
 
-void TestUSBSignal::cleanup()
+void tst_USBSignal::cleanup()
 {
     for (const QMetaObject::Connection &connection : std::as_const(fConnections))
         disconnect(connection);
     fConnections.clear();
 }
 
-void TestUSBSignal::startListener()
+void tst_USBSignal::startListener()
 {
     MUSBSignal *listener = MUSBSignal::instance();
     if (listener->isRunning())
@@ -92,7 +92,7 @@ void TestUSBSignal::startListener()
     listener->start();
 }
 
-void TestUSBSignal::sendAndSettle(const QList<QByteArray> &lines)
+void tst_USBSignal::sendAndSettle(const QList<QByteArray> &lines)
 {
     const quint32 port = quint32(::getpid());
     int error = TestSupport::sendKernelEvent(port, lines);
@@ -104,7 +104,7 @@ void TestUSBSignal::sendAndSettle(const QList<QByteArray> &lines)
     QTRY_VERIFY_WITH_TIMEOUT(fReports.contains(report("add", fMarker)), kWaitMs);
 }
 
-QStringList TestUSBSignal::reportsOf(const QString &name) const
+QStringList tst_USBSignal::reportsOf(const QString &name) const
 {
     QStringList found;
     for (const QString &line : fReports)
@@ -113,7 +113,7 @@ QStringList TestUSBSignal::reportsOf(const QString &name) const
     return found;
 }
 
-QList<QStringList> TestUSBSignal::debugDataOf(const QByteArray &header) const
+QList<QStringList> tst_USBSignal::debugDataOf(const QByteArray &header) const
 {
     QList<QStringList> found;
     for (const QStringList &lines : fDebugData)
@@ -122,7 +122,7 @@ QList<QStringList> TestUSBSignal::debugDataOf(const QByteArray &header) const
     return found;
 }
 
-void TestUSBSignal::deviceEvents_data()
+void tst_USBSignal::deviceEvents_data()
 {
     QTest::addColumn<QByteArray>("header");
     QTest::addColumn<QStringList>("reports");
@@ -145,7 +145,7 @@ void TestUSBSignal::deviceEvents_data()
     QTest::newRow("no action") << QByteArray("/devices/platform/ehci/usb1/%1") << QStringList{};
 }
 
-void TestUSBSignal::deviceEvents()
+void tst_USBSignal::deviceEvents()
 {
     QFETCH(QByteArray, header);
     QFETCH(QStringList, reports);
@@ -172,7 +172,7 @@ void TestUSBSignal::deviceEvents()
                                       QStringLiteral("SEQNUM= 7")}}));
 }
 
-void TestUSBSignal::eventLongerThanTheBuffer()
+void tst_USBSignal::eventLongerThanTheBuffer()
 {
     // The listener takes 512 bytes of an event; the rest is cut off, the header stays.
     const QString name = QStringLiteral("q6test-long-%1").arg(::getpid());
@@ -189,7 +189,7 @@ void TestUSBSignal::eventLongerThanTheBuffer()
              (QList<QStringList>{{QString::fromLatin1(header), QString::fromLatin1(kept)}}));
 }
 
-void TestUSBSignal::restartAfterExit()
+void tst_USBSignal::restartAfterExit()
 {
     MUSBSignal *listener = MUSBSignal::instance();
     listener->exitThread();
@@ -205,5 +205,5 @@ void TestUSBSignal::restartAfterExit()
                           QStringLiteral("message MUSBSignal: Add USB device (%1).").arg(name)}));
 }
 
-QTEST_GUILESS_MAIN(TestUSBSignal)
+QTEST_GUILESS_MAIN(tst_USBSignal)
 #include "tst_usbsignal.moc"

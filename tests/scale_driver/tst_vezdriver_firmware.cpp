@@ -10,7 +10,7 @@
 
 #include <memory>
 
-class TestVEzDriverFirmware : public QObject
+class tst_VEzDriverFirmware : public QObject
 {
     Q_OBJECT
 
@@ -28,17 +28,17 @@ private:
     std::unique_ptr<DriverBench> fBench;
 };
 
-void TestVEzDriverFirmware::init()
+void tst_VEzDriverFirmware::init()
 {
     fBench = std::make_unique<DriverBench>();
 }
 
-void TestVEzDriverFirmware::cleanup()
+void tst_VEzDriverFirmware::cleanup()
 {
     fBench.reset();
 }
 
-void TestVEzDriverFirmware::formatInternalSD_data()
+void tst_VEzDriverFirmware::formatInternalSD_data()
 {
     QTest::addColumn<QString>("firmware");
     QTest::addColumn<bool>("closeFirst");
@@ -52,7 +52,7 @@ void TestVEzDriverFirmware::formatInternalSD_data()
     QTest::newRow("5.167, closed") << "5.167" << true << true << false << QList<int>();
 }
 
-void TestVEzDriverFirmware::formatInternalSD()
+void tst_VEzDriverFirmware::formatInternalSD()
 {
     QFETCH(QString, firmware);
     QFETCH(bool, closeFirst);
@@ -79,7 +79,7 @@ void TestVEzDriverFirmware::formatInternalSD()
     QVERIFY(!commands.contains(0x9702));
 }
 
-void TestVEzDriverFirmware::missingFirmwareFile_data()
+void tst_VEzDriverFirmware::missingFirmwareFile_data()
 {
     QTest::addColumn<bool>("bootLoader");
     QTest::addColumn<QString>("logLine");
@@ -89,7 +89,7 @@ void TestVEzDriverFirmware::missingFirmwareFile_data()
                                  << "VEzDriver: Firmware file <%1> not found. Boot loader mode.";
 }
 
-void TestVEzDriverFirmware::missingFirmwareFile()
+void tst_VEzDriverFirmware::missingFirmwareFile()
 {
     QFETCH(bool, bootLoader);
     QFETCH(QString, logLine);
@@ -104,7 +104,7 @@ void TestVEzDriverFirmware::missingFirmwareFile()
     QCOMPARE(fBench->module.commandsBeforeMarker(before), QList<int>());
 }
 
-void TestVEzDriverFirmware::updateTrueWhenUpgradeRefused()
+void tst_VEzDriverFirmware::updateTrueWhenUpgradeRefused()
 {
     // The module refuses the weighing unit's upgrade and so never restarts; its printer
     // status changes every two seconds, and that report ends the wait.
@@ -131,5 +131,5 @@ void TestVEzDriverFirmware::updateTrueWhenUpgradeRefused()
     QCOMPARE(DAZOV_TSXLIB::GetLastError(), -5);
 }
 
-QTEST_GUILESS_MAIN(TestVEzDriverFirmware)
+QTEST_GUILESS_MAIN(tst_VEzDriverFirmware)
 #include "tst_vezdriver_firmware.moc"

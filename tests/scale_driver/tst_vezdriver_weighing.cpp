@@ -12,7 +12,7 @@
 #include <cmath>
 #include <limits>
 
-class TestVEzDriverWeighing : public QObject
+class tst_VEzDriverWeighing : public QObject
 {
     Q_OBJECT
 
@@ -70,17 +70,17 @@ bool runOperation(VEzDriver &driver, int operation)
 
 } // namespace
 
-void TestVEzDriverWeighing::init()
+void tst_VEzDriverWeighing::init()
 {
     fBench = std::make_unique<DriverBench>();
 }
 
-void TestVEzDriverWeighing::cleanup()
+void tst_VEzDriverWeighing::cleanup()
 {
     fBench.reset();
 }
 
-void TestVEzDriverWeighing::manualTare_data()
+void tst_VEzDriverWeighing::manualTare_data()
 {
     QTest::addColumn<double>("kg");
     QTest::addColumn<int>("grams"); // -1: refused, nothing sent
@@ -97,7 +97,7 @@ void TestVEzDriverWeighing::manualTare_data()
     QTest::newRow("beyond single precision") << 1.0e300 << -1 << "1e+300";
 }
 
-void TestVEzDriverWeighing::manualTare()
+void tst_VEzDriverWeighing::manualTare()
 {
     QFETCH(double, kg);
     QFETCH(int, grams);
@@ -114,7 +114,7 @@ void TestVEzDriverWeighing::manualTare()
     QCOMPARE(fBench->log.text().contains(refused), grams < 0);
 }
 
-void TestVEzDriverWeighing::weightInGrams_data()
+void tst_VEzDriverWeighing::weightInGrams_data()
 {
     QTest::addColumn<QStringList>("arguments");
     QTest::addColumn<int>("grams");
@@ -127,7 +127,7 @@ void TestVEzDriverWeighing::weightInGrams_data()
         << QStringList{"--weight", "1.2345", "--tare", "0.2"} << 1034 << 1.0345 << 0.2 << 1.2345;
 }
 
-void TestVEzDriverWeighing::weightInGrams()
+void tst_VEzDriverWeighing::weightInGrams()
 {
     QFETCH(QStringList, arguments);
     QFETCH(double, kg);
@@ -148,7 +148,7 @@ void TestVEzDriverWeighing::weightInGrams()
     QCOMPARE(fBench->module.requests(0x8002).size(), 1);
 }
 
-void TestVEzDriverWeighing::readFailureKeepsReading()
+void tst_VEzDriverWeighing::readFailureKeepsReading()
 {
     VEzDriver driver;
     QVERIFY(fBench->connect(driver, {"--weight", "1.5", "--error", "0x8002:3"}));
@@ -165,7 +165,7 @@ void TestVEzDriverWeighing::readFailureKeepsReading()
     QCOMPARE(fBench->module.requests(0x8002).size(), 2);
 }
 
-void TestVEzDriverWeighing::reportedWeightOverflow_data()
+void tst_VEzDriverWeighing::reportedWeightOverflow_data()
 {
     QTest::addColumn<double>("netWeight");
     QTest::addColumn<bool>("unitSaysOverflow");
@@ -177,7 +177,7 @@ void TestVEzDriverWeighing::reportedWeightOverflow_data()
     QTest::newRow("in range, unit's flag set") << 3.0 << true << false;
 }
 
-void TestVEzDriverWeighing::reportedWeightOverflow()
+void tst_VEzDriverWeighing::reportedWeightOverflow()
 {
     QFETCH(double, netWeight);
     QFETCH(bool, unitSaysOverflow);
@@ -196,7 +196,7 @@ void TestVEzDriverWeighing::reportedWeightOverflow()
     QCOMPARE(weightSeen, netWeight);
 }
 
-void TestVEzDriverWeighing::readingFromRecord()
+void tst_VEzDriverWeighing::readingFromRecord()
 {
     VEzDriver driver;
     const MWeightInfo before = driver.weightInfo();
@@ -235,7 +235,7 @@ void TestVEzDriverWeighing::readingFromRecord()
     QCOMPARE(info.rawNumber, before.rawNumber);
 }
 
-void TestVEzDriverWeighing::weighingCommands_data()
+void tst_VEzDriverWeighing::weighingCommands_data()
 {
     QTest::addColumn<int>("operation");
     QTest::addColumn<int>("command");
@@ -252,7 +252,7 @@ void TestVEzDriverWeighing::weighingCommands_data()
     QTest::newRow("gravity") << int(opAdjustGravity) << 0x9002 << true << false;
 }
 
-void TestVEzDriverWeighing::weighingCommands()
+void tst_VEzDriverWeighing::weighingCommands()
 {
     QFETCH(int, operation);
     QFETCH(int, command);
@@ -267,5 +267,5 @@ void TestVEzDriverWeighing::weighingCommands()
     QCOMPARE(driver.lastError(), clearsError ? 0 : 7);
 }
 
-QTEST_GUILESS_MAIN(TestVEzDriverWeighing)
+QTEST_GUILESS_MAIN(tst_VEzDriverWeighing)
 #include "tst_vezdriver_weighing.moc"

@@ -161,7 +161,7 @@ private:
 
 } // namespace
 
-class TestNetFunction : public QObject
+class tst_NetFunction : public QObject
 {
     Q_OBJECT
 
@@ -213,12 +213,12 @@ private slots:
     void accessPointDefaults();
 };
 
-void TestNetFunction::init()
+void tst_NetFunction::init()
 {
     MNetwork::fEnDebug = false;
 }
 
-void TestNetFunction::readStanza_data()
+void tst_NetFunction::readStanza_data()
 {
     QTest::addColumn<QByteArray>("file");
     QTest::addColumn<QString>("name");
@@ -321,7 +321,7 @@ void TestNetFunction::readStanza_data()
                              << "" << noWpa;
 }
 
-void TestNetFunction::readStanza()
+void tst_NetFunction::readStanza()
 {
     QFETCH(QByteArray, file);
     QFETCH(QString, name);
@@ -349,7 +349,7 @@ void TestNetFunction::readStanza()
     QTEST(settings.fWpaConf, "wpaConf");
 }
 
-void TestNetFunction::interfacesListAndEnumeration()
+void tst_NetFunction::interfacesListAndEnumeration()
 {
     SysRoot root;
     QCOMPARE(MNetwork::getInterfacesList(), QStringList());
@@ -383,7 +383,7 @@ void TestNetFunction::interfacesListAndEnumeration()
     QCOMPARE(wired.fAddress, QHostAddress("10.0.0.3"));
 }
 
-void TestNetFunction::savedStanzas_data()
+void tst_NetFunction::savedStanzas_data()
 {
     QTest::addColumn<QString>("interfaces");
     QTest::addColumn<QByteArray>("body");
@@ -401,7 +401,7 @@ void TestNetFunction::savedStanzas_data()
     QTest::newRow("nothing enabled") << "eth0 dhcp disabled" << QByteArray();
 }
 
-void TestNetFunction::savedStanzas()
+void tst_NetFunction::savedStanzas()
 {
     QFETCH(QString, interfaces);
     QFETCH(QByteArray, body);
@@ -417,7 +417,7 @@ void TestNetFunction::savedStanzas()
     QCOMPARE(root.read(QString(kInterfaces) + ".bak"), QByteArray("# old\n"));
 }
 
-void TestNetFunction::defaultsAreSaved()
+void tst_NetFunction::defaultsAreSaved()
 {
     SysRoot root;
     QVERIFY(root.write(kInterfaces, "auto lo\n"));
@@ -449,7 +449,7 @@ void TestNetFunction::defaultsAreSaved()
     QCOMPARE(wired.fMetric, 1);
 }
 
-void TestNetFunction::editsInPlace_data()
+void tst_NetFunction::editsInPlace_data()
 {
     QTest::addColumn<QByteArray>("before");
     QTest::addColumn<QString>("changes");
@@ -512,7 +512,7 @@ void TestNetFunction::editsInPlace_data()
         << "" << QByteArray();
 }
 
-void TestNetFunction::editsInPlace()
+void tst_NetFunction::editsInPlace()
 {
     QFETCH(QByteArray, before);
     QFETCH(QString, changes);
@@ -530,7 +530,7 @@ void TestNetFunction::editsInPlace()
     QCOMPARE(root.read(kInterfaces), fileHeader() + after);
 }
 
-void TestNetFunction::headerWrittenOnce()
+void tst_NetFunction::headerWrittenOnce()
 {
     SysRoot root;
     QVERIFY(root.write(kInterfaces, "# by hand\nauto lo\niface lo inet loopback\n"));
@@ -545,7 +545,7 @@ void TestNetFunction::headerWrittenOnce()
     QCOMPARE(root.read(kInterfaces), first);
 }
 
-void TestNetFunction::ifquerySetups_data()
+void tst_NetFunction::ifquerySetups_data()
 {
     QTest::addColumn<QByteArray>("before"); // empty: no file
     QTest::addColumn<QString>("changes");
@@ -599,7 +599,7 @@ void TestNetFunction::ifquerySetups_data()
         << QByteArray("[eth0]\nifquery: unknown interface eth0\nexit 1\n[auto]\nlo\n[hotplug]\n");
 }
 
-void TestNetFunction::ifquerySetups()
+void tst_NetFunction::ifquerySetups()
 {
     QFETCH(QByteArray, before);
     QFETCH(QString, changes);
@@ -617,7 +617,7 @@ void TestNetFunction::ifquerySetups()
     QTEST(ifqueryDump(root.path(kInterfaces), names, root.path("/run/network")), "dump");
 }
 
-void TestNetFunction::stockRoundTrip_data()
+void tst_NetFunction::stockRoundTrip_data()
 {
     QTest::addColumn<QByteArray>("file");
     QTest::addColumn<QByteArray>("sourced"); // interfaces.d/extra, when not empty
@@ -661,7 +661,7 @@ void TestNetFunction::stockRoundTrip_data()
         << QByteArray() << QStringList{"lo", "eth0"};
 }
 
-void TestNetFunction::stockRoundTrip()
+void tst_NetFunction::stockRoundTrip()
 {
     QFETCH(QByteArray, file);
     QFETCH(QByteArray, sourced);
@@ -689,7 +689,7 @@ void TestNetFunction::stockRoundTrip()
     QCOMPARE(root.read(kInterfaces), fileHeader() + body);
 }
 
-void TestNetFunction::refusedValues_data()
+void tst_NetFunction::refusedValues_data()
 {
     QTest::addColumn<QString>("operation"); // interfaces or resolver
     QTest::addColumn<QString>("changes");
@@ -741,7 +741,7 @@ void TestNetFunction::refusedValues_data()
                                            << "nameserver";
 }
 
-void TestNetFunction::refusedValues()
+void tst_NetFunction::refusedValues()
 {
     QFETCH(QString, operation);
     QFETCH(QString, changes);
@@ -765,7 +765,7 @@ void TestNetFunction::refusedValues()
     QCOMPARE(boardFiles(root), before);
 }
 
-void TestNetFunction::linkDaemonAbsentOrBlocked_data()
+void tst_NetFunction::linkDaemonAbsentOrBlocked_data()
 {
     QTest::addColumn<QString>("ifplugd"); // none, directory, dangling link
     QTest::addColumn<bool>("saved");
@@ -774,7 +774,7 @@ void TestNetFunction::linkDaemonAbsentOrBlocked_data()
     QTest::newRow("settings file links into a missing folder") << "dangling link" << false;
 }
 
-void TestNetFunction::linkDaemonAbsentOrBlocked()
+void tst_NetFunction::linkDaemonAbsentOrBlocked()
 {
     QFETCH(QString, ifplugd);
     QFETCH(bool, saved);
@@ -806,7 +806,7 @@ void TestNetFunction::linkDaemonAbsentOrBlocked()
     }
 }
 
-void TestNetFunction::ifplugdConf_data()
+void tst_NetFunction::ifplugdConf_data()
 {
     QTest::addColumn<QByteArray>("before");
     QTest::addColumn<QString>("interfaces");
@@ -830,7 +830,7 @@ void TestNetFunction::ifplugdConf_data()
                       "ARGS=\"-MfI -u2 -d2\"");
 }
 
-void TestNetFunction::ifplugdConf()
+void tst_NetFunction::ifplugdConf()
 {
     QFETCH(QByteArray, before);
     QFETCH(QString, interfaces);
@@ -846,7 +846,7 @@ void TestNetFunction::ifplugdConf()
     QCOMPARE(root.read(kIfPlugdConf), after);
 }
 
-void TestNetFunction::resolverIsRead_data()
+void tst_NetFunction::resolverIsRead_data()
 {
     QTest::addColumn<QByteArray>("file");
     QTest::addColumn<QStringList>("servers");
@@ -865,7 +865,7 @@ void TestNetFunction::resolverIsRead_data()
     QTest::newRow("no file") << QByteArray() << QStringList{} << QStringList{} << QStringList{};
 }
 
-void TestNetFunction::resolverIsRead()
+void tst_NetFunction::resolverIsRead()
 {
     QFETCH(QByteArray, file);
     SysRoot root;
@@ -884,7 +884,7 @@ void TestNetFunction::resolverIsRead()
     QTEST(network.searchList(), "searches");
 }
 
-void TestNetFunction::resolverIsWrittenOnlyWhenPresent()
+void tst_NetFunction::resolverIsWrittenOnlyWhenPresent()
 {
     SysRoot root;
     MNetwork network;
@@ -897,7 +897,7 @@ void TestNetFunction::resolverIsWrittenOnlyWhenPresent()
              QByteArray("nameserver 8.8.8.8\nnameserver 1.0.0.1\nsearch old\n"));
 }
 
-void TestNetFunction::resolverEdits_data()
+void tst_NetFunction::resolverEdits_data()
 {
     QTest::addColumn<QByteArray>("before");
     QTest::addColumn<QStringList>("servers"); // empty list: as read
@@ -921,7 +921,7 @@ void TestNetFunction::resolverEdits_data()
                                     << QByteArray(file).replace("nameserver 192.0.2.54\n", "");
 }
 
-void TestNetFunction::resolverEdits()
+void tst_NetFunction::resolverEdits()
 {
     QFETCH(QByteArray, before);
     QFETCH(QStringList, servers);
@@ -938,7 +938,7 @@ void TestNetFunction::resolverEdits()
     QTEST(root.read(kResolvConf), "after");
 }
 
-void TestNetFunction::resolverLinkStaysLink()
+void tst_NetFunction::resolverLinkStaysLink()
 {
     SysRoot root;
     QVERIFY(root.write("/run/resolv.target", "nameserver 1.1.1.1\n"));
@@ -951,7 +951,7 @@ void TestNetFunction::resolverLinkStaysLink()
     QCOMPARE(root.read("/run/resolv.target"), QByteArray("nameserver 8.8.8.8\n"));
 }
 
-void TestNetFunction::nameServersText_data()
+void tst_NetFunction::nameServersText_data()
 {
     QTest::addColumn<QStringList>("servers");
     QTest::addColumn<QString>("text");
@@ -962,7 +962,7 @@ void TestNetFunction::nameServersText_data()
     QTest::newRow("one inside another") << QStringList{"8.8.8.88", "8.8.8.8"} << "8.8.8.88;8.8.8.8";
 }
 
-void TestNetFunction::nameServersText()
+void tst_NetFunction::nameServersText()
 {
     QFETCH(QStringList, servers);
     SysRoot root;
@@ -975,7 +975,7 @@ void TestNetFunction::nameServersText()
     QTEST(network.allResolvNameServers(), "text");
 }
 
-void TestNetFunction::failedWriteKeepsOldFile_data()
+void tst_NetFunction::failedWriteKeepsOldFile_data()
 {
     QTest::addColumn<QString>("file");
     QTest::newRow("interfaces") << kInterfaces;
@@ -983,7 +983,7 @@ void TestNetFunction::failedWriteKeepsOldFile_data()
     QTest::newRow("ifplugd.conf") << kIfPlugdConf;
 }
 
-void TestNetFunction::failedWriteKeepsOldFile()
+void tst_NetFunction::failedWriteKeepsOldFile()
 {
     QFETCH(QString, file);
     SysRoot root;
@@ -1009,7 +1009,7 @@ void TestNetFunction::failedWriteKeepsOldFile()
     QCOMPARE(root.read(file), old);
 }
 
-void TestNetFunction::enabledInterfaceChoice_data()
+void tst_NetFunction::enabledInterfaceChoice_data()
 {
     QTest::addColumn<QByteArray>("flag"); // empty: no flag file
     QTest::addColumn<QString>("saved");
@@ -1022,7 +1022,7 @@ void TestNetFunction::enabledInterfaceChoice_data()
                                  << "";
 }
 
-void TestNetFunction::enabledInterfaceChoice()
+void tst_NetFunction::enabledInterfaceChoice()
 {
     QFETCH(QByteArray, flag);
     QFETCH(QString, saved);
@@ -1039,7 +1039,7 @@ void TestNetFunction::enabledInterfaceChoice()
     QTEST(MNetwork::globalEnabledInterface(), "read");
 }
 
-void TestNetFunction::restartNetworksRunsScriptsInOrder_data()
+void tst_NetFunction::restartNetworksRunsScriptsInOrder_data()
 {
     QTest::addColumn<bool>("withWiFi");
     QTest::addColumn<QByteArray>("calls");
@@ -1051,7 +1051,7 @@ void TestNetFunction::restartNetworksRunsScriptsInOrder_data()
                                                 "S40network start\nS45ifplugd start\n");
 }
 
-void TestNetFunction::restartNetworksRunsScriptsInOrder()
+void tst_NetFunction::restartNetworksRunsScriptsInOrder()
 {
     QFETCH(bool, withWiFi);
     SysRoot root;
@@ -1067,7 +1067,7 @@ void TestNetFunction::restartNetworksRunsScriptsInOrder()
     QTEST(readFile(log), "calls");
 }
 
-void TestNetFunction::systemctlSwitches_data()
+void tst_NetFunction::systemctlSwitches_data()
 {
     QTest::addColumn<QString>("enabledServices"); // those is-enabled answers 0 for
     QTest::addColumn<QString>("failingCommand");  // an enable/disable/mask that fails
@@ -1102,7 +1102,7 @@ void TestNetFunction::systemctlSwitches_data()
                       "-q enable dnsmasq\n");
 }
 
-void TestNetFunction::systemctlSwitches()
+void tst_NetFunction::systemctlSwitches()
 {
     QFETCH(QString, enabledServices);
     QFETCH(QString, failingCommand);
@@ -1129,7 +1129,7 @@ void TestNetFunction::systemctlSwitches()
     QTEST(readFile(log), "calls");
 }
 
-void TestNetFunction::pingArguments_data()
+void tst_NetFunction::pingArguments_data()
 {
     QTest::addColumn<QString>("host");
     QTest::addColumn<QString>("iface");
@@ -1154,7 +1154,7 @@ void TestNetFunction::pingArguments_data()
                              << "" << 0 << false << QByteArray() << "";
 }
 
-void TestNetFunction::pingArguments()
+void tst_NetFunction::pingArguments()
 {
     QFETCH(QString, host);
     QFETCH(QString, iface);
@@ -1180,7 +1180,7 @@ void TestNetFunction::pingArguments()
     QCOMPARE(fakes.args("ping"), args);
 }
 
-void TestNetFunction::ifconfigReplies_data()
+void tst_NetFunction::ifconfigReplies_data()
 {
     QTest::addColumn<QByteArray>("output");
     QTest::addColumn<QByteArray>("errors");
@@ -1210,7 +1210,7 @@ void TestNetFunction::ifconfigReplies_data()
                                  << "";
 }
 
-void TestNetFunction::ifconfigReplies()
+void tst_NetFunction::ifconfigReplies()
 {
     QFETCH(QByteArray, output);
     QFETCH(QByteArray, errors);
@@ -1232,7 +1232,7 @@ void TestNetFunction::ifconfigReplies()
     QCOMPARE(fakes.args("ifconfig").left(13), QByteArray("eth0\n-a\neth0\n"));
 }
 
-void TestNetFunction::gatewayFromRoutes_data()
+void tst_NetFunction::gatewayFromRoutes_data()
 {
     QTest::addColumn<QByteArray>("reply");
     QTest::addColumn<int>("exitCode");
@@ -1249,7 +1249,7 @@ void TestNetFunction::gatewayFromRoutes_data()
                             << "";
 }
 
-void TestNetFunction::gatewayFromRoutes()
+void tst_NetFunction::gatewayFromRoutes()
 {
     QFETCH(QByteArray, reply);
     QFETCH(int, exitCode);
@@ -1267,7 +1267,7 @@ void TestNetFunction::gatewayFromRoutes()
     QCOMPARE(fakes.args("ip"), QByteArray("-j\nroute\nshow\ndev\neth0\n"));
 }
 
-void TestNetFunction::driverFromEthtool_data()
+void tst_NetFunction::driverFromEthtool_data()
 {
     QTest::addColumn<QByteArray>("reply");
     QTest::addColumn<QString>("driver");
@@ -1277,7 +1277,7 @@ void TestNetFunction::driverFromEthtool_data()
         << QByteArray("Cannot get driver information: No such device\n") << "";
 }
 
-void TestNetFunction::driverFromEthtool()
+void tst_NetFunction::driverFromEthtool()
 {
     QFETCH(QByteArray, reply);
     FakePrograms fakes;
@@ -1290,7 +1290,7 @@ void TestNetFunction::driverFromEthtool()
     QCOMPARE(MNetwork::getInterfaceDriver("-a"), QString());
 }
 
-void TestNetFunction::accessPointDefaults()
+void tst_NetFunction::accessPointDefaults()
 {
     SysRoot root;
     MNetwork network;
@@ -1308,5 +1308,5 @@ void TestNetFunction::accessPointDefaults()
     QVERIFY(network.intFindInterface("eth0").fName.isEmpty());
 }
 
-QTEST_GUILESS_MAIN(TestNetFunction)
+QTEST_GUILESS_MAIN(tst_NetFunction)
 #include "tst_netfunction.moc"

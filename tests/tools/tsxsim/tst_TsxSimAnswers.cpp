@@ -9,7 +9,7 @@
 
 using namespace SimHarness;
 
-class TsxSimAnswers : public QObject
+class tst_TsxSimAnswers : public QObject
 {
     Q_OBJECT
 
@@ -33,7 +33,7 @@ private slots:
 
 static const int kAnswerTimeoutMs = 2000;
 
-void TsxSimAnswers::handshakeIsAcknowledged()
+void tst_TsxSimAnswers::handshakeIsAcknowledged()
 {
     SimRun sim;
     QVERIFY2(sim.start(), qPrintable(sim.error()));
@@ -44,7 +44,7 @@ void TsxSimAnswers::handshakeIsAcknowledged()
     QCOMPARE(line.readFor(300), QByteArray("\x02", 1));
 }
 
-void TsxSimAnswers::deviceInformationLayout()
+void tst_TsxSimAnswers::deviceInformationLayout()
 {
     SimRun sim;
     QVERIFY2(
@@ -70,7 +70,7 @@ void TsxSimAnswers::deviceInformationLayout()
     QCOMPARE(payload.mid(79, 2), QByteArray("CD"));
 }
 
-void TsxSimAnswers::commandAnswers_data()
+void tst_TsxSimAnswers::commandAnswers_data()
 {
     QTest::addColumn<QStringList>("arguments");
     QTest::addColumn<int>("option");
@@ -150,7 +150,7 @@ void TsxSimAnswers::commandAnswers_data()
                                            << none;
 }
 
-void TsxSimAnswers::commandAnswers()
+void tst_TsxSimAnswers::commandAnswers()
 {
     QFETCH(QStringList, arguments);
     QFETCH(int, option);
@@ -182,7 +182,7 @@ void TsxSimAnswers::commandAnswers()
     QCOMPARE(answer.wire.mid(1, 4), QByteArray::fromHex("00000102"));
 }
 
-void TsxSimAnswers::serialNumberKeptAcrossConnectionsAndRuns()
+void tst_TsxSimAnswers::serialNumberKeptAcrossConnectionsAndRuns()
 {
     QTemporaryDir stateDir;
     const QString stateFile = stateDir.filePath("module.state");
@@ -217,7 +217,7 @@ void TsxSimAnswers::serialNumberKeptAcrossConnectionsAndRuns()
     QCOMPARE(frames.first().data, newNumber + '\0');
 }
 
-void TsxSimAnswers::malformedSerialNumberRefused()
+void tst_TsxSimAnswers::malformedSerialNumberRefused()
 {
     SimRun sim;
     QVERIFY2(sim.start({"--serial", "ABCDE12345678"}), qPrintable(sim.error()));
@@ -233,7 +233,7 @@ void TsxSimAnswers::malformedSerialNumberRefused()
     QCOMPARE(frames.first().data, QByteArray("ABCDE12345678\0", 14));
 }
 
-void TsxSimAnswers::weightReportsFollowFrequency()
+void tst_TsxSimAnswers::weightReportsFollowFrequency()
 {
     SimRun sim;
     QVERIFY2(sim.start({"--weight", "1.500"}), qPrintable(sim.error()));
@@ -258,7 +258,7 @@ void TsxSimAnswers::weightReportsFollowFrequency()
     QVERIFY(scanHecr(line.readFor(400)).isEmpty());
 }
 
-void TsxSimAnswers::statusReportedWhenItChanges_data()
+void tst_TsxSimAnswers::statusReportedWhenItChanges_data()
 {
     QTest::addColumn<QStringList>("arguments");
     QTest::addColumn<QList<QByteArray>>("requests");
@@ -283,7 +283,7 @@ void TsxSimAnswers::statusReportedWhenItChanges_data()
         << QList<QByteArray>{QByteArray::fromHex("10")};
 }
 
-void TsxSimAnswers::statusReportedWhenItChanges()
+void tst_TsxSimAnswers::statusReportedWhenItChanges()
 {
     QFETCH(QStringList, arguments);
     QFETCH(QList<QByteArray>, requests);
@@ -306,7 +306,7 @@ void TsxSimAnswers::statusReportedWhenItChanges()
     QCOMPARE(reported, reportedStatusBytes);
 }
 
-void TsxSimAnswers::damagedRequestsGetNoAnswer_data()
+void tst_TsxSimAnswers::damagedRequestsGetNoAnswer_data()
 {
     QTest::addColumn<QByteArray>("request");
     QTest::addColumn<QString>("transcriptTag");
@@ -322,7 +322,7 @@ void TsxSimAnswers::damagedRequestsGetNoAnswer_data()
     QTest::newRow("Pecr checksum") << badChecksum << "rx-bad";
 }
 
-void TsxSimAnswers::damagedRequestsGetNoAnswer()
+void tst_TsxSimAnswers::damagedRequestsGetNoAnswer()
 {
     QFETCH(QByteArray, request);
     QFETCH(QString, transcriptTag);
@@ -341,7 +341,7 @@ void TsxSimAnswers::damagedRequestsGetNoAnswer()
     QCOMPARE(transcript.first(), transcriptTag + ' ' + hexLine(request));
 }
 
-void TsxSimAnswers::transcriptRecordsEveryFrameInOrder()
+void tst_TsxSimAnswers::transcriptRecordsEveryFrameInOrder()
 {
     SimRun sim;
     QVERIFY2(sim.start({"--serial", "ABCDE12345678"}), qPrintable(sim.error()));
@@ -362,7 +362,7 @@ void TsxSimAnswers::transcriptRecordsEveryFrameInOrder()
                           "rx " + hexLine(ecrId), "tx " + hexLine(frames.first().wire)}));
 }
 
-void TsxSimAnswers::transcriptNotesHostLineSpeed()
+void tst_TsxSimAnswers::transcriptNotesHostLineSpeed()
 {
     SimRun sim;
     QVERIFY2(sim.start(), qPrintable(sim.error()));
@@ -384,7 +384,7 @@ void TsxSimAnswers::transcriptNotesHostLineSpeed()
     QVERIFY(transcript[2].startsWith("rx AA "));
 }
 
-void TsxSimAnswers::firmwareEndChecksBlockSum_data()
+void tst_TsxSimAnswers::firmwareEndChecksBlockSum_data()
 {
     QTest::addColumn<QList<int>>("blockSeeds"); // block k carries 256 bytes of seed k + i
     QTest::addColumn<int>("sumOffset");         // added to the right sum in the end request
@@ -396,7 +396,7 @@ void TsxSimAnswers::firmwareEndChecksBlockSum_data()
     QTest::newRow("no blocks, sum 0") << QList<int>{} << 0 << true;
 }
 
-void TsxSimAnswers::firmwareEndChecksBlockSum()
+void tst_TsxSimAnswers::firmwareEndChecksBlockSum()
 {
     QFETCH(QList<int>, blockSeeds);
     QFETCH(int, sumOffset);
@@ -438,5 +438,5 @@ void TsxSimAnswers::firmwareEndChecksBlockSum()
     QCOMPARE(frames.first().skippedBefore, answered ? QByteArray("\x02", 1) : QByteArray());
 }
 
-QTEST_GUILESS_MAIN(TsxSimAnswers)
+QTEST_GUILESS_MAIN(tst_TsxSimAnswers)
 #include "tst_TsxSimAnswers.moc"

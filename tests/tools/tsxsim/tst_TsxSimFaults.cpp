@@ -9,7 +9,7 @@
 
 using namespace SimHarness;
 
-class TsxSimFaults : public QObject
+class tst_TsxSimFaults : public QObject
 {
     Q_OBJECT
 
@@ -36,7 +36,7 @@ private slots:
 
 static const int kAnswerTimeoutMs = 2000;
 
-void TsxSimFaults::requestsLeftUnanswered_data()
+void tst_TsxSimFaults::requestsLeftUnanswered_data()
 {
     QTest::addColumn<QStringList>("arguments");
     QTest::addColumn<QList<bool>>("answered");
@@ -47,7 +47,7 @@ void TsxSimFaults::requestsLeftUnanswered_data()
     QTest::newRow("none ignored") << QStringList{"--ignore-first", "0"} << QList<bool>{true};
 }
 
-void TsxSimFaults::requestsLeftUnanswered()
+void tst_TsxSimFaults::requestsLeftUnanswered()
 {
     QFETCH(QStringList, arguments);
     QFETCH(QList<bool>, answered);
@@ -65,7 +65,7 @@ void TsxSimFaults::requestsLeftUnanswered()
     QCOMPARE(sim.transcript().filter(QRegularExpression("^rx ")).size(), int(answered.size()));
 }
 
-void TsxSimFaults::errorResponse_data()
+void tst_TsxSimFaults::errorResponse_data()
 {
     QTest::addColumn<QStringList>("arguments");
     QTest::addColumn<int>("errorNumber");
@@ -76,7 +76,7 @@ void TsxSimFaults::errorResponse_data()
         << QStringList{"--error", "all:9", "--error", "5020:4096"} << 4096;
 }
 
-void TsxSimFaults::errorResponse()
+void tst_TsxSimFaults::errorResponse()
 {
     QFETCH(QStringList, arguments);
     QFETCH(int, errorNumber);
@@ -96,7 +96,7 @@ void TsxSimFaults::errorResponse()
     QCOMPARE((quint8(data[2]) << 8) | quint8(data[3]), errorNumber);
 }
 
-void TsxSimFaults::heldBackAnswerPaired()
+void tst_TsxSimFaults::heldBackAnswerPaired()
 {
     SimRun sim;
     QVERIFY2(sim.start({"--delay", "0x5021:400"}), qPrintable(sim.error()));
@@ -111,7 +111,7 @@ void TsxSimFaults::heldBackAnswerPaired()
     QCOMPARE(scanHecr(line.readUntil(hasFrame(0x5021), 600)).size(), 1);
 }
 
-void TsxSimFaults::reportBeforeAnswer_data()
+void tst_TsxSimFaults::reportBeforeAnswer_data()
 {
     QTest::addColumn<QString>("kind");
     QTest::addColumn<int>("reportCommand");
@@ -121,7 +121,7 @@ void TsxSimFaults::reportBeforeAnswer_data()
     QTest::newRow("status") << "status" << 0x5008 << 0;
 }
 
-void TsxSimFaults::reportBeforeAnswer()
+void tst_TsxSimFaults::reportBeforeAnswer()
 {
     QFETCH(QString, kind);
     QFETCH(int, reportCommand);
@@ -143,7 +143,7 @@ void TsxSimFaults::reportBeforeAnswer()
     QCOMPARE(frames.first().command, 0x5021);
 }
 
-void TsxSimFaults::reportJoinsTheAnswer_data()
+void tst_TsxSimFaults::reportJoinsTheAnswer_data()
 {
     QTest::addColumn<QStringList>("options");
     QTest::addColumn<QByteArray>("request");
@@ -168,7 +168,7 @@ void TsxSimFaults::reportJoinsTheAnswer_data()
         << QList<int>{0x5021} << QByteArray();
 }
 
-void TsxSimFaults::reportJoinsTheAnswer()
+void tst_TsxSimFaults::reportJoinsTheAnswer()
 {
     QFETCH(QStringList, options);
     QFETCH(QByteArray, request);
@@ -191,7 +191,7 @@ void TsxSimFaults::reportJoinsTheAnswer()
     QCOMPARE(chunks.size(), 1);
 }
 
-void TsxSimFaults::damagedAnswers_data()
+void tst_TsxSimFaults::damagedAnswers_data()
 {
     QTest::addColumn<QString>("option");
     QTest::addColumn<int>("command");
@@ -204,7 +204,7 @@ void TsxSimFaults::damagedAnswers_data()
     QTest::newRow("bad header sum, other command untouched") << "--bad-sum" << 0x5007 << true << 21;
 }
 
-void TsxSimFaults::damagedAnswers()
+void tst_TsxSimFaults::damagedAnswers()
 {
     QFETCH(QString, option);
     QFETCH(int, command);
@@ -227,7 +227,7 @@ void TsxSimFaults::damagedAnswers()
     QCOMPARE(frames.first().unpackResult, unpackResult);
 }
 
-void TsxSimFaults::damagedDeviceInformation()
+void tst_TsxSimFaults::damagedDeviceInformation()
 {
     SimRun sim;
     QVERIFY2(sim.start({"--bad-crc", "pecr"}), qPrintable(sim.error()));
@@ -243,7 +243,7 @@ void TsxSimFaults::damagedDeviceInformation()
         QVERIFY(quint8(frame[i]) & 0x80);
 }
 
-void TsxSimFaults::garbageBeforeAnswer()
+void tst_TsxSimFaults::garbageBeforeAnswer()
 {
     SimRun sim;
     QVERIFY2(sim.start({"--garbage", "0x5021:20"}), qPrintable(sim.error()));
@@ -259,7 +259,7 @@ void TsxSimFaults::garbageBeforeAnswer()
     QCOMPARE(transcript[1], "tx-raw " + hexLine(frames.first().skippedBefore));
 }
 
-void TsxSimFaults::answerSplitIntoTwoBursts()
+void tst_TsxSimFaults::answerSplitIntoTwoBursts()
 {
     SimRun sim;
     QVERIFY2(sim.start({"--split", "0x5021:250"}), qPrintable(sim.error()));
@@ -276,7 +276,7 @@ void TsxSimFaults::answerSplitIntoTwoBursts()
     QCOMPARE(frames.first().unpackResult, 14);
 }
 
-void TsxSimFaults::serialNumberAllFF()
+void tst_TsxSimFaults::serialNumberAllFF()
 {
     SimRun sim;
     QVERIFY2(sim.start({"--ecrid-ff"}), qPrintable(sim.error()));
@@ -288,7 +288,7 @@ void TsxSimFaults::serialNumberAllFF()
     QCOMPARE(frames.first().data, QByteArray(14, '\xFF'));
 }
 
-void TsxSimFaults::deviceInformationFaults_data()
+void tst_TsxSimFaults::deviceInformationFaults_data()
 {
     QTest::addColumn<QString>("option");
     QTest::addColumn<QByteArray>("expected");
@@ -297,7 +297,7 @@ void TsxSimFaults::deviceInformationFaults_data()
     QTest::newRow("no answer") << "--info-silent" << QByteArray();
 }
 
-void TsxSimFaults::deviceInformationFaults()
+void tst_TsxSimFaults::deviceInformationFaults()
 {
     QFETCH(QString, option);
     QFETCH(QByteArray, expected);
@@ -313,7 +313,7 @@ void TsxSimFaults::deviceInformationFaults()
     QCOMPARE(line.readFor(400), expected);
 }
 
-void TsxSimFaults::pacedLineTakesLineTime()
+void tst_TsxSimFaults::pacedLineTakesLineTime()
 {
     // At 9600 baud a 301-byte frame needs 301 * 10 / 9600 s = 313 ms each way.
     SimRun paced;
@@ -345,5 +345,5 @@ void TsxSimFaults::pacedLineTakesLineTime()
     QVERIFY2(timer.elapsed() < 250, qPrintable(QString::number(timer.elapsed())));
 }
 
-QTEST_GUILESS_MAIN(TsxSimFaults)
+QTEST_GUILESS_MAIN(tst_TsxSimFaults)
 #include "tst_TsxSimFaults.moc"

@@ -8,7 +8,7 @@
 
 using namespace SimHarness;
 
-class TsxSimLink : public QObject
+class tst_TsxSimLink : public QObject
 {
     Q_OBJECT
 
@@ -25,7 +25,7 @@ private slots:
 
 static const int kAnswerTimeoutMs = 2000;
 
-void TsxSimLink::linkRemovedOnSignal_data()
+void tst_TsxSimLink::linkRemovedOnSignal_data()
 {
     QTest::addColumn<int>("signalNumber");
     QTest::addColumn<bool>("hostOpen");
@@ -35,7 +35,7 @@ void TsxSimLink::linkRemovedOnSignal_data()
     QTest::newRow("SIGTERM with the host still connected") << int(SIGTERM) << true;
 }
 
-void TsxSimLink::linkRemovedOnSignal()
+void tst_TsxSimLink::linkRemovedOnSignal()
 {
     QFETCH(int, signalNumber);
     QFETCH(bool, hostOpen);
@@ -53,7 +53,7 @@ void TsxSimLink::linkRemovedOnSignal()
     QVERIFY(!QFileInfo(sim.linkPath()).isSymLink());
 }
 
-void TsxSimLink::secondConnectionWorksWithoutLeaks()
+void tst_TsxSimLink::secondConnectionWorksWithoutLeaks()
 {
     SimRun sim;
     QVERIFY2(sim.start({"--serial", "ABCDE12345678"}), qPrintable(sim.error()));
@@ -85,7 +85,7 @@ void TsxSimLink::secondConnectionWorksWithoutLeaks()
     QVERIFY(sim.stop(SIGTERM));
 }
 
-void TsxSimLink::answerForGoneHostIsDropped()
+void tst_TsxSimLink::answerForGoneHostIsDropped()
 {
     SimRun sim;
     QVERIFY2(sim.start({"--delay", "0x5021:300"}), qPrintable(sim.error()));
@@ -105,7 +105,7 @@ void TsxSimLink::answerForGoneHostIsDropped()
     QVERIFY(sim.transcript().filter(QRegularExpression("^tx AA 00 00 00 01 50 21")).isEmpty());
 }
 
-void TsxSimLink::existingPathRefused()
+void tst_TsxSimLink::existingPathRefused()
 {
     QTemporaryDir dir;
     const QString path = dir.filePath("ttyS1");
@@ -122,7 +122,7 @@ void TsxSimLink::existingPathRefused()
     QCOMPARE(file.readAll(), QByteArray("keep me"));
 }
 
-void TsxSimLink::danglingLinkReplaced()
+void tst_TsxSimLink::danglingLinkReplaced()
 {
     SimRun sim;
     const QString stale = sim.root() + "/dev/ttyS1";
@@ -134,7 +134,7 @@ void TsxSimLink::danglingLinkReplaced()
     QVERIFY(!QFileInfo(stale).isSymLink());
 }
 
-void TsxSimLink::badOptionsRefused_data()
+void tst_TsxSimLink::badOptionsRefused_data()
 {
     QTest::addColumn<QStringList>("arguments");
 
@@ -147,7 +147,7 @@ void TsxSimLink::badOptionsRefused_data()
     QTest::newRow("stray argument") << QStringList{"extra"};
 }
 
-void TsxSimLink::badOptionsRefused()
+void tst_TsxSimLink::badOptionsRefused()
 {
     QFETCH(QStringList, arguments);
 
@@ -160,5 +160,5 @@ void TsxSimLink::badOptionsRefused()
     QVERIFY(!QFileInfo(dir.filePath("ttyS1")).isSymLink());
 }
 
-QTEST_GUILESS_MAIN(TsxSimLink)
+QTEST_GUILESS_MAIN(tst_TsxSimLink)
 #include "tst_TsxSimLink.moc"
