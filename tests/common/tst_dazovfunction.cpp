@@ -22,6 +22,8 @@ private slots:
     void beepWritesPattern();
     void beepWithoutBuzzer();
     void deviceHandleErrors();
+    void deviceHandleOpenFails_data();
+    void deviceHandleOpenFails();
     void touchBeepNode_data();
     void touchBeepNode();
     void touchBeepWithoutNode();
@@ -137,19 +139,38 @@ void tst_DazovFunction::deviceHandleErrors()
     QCOMPARE(DazovFunction::getDeviceHandle(QStringLiteral("/dev/none"), error), -1);
     QCOMPARE(error, QStringLiteral("DazovFunction: Device file error."));
 
-    writeBoardFile(QStringLiteral("/dev/locked"), QByteArray());
-    QFile::setPermissions(fBoard->path() + QStringLiteral("/dev/locked"), QFileDevice::ReadOwner);
-    if (::geteuid() != 0) { // root opens it anyway
-        QVERIFY(DazovFunction::getDeviceHandle(QStringLiteral("/dev/locked"), error) < 0);
-        QCOMPARE(error, QStringLiteral("DazovFunction: Open device /dev/locked error!"));
-    }
-
     writeBoardFile(QStringLiteral("/dev/node"), QByteArray());
     int fd = DazovFunction::getDeviceHandle(QStringLiteral("/dev/node"), error);
     QVERIFY(fd > 0);
     QVERIFY(error.isEmpty());
     QVERIFY(DazovFunction::closeDeviceHandle(fd));
     QCOMPARE(fd, 0);
+}
+
+void tst_DazovFunction::deviceHandleOpenFails_data()
+{
+    QTest::addColumn<bool>("folder"); // else a file only its owner may read
+    // A folder is never opened for writing, not even by root: the CI runs as root.
+    QTest::newRow("a folder") << true;
+    QTest::newRow("a file without write permission") << false;
+}
+
+// The node is there, but the open for reading and writing fails.
+void tst_DazovFunction::deviceHandleOpenFails()
+{
+    QFETCH(bool, folder);
+    const QString node = fBoard->path() + QStringLiteral("/dev/locked");
+    if (folder) {
+        QVERIFY(QDir().mkpath(node));
+    } else {
+        if (::geteuid() == 0)
+            QSKIP("root opens a file whatever its permissions; the folder row fails for root");
+        writeBoardFile(QStringLiteral("/dev/locked"), QByteArray());
+        QVERIFY(QFile::setPermissions(node, QFileDevice::ReadOwner));
+    }
+    QString error = QStringLiteral("stale");
+    QVERIFY(DazovFunction::getDeviceHandle(QStringLiteral("/dev/locked"), error) < 0);
+    QCOMPARE(error, QStringLiteral("DazovFunction: Open device /dev/locked error!"));
 }
 
 void tst_DazovFunction::touchBeepNode_data()

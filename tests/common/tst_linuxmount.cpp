@@ -155,12 +155,18 @@ void tst_LinuxMount::missingDeviceNodeIsAwaited()
 void tst_LinuxMount::mountingIsSerialisedWithShortWait()
 {
     SysRoot root;
+    // The first mount's helper holds the lock until the test lets it go (or, should the
+    // second caller wait for it, until it gives up after 10 s and fails).
     const QString started = work("helper-started");
-    QVERIFY(root.write("/sbin/mount.exfat",
-                       QStringLiteral("#!/bin/sh\ntouch %1\nsleep 2\nexit 0\n")
-                           .arg(MRunFunction::shellQuote(started))
-                           .toLocal8Bit(),
-                       true));
+    const QString release = work("helper-release");
+    QVERIFY(
+        root.write("/sbin/mount.exfat",
+                   QStringLiteral("#!/bin/sh\ntouch %1\n"
+                                  "for i in $(seq 100); do [ -e %2 ] && exit 0; sleep 0.1; "
+                                  "done\nexit 1\n")
+                       .arg(MRunFunction::shellQuote(started), MRunFunction::shellQuote(release))
+                       .toLocal8Bit(),
+                   true));
     const QString device = work("sdz1");
     QVERIFY(writeFile(device, QByteArray(4096, '\0')));
 
@@ -168,16 +174,24 @@ void tst_LinuxMount::mountingIsSerialisedWithShortWait()
     QScopedPointer<QThread> first(
         QThread::create([&] { firstResult = MLinuxFunction::USBMount(device, work("first"), 0); }));
     first->start();
+    // Whatever fails below, the first mount is let go and waited for.
+    const auto letGo = qScopeGuard([&] {
+        writeFile(release, QByteArray());
+        first->wait(60000);
+    });
     QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(started), 5000);
 
     QElapsedTimer timer;
     timer.start();
     QVERIFY(!MLinuxFunction::USBMount(device, work("second"), 0));
-    const qint64 waited = timer.elapsed();
-    QVERIFY2(waited >= 190 && waited < 1500, qPrintable(QString::number(waited)));
+    // It tried the lock for a while before it gave up...
+    QVERIFY2(timer.elapsed() >= 190, qPrintable(QString::number(timer.elapsed())));
     QVERIFY(!QFileInfo::exists(work("second")));
+    // ...and gave up while the first mount still held it: its helper is still waiting.
+    QVERIFY(!first->isFinished());
 
-    QVERIFY(first->wait(10000));
+    QVERIFY(writeFile(release, QByteArray()));
+    QVERIFY(first->wait(60000));
     QVERIFY(firstResult);
     // Released on the way out: the next caller gets the lock.
     QVERIFY(MLinuxFunction::USBMount(device, work("third"), 0));

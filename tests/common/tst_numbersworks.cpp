@@ -193,9 +193,12 @@ void tst_NumbersWorks::delayMsServesEvents()
     // Never shorter than asked.
     QVERIFY(timer.elapsed() >= 100);
 
-    timer.restart();
+    // A negative time is no time: the wait serves what is queued and ends (a timer with a
+    // negative time would never fire and the call would never return).
+    bool servedAgain = false;
+    QTimer::singleShot(0, this, [&servedAgain] { servedAgain = true; });
     MDelayWorks::delayMs(-5);
-    QVERIFY(timer.elapsed() < 1000);
+    QVERIFY(servedAgain);
 }
 
 void tst_NumbersWorks::sleepMsBlocks()

@@ -69,10 +69,8 @@ void tst_RunFunction::simpleRunKillsProgramThatOutlivesTimeout()
     QVERIFY(FakePrograms::writeScript(
         script, QStringLiteral("echo $$ > %1\nexec sleep 30\n").arg(pidFile).toLocal8Bit()));
 
-    QElapsedTimer timer;
-    timer.start();
+    // A call that waited for the program would see it end well (0) after 30 s.
     QCOMPARE(MRunFunction::runSimpleExtProgramm(script, {}, 300), -1);
-    QVERIFY2(timer.elapsed() < 5000, "the call waited for the program instead of its time-out");
 
     const pid_t pid = readFile(pidFile).trimmed().toInt();
     QVERIFY(pid > 0);
@@ -189,14 +187,12 @@ void tst_RunFunction::returnTextMergesOutputAndSplitsAtBlanks()
 
 void tst_RunFunction::returnTextIsEmptyAfterTimeout()
 {
-    QElapsedTimer timer;
-    timer.start();
     QTest::ignoreMessage(QtDebugMsg, QRegularExpression("^getReturnTextFromExtProgramm Error run "
                                                         "\"sh\" \\(\"-c\", \"echo early; "));
+    // A call that waited for the program would get its "early" after 30 s.
     QVERIFY(
         MRunFunction::getReturnTextFromExtProgramm("sh", {"-c", "echo early; exec sleep 30"}, 300)
             .isEmpty());
-    QVERIFY(timer.elapsed() < 5000);
 }
 
 void tst_RunFunction::detachedStartReturnsProcessId()
@@ -310,10 +306,8 @@ void tst_RunFunction::foregroundToolThatOutlivesTimeoutFails()
     QTemporaryDir tools;
     ScopedEnv etimdir("ETIMDIR", QFile::encodeName(tools.path()));
     QVERIFY(FakePrograms::writeScript(tools.filePath("tool"), "exec sleep 30\n"));
-    QElapsedTimer timer;
-    timer.start();
+    // A call that waited for the tool would see it end well after 30 s.
     QVERIFY(!MRunFunction::runExtProgramm("tool", QString(), false, 0, 300));
-    QVERIFY(timer.elapsed() < 5000);
 }
 
 void tst_RunFunction::detachedToolStartsAtOnce()

@@ -537,14 +537,12 @@ void tst_Samba::startServices()
 
     QCOMPARE(SambaFunctions::nmbdRunning(), !startsNmbd);
     QCOMPARE(SambaFunctions::smbdRunning(), !startsSmbd);
+    StartedProgramsWatch started;
+    QVERIFY(started.isValid());
     QCOMPARE(SambaFunctions::startServices(), 0);
-    // The daemons go to the background: wait for those that start, then give the others
-    // time they would have had to show up.
-    if (startsNmbd)
-        QTRY_VERIFY_WITH_TIMEOUT(fakes.wasRun(QStringLiteral("nmbd")), 60000);
-    if (startsSmbd)
-        QTRY_VERIFY_WITH_TIMEOUT(fakes.wasRun(QStringLiteral("smbd")), 60000);
-    QTest::qWait(300);
+    // The daemons go to the background: once every program started above has ended, the
+    // fakes of those that started have recorded their arguments.
+    QVERIFY(started.waitForAllEnded(60000));
     QCOMPARE(fakes.wasRun(QStringLiteral("nmbd")), startsNmbd);
     QCOMPARE(fakes.wasRun(QStringLiteral("smbd")), startsSmbd);
     if (startsNmbd)
