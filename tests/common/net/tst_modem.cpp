@@ -1,6 +1,6 @@
-#include "../KernelEvents.h"
-#include "../TestSupport.h"
+#include "KernelEvents.h"
 #include "SysRoot.h"
+#include "TestSupport.h"
 #include "modemfunction.h"
 #include "runfunction.h"
 

@@ -2,9 +2,9 @@
 // PATH. The interfaces editor is in tst_netinterfaces, the live queries against real tools
 // in tst_netlive.
 
-#include "../TestSupport.h"
 #include "FilesConsts.h"
 #include "SysRoot.h"
+#include "TestSupport.h"
 #include "netfunction.h"
 
 #include <QSettings>

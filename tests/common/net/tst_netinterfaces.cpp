@@ -3,8 +3,8 @@
 // and a failed write that leaves every old file whole. The resolver and the program runs are
 // in tst_netfunction, the live queries against real tools in tst_netlive.
 
-#include "../TestSupport.h"
 #include "SysRoot.h"
+#include "TestSupport.h"
 #include "netfunction.h"
 
 #include <QtTest>

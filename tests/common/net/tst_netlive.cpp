@@ -3,8 +3,8 @@
 // there and changes only that; the machine's own links are never seen. Without unshare
 // (no root) the tests are skipped.
 
-#include "../TestSupport.h"
 #include "QtJson.h"
+#include "TestSupport.h"
 #include "netfunction.h"
 
 #include <QStandardPaths>

@@ -6,7 +6,7 @@
 // order, search list, options) shows in the addresses it returns. The machine's own files
 // and links are never touched; without unshare (no root) the tests are skipped.
 
-#include "../TestSupport.h"
+#include "TestSupport.h"
 #include "linuxfunction.h"
 #include "netfunction.h"
 #include "sambafunctions.h"

@@ -1,4 +1,4 @@
-#include "../TestSupport.h"
+#include "TestSupport.h"
 #include "sambafunctions.h"
 
 #include <QStandardPaths>

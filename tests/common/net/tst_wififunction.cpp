@@ -5,8 +5,8 @@
 // supplicant of this machine is reached: wpa_cli is the fake, and its control directory
 // lies in the board tree anyway.
 
-#include "../TestSupport.h"
 #include "FakeControlSocket.h"
+#include "TestSupport.h"
 #include "wififunction.h"
 
 #include <QMetaEnum>

@@ -6,7 +6,7 @@
 // the manager. The supplicant is the test's own child, stopped by its pid. Without unshare
 // (no root) the tests are skipped.
 
-#include "../TestSupport.h"
+#include "TestSupport.h"
 #include "wififunction.h"
 
 #include <QPasswordDigestor>

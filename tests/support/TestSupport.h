@@ -1,9 +1,10 @@
 #ifndef TESTSUPPORT_H
 #define TESTSUPPORT_H
 
-// Shared by the tests of common/: a board tree behind Q6_SYSROOT, fake programs first on
-// PATH, and re-running the test program elsewhere (a copy in a private install tree, or
-// inside a private mount namespace).
+// For the tests of common/ and what is built on it (it quotes with Q6::common's
+// MRunFunction): a board tree behind Q6_SYSROOT, fake programs first on PATH, programs
+// started in the background waited for, and re-running the test program elsewhere (a copy
+// in a private install tree, or inside a private mount namespace).
 
 #include "runfunction.h"
 
