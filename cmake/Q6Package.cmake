@@ -1,27 +1,73 @@
 # Debian packages of the two programs, one per component (cpack -G DEB in a build folder):
-# q6snfixer with its manual page, and tsxsim with its own. The project's libraries are
+# q6snfixer with its manual page, and tsxsim with its own; each with the copyright file,
+# the changelog and the lintian overrides kept in packaging/. The project's libraries are
 # static and the translation catalogues sit in the program's resource bundle, so neither
 # is packaged apart. Depends are written out: dpkg-shlibdeps cannot read the armhf tree.
 
 include(GNUInstallDirs)
 
-# A roff page installed compressed, as Debian keeps its manual pages; made with the
-# program, so building the program alone is enough for cpack.
-function(q6_install_man_page page component)
-  get_filename_component(name ${page} NAME)
-  set(compressed ${CMAKE_CURRENT_BINARY_DIR}/${name}.gz)
+set(q6_packaging ${PROJECT_SOURCE_DIR}/packaging)
+
+# Both packages come from this one source tree, whose version is the project's: a version
+# without its changelog entry would ship a changelog that names another release.
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${q6_packaging}/changelog)
+file(READ ${q6_packaging}/changelog q6_changelog_text LIMIT 200)
+string(REGEX MATCH "^[^\n]*" q6_changelog_head "${q6_changelog_text}")
+string(REGEX MATCH "^q6snfixer \\(([^)]*)\\) " q6_changelog_entry "${q6_changelog_head}")
+if(NOT q6_changelog_entry OR NOT CMAKE_MATCH_1 STREQUAL PROJECT_VERSION)
+  message(FATAL_ERROR "packaging/changelog begins with '${q6_changelog_head}'; its first "
+                      "entry must be q6snfixer (${PROJECT_VERSION}), the project's version")
+endif()
+
+# A file installed compressed, as Debian keeps manual pages and changelogs: -9 and no name
+# or time stamp (-n), so the package is the same from one build to the next. Made with the
+# programs, so building the programs alone is enough for cpack.
+add_custom_target(q6_package_files)
+add_dependencies(q6snfixer q6_package_files)
+add_dependencies(tsxsim q6_package_files)
+function(q6_compressed file out_var)
+  get_filename_component(name ${file} NAME)
+  set(compressed ${CMAKE_CURRENT_BINARY_DIR}/package-files/${name}.gz)
   add_custom_command(OUTPUT ${compressed}
-                     COMMAND gzip -9 -n -c ${page} > ${compressed}
-                     DEPENDS ${page} VERBATIM)
-  add_custom_target(${component}_man_page DEPENDS ${compressed})
-  add_dependencies(${component} ${component}_man_page)
-  install(FILES ${compressed} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1 COMPONENT ${component})
+                     COMMAND ${CMAKE_COMMAND} -E make_directory
+                             ${CMAKE_CURRENT_BINARY_DIR}/package-files
+                     COMMAND gzip -9 -n -c ${file} > ${compressed}
+                     DEPENDS ${file} VERBATIM)
+  add_custom_target(q6_package_file_${name} DEPENDS ${compressed})
+  add_dependencies(q6_package_files q6_package_file_${name})
+  set(${out_var} ${compressed} PARENT_SCOPE)
 endfunction()
 
-install(TARGETS q6snfixer RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT q6snfixer)
-q6_install_man_page(${PROJECT_SOURCE_DIR}/app/q6snfixer.1 q6snfixer)
-install(TARGETS tsxsim RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT tsxsim)
-q6_install_man_page(${PROJECT_SOURCE_DIR}/tools/tsxsim/tsxsim.1 tsxsim)
+q6_compressed(${PROJECT_SOURCE_DIR}/app/q6snfixer.1 q6snfixer_man_page)
+q6_compressed(${PROJECT_SOURCE_DIR}/tools/tsxsim/tsxsim.1 tsxsim_man_page)
+q6_compressed(${q6_packaging}/changelog q6_changelog)
+
+# CPack's strip (CPACK_STRIP_FILES) keeps the compilers' .comment section, which Debian's
+# own packaging strips from programs as well.
+set(q6_strip_comment [[
+if(CMAKE_INSTALL_DO_STRIP)
+  execute_process(COMMAND "@CMAKE_STRIP@" --remove-section=.comment
+                          "$ENV{DESTDIR}${CMAKE_INSTALL_PREFIX}/@CMAKE_INSTALL_BINDIR@/@program@"
+                  RESULT_VARIABLE q6_stripped)
+  if(NOT q6_stripped EQUAL 0)
+    message(FATAL_ERROR "could not strip the .comment section of @program@")
+  endif()
+endif()
+]])
+
+foreach(program q6snfixer tsxsim)
+  install(TARGETS ${program} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT ${program})
+  string(CONFIGURE "${q6_strip_comment}" q6_strip_program @ONLY)
+  install(CODE "${q6_strip_program}" COMPONENT ${program})
+  install(FILES ${${program}_man_page} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1
+          COMPONENT ${program})
+  # A native package (the version has no Debian revision): its changelog is changelog.gz.
+  install(FILES ${q6_packaging}/copyright ${q6_changelog}
+          DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/doc/${program} COMPONENT ${program})
+  install(FILES ${q6_packaging}/${program}.lintian-overrides
+          DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/lintian/overrides RENAME ${program}
+          COMPONENT ${program})
+endforeach()
 
 set(CPACK_GENERATOR DEB)
 set(CPACK_DEB_COMPONENT_INSTALL ON)
@@ -42,11 +88,12 @@ string(CONCAT CPACK_COMPONENT_Q6SNFIXER_DESCRIPTION
        "Writes a 13-character serial number into the scale module on the board's serial\n"
        "line and reads it back through a fresh connection.")
 set(CPACK_DEBIAN_TSXSIM_PACKAGE_NAME tsxsim)
+set(CPACK_DEBIAN_TSXSIM_PACKAGE_SOURCE q6snfixer)
 set(CPACK_DEBIAN_TSXSIM_PACKAGE_SECTION devel)
 string(CONCAT CPACK_COMPONENT_TSXSIM_DESCRIPTION
        "TS-series scale module simulator on a pseudo-terminal\n"
-       "Answers the module's command set, keeps its state and injects faults on request,\n"
-       "so that the service tool and the scale driver run without a scale.")
+       "Answers the module's command set, keeps its state and injects faults on\n"
+       "request, so that the service tool and the scale driver run without a scale.")
 
 # The libraries the programs name (readelf -d), by the packages that hold them; libssl3
 # for the cipher utility the program carries and for the toolkit's TLS.

@@ -16,6 +16,9 @@
 #include <QHash>
 #include <QLocale>
 
+#include <openssl/crypto.h>
+#include <openssl/evp.h>
+
 namespace {
 
 const int kWPACliTimeoutMs = 3000;
@@ -26,6 +29,44 @@ const int kBusyAttempts = 150;
 const char kControlDirectory[] = "/var/run/wpa_supplicant";
 const char kWiFiScript[] = "/etc/init.d/S41wifi";
 const char kWiFiFlagFile[] = "/etc/q6.conf/enwifi.conf";
+const int kMaxSSIDBytes = 32;
+const int kMinPassPhrase = 8;
+const int kMaxPassPhrase = 63;
+const int kRawKeyDigits = 64;
+const int kPSKRounds = 4096;
+const int kPSKBytes = 32;
+
+bool isPrintableASCII(const QString &text)
+{
+    for (const QChar c : text) {
+        if (c.unicode() < 0x20 || c.unicode() > 0x7e)
+            return false;
+    }
+    return true;
+}
+
+int hexDigit(char c)
+{
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    return -1;
+}
+
+// WPA's raw key: exactly 64 hex digits, which the supplicant takes unquoted as the key.
+bool isRawKey(const QString &text)
+{
+    if (text.size() != kRawKeyDigits || !isPrintableASCII(text))
+        return false;
+    for (const QChar c : text) {
+        if (hexDigit(c.toLatin1()) < 0)
+            return false;
+    }
+    return true;
+}
 
 // The set_network parameters whose values are secrets: never shown in a log line.
 bool isSecretParameter(const QString &name)
@@ -232,8 +273,9 @@ MWiFiTypes::MWiFiWPAStatus MWiFi::decodeStatusReply(const QString &reply,
     map->clear();
     for (const QString &word : reply.simplified().split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
         const QStringList pair = word.split(QLatin1Char('='));
+        // The SSID comes escaped; the other values hold no backslash to decode.
         if (pair.size() == 2)
-            map->insert(pair.at(0), pair.at(1));
+            map->insert(pair.at(0), decodeSupplicantText(pair.at(1)));
     }
 
     static const struct
@@ -282,7 +324,7 @@ bool MWiFi::decodeScanResultLine(const QString &line, MAPData *record)
     flags.remove(QLatin1Char('['));
     record->fFlags = flags.split(QLatin1Char(']'), Qt::SkipEmptyParts);
     record->fSecurity = securityOf(fields.at(3));
-    record->fScanSSID = fields.mid(4).join(QLatin1Char(' '));
+    record->fScanSSID = decodeSupplicantText(fields.mid(4).join(QLatin1Char(' ')));
     return true;
 }
 
@@ -298,7 +340,7 @@ bool MWiFi::decodeListNetworksLine(const QString &line, MAPData *record)
         return false;
     *record = MAPData();
     record->fNetworkID = id;
-    record->fScanSSID = parts.at(1);
+    record->fScanSSID = decodeSupplicantText(parts.at(1));
     if (parts.size() > 3) {
         const QString flags = parts.at(3).toLower();
         record->fEnabled = !flags.contains(QLatin1String("disabled"));
@@ -308,6 +350,116 @@ bool MWiFi::decodeListNetworksLine(const QString &line, MAPData *record)
         record->fCurrent = false;
     }
     return true;
+}
+
+QString MWiFi::decodeSupplicantText(const QString &text)
+{
+    // The supplicant escapes every byte outside 32..126; one that came unescaped all the
+    // same passes through as it is.
+    const QByteArray in = text.toUtf8();
+    QByteArray out;
+    out.reserve(in.size());
+    for (int i = 0; i < in.size(); ++i) {
+        if (in.at(i) != '\\' || i + 1 >= in.size()) {
+            out += in.at(i);
+            continue;
+        }
+        const char kind = in.at(++i);
+        switch (kind) {
+        case 'n':
+            out += '\n';
+            break;
+        case 'r':
+            out += '\r';
+            break;
+        case 't':
+            out += '\t';
+            break;
+        case 'e':
+            out += '\033';
+            break;
+        case 'x': {
+            int value = 0;
+            int digits = 0;
+            while (digits < 2 && i + 1 < in.size() && hexDigit(in.at(i + 1)) >= 0) {
+                value = value * 16 + hexDigit(in.at(++i));
+                ++digits;
+            }
+            if (digits > 0)
+                out += char(value);
+            break;
+        }
+        default:
+            if (kind >= '0' && kind <= '7') {
+                int value = kind - '0';
+                for (int digits = 1;
+                     digits < 3 && i + 1 < in.size() && in.at(i + 1) >= '0' && in.at(i + 1) <= '7';
+                     ++digits)
+                    value = value * 8 + (in.at(++i) - '0');
+                out += char(value);
+            } else {
+                out += kind; // \\ and \" stand for the character itself
+            }
+            break;
+        }
+    }
+    return QString::fromUtf8(out);
+}
+
+// ---- what addSaveAP sends ------------------------------------------------------------
+
+QString MWiFi::ssidProblem(const QString &ssid)
+{
+    const int bytes = ssid.toUtf8().size();
+    if (bytes >= 1 && bytes <= kMaxSSIDBytes)
+        return QString();
+    return QStringLiteral("SSID refused: %1 bytes, 1 to %2 are allowed")
+        .arg(bytes)
+        .arg(kMaxSSIDBytes);
+}
+
+QString MWiFi::ssidParameter(const QString &ssid)
+{
+    // A quoted SSID reaches the configuration as it is written; any other byte would be
+    // taken apart by the supplicant's parser, hex never is.
+    if (isPrintableASCII(ssid))
+        return QLatin1Char('"') + ssid + QLatin1Char('"');
+    return QString::fromLatin1(ssid.toUtf8().toHex());
+}
+
+QString MWiFi::passPhraseProblem(const QString &passPhrase)
+{
+    if (isRawKey(passPhrase))
+        return QString();
+    if (!isPrintableASCII(passPhrase))
+        return QStringLiteral("Pass phrase refused: only printable ASCII characters are allowed");
+    if (passPhrase.size() < kMinPassPhrase || passPhrase.size() > kMaxPassPhrase)
+        return QStringLiteral("Pass phrase refused: %1 characters, %2 to %3 are allowed "
+                              "(or a key of %4 hex digits)")
+            .arg(passPhrase.size())
+            .arg(kMinPassPhrase)
+            .arg(kMaxPassPhrase)
+            .arg(kRawKeyDigits);
+    return QString();
+}
+
+QString MWiFi::passPhraseToPSK(const QString &ssid, const QString &passPhrase)
+{
+    if (isRawKey(passPhrase))
+        return passPhrase;
+    // Derived here rather than by wpa_passphrase: no process sees the pass phrase, and no
+    // reply has to be searched for the key.
+    const QByteArray secret = passPhrase.toLatin1();
+    const QByteArray salt = ssid.toUtf8();
+    unsigned char key[kPSKBytes];
+    if (PKCS5_PBKDF2_HMAC_SHA1(secret.constData(), secret.size(),
+                               reinterpret_cast<const unsigned char *>(salt.constData()),
+                               salt.size(), kPSKRounds, kPSKBytes, key) != 1)
+        return QString();
+    const QString hex = QString::fromLatin1(
+        QByteArray::fromRawData(reinterpret_cast<const char *>(key), kPSKBytes).toHex());
+    OPENSSL_cleanse(key, sizeof key);
+    return hex;
 }
 
 // ---- running the tools ---------------------------------------------------------------
@@ -329,7 +481,7 @@ bool MWiFi::enabled() const
 QStringList MWiFi::intAddDefRunParam(const QStringList &args) const
 {
     return QStringList{QStringLiteral("-i"), fInterface, QStringLiteral("-p"),
-                       MSysRoot::path(QLatin1String(kControlDirectory))} +
+                       MSysRoot::path(QLatin1String(kControlDirectory)), QStringLiteral("--")} +
            args;
 }
 
@@ -342,39 +494,47 @@ bool MWiFi::intRunWPACli(const QStringList &args, QByteArray *output) const
                                                kWPACliTimeoutMs) == 0;
 }
 
+bool MWiFi::intRunUntilNotBusy(const QStringList &args, QByteArray *output, int *attempts) const
+{
+    *attempts = 0;
+    while (*attempts < kBusyAttempts) {
+        ++*attempts;
+        output->clear();
+        if (!intRunWPACli(args, output))
+            return false;
+        if (!output->toLower().contains("fail-busy"))
+            return true;
+        if (*attempts < kBusyAttempts)
+            MDelayWorks::delayMs(kBusyWaitMs);
+    }
+    return true;
+}
+
 bool MWiFi::intRunWPACliAndVerOk(const QStringList &args, QByteArray *reply, bool anyReply) const
 {
     const QStringList shown = maskedArguments(args);
     int attempts = 0;
-    while (attempts < kBusyAttempts) {
-        ++attempts;
-        QByteArray output;
-        if (!intRunWPACli(args, &output)) {
-            qWarning().noquote() << "intRunWPACliAndVerOk"
-                                 << "Failed run wpa_cli. args:" << quotedJoined(shown)
-                                 << "( rets:" << quotedJoined({QString::fromLocal8Bit(output)})
-                                 << ")";
-            return false;
-        }
-        const QByteArray text = output.trimmed().simplified();
-        const QString lower = QString::fromLocal8Bit(text).toLower();
-        if (lower.contains(QLatin1String("fail-busy"))) {
-            MDelayWorks::delayMs(kBusyWaitMs);
-            continue;
-        }
-        if (lower.startsWith(QLatin1String("ok")))
-            return true;
-        if (lower.contains(QLatin1String("fail"))) {
-            qWarning().noquote() << "intRunWPACliAndVerOk"
-                                 << "Failed run wpa_cli" << shown.value(shown.size() - 1) << "("
-                                 << QString::fromLocal8Bit(text) << ")";
-            return false;
-        }
-        if (reply && anyReply) {
-            *reply = text;
-            return true;
-        }
-        break;
+    QByteArray output;
+    if (!intRunUntilNotBusy(args, &output, &attempts)) {
+        qWarning().noquote() << "intRunWPACliAndVerOk"
+                             << "Failed run wpa_cli. args:" << quotedJoined(shown)
+                             << "( rets:" << quotedJoined({QString::fromLocal8Bit(output)}) << ")";
+        return false;
+    }
+    const QByteArray text = output.trimmed().simplified();
+    const QString lower = QString::fromLocal8Bit(text).toLower();
+    if (lower.contains(QLatin1String("fail-busy"))) {
+        // Still busy after the last attempt.
+    } else if (lower.startsWith(QLatin1String("ok"))) {
+        return true;
+    } else if (lower.contains(QLatin1String("fail"))) {
+        qWarning().noquote() << "intRunWPACliAndVerOk"
+                             << "Failed run wpa_cli" << shown.value(shown.size() - 1) << "("
+                             << QString::fromLocal8Bit(text) << ")";
+        return false;
+    } else if (reply && anyReply) {
+        *reply = text;
+        return true;
     }
     qWarning().noquote() << "intRunWPACliAndVerOk"
                          << "Failed run wpa_cli. args:" << quotedJoined(shown)
@@ -422,25 +582,4 @@ int MWiFi::intSystemRunAndDebug(const QString &program, const QStringList &args)
     const int status = MRunFunction::runExtProgrammAndRead(program, filled, &output);
     qDebug().noquote() << "intSystemRunAndDebug" << program << status;
     return status;
-}
-
-QString MWiFi::intPassPhraseToPSK(const QString &ssid, const QString &passPhrase) const
-{
-    // The pass phrase goes on standard input: a command line is visible to every user of
-    // the board. The reply repeats it in a "#psk" comment, so the reply is never logged.
-    QByteArray reply;
-    const int code =
-        MRunFunction::runExtProgrammAndRead(QStringLiteral("wpa_passphrase"), {ssid}, &reply,
-                                            nullptr, passPhrase.toUtf8() + '\n', kWPACliTimeoutMs);
-    if (code != 0)
-        return QString();
-    for (const QByteArray &line : reply.split('\n')) {
-        const int equals = line.indexOf('=');
-        if (equals < 0)
-            continue;
-        const QByteArray name = line.left(equals).trimmed();
-        if (name.startsWith("psk"))
-            return QString::fromLatin1(line.mid(equals + 1).trimmed());
-    }
-    return QString();
 }

@@ -171,8 +171,28 @@ public:
     // One line of list_networks (network id, SSID, BSSID, flags; tab-separated); false for
     // a line that gives no record.
     static bool decodeListNetworksLine(const QString &line, MAPData *record);
+    // A text as the supplicant shows SSIDs in its replies, with quotes, backslashes, control
+    // bytes and bytes above 126 escaped (\", \\, \n, \xNN, ...), back to the UTF-8 text.
+    static QString decodeSupplicantText(const QString &text);
+
+    // ---- what addSaveAP sends
+    // Why the SSID cannot be saved (it must be 1 to 32 bytes), or empty when it can.
+    static QString ssidProblem(const QString &ssid);
+    // The ssid value for set_network: quoted when the SSID is printable ASCII, else its
+    // UTF-8 bytes in hex, which the supplicant takes as they are.
+    static QString ssidParameter(const QString &ssid);
+    // Why the pass phrase of a PSK network cannot be used, or empty when it can: 8 to 63
+    // printable ASCII characters, or a raw key of 64 hex digits. The reason never repeats
+    // the pass phrase.
+    static QString passPhraseProblem(const QString &passPhrase);
+    // The psk value for set_network: a raw key of 64 hex digits as it is, else the key
+    // derived from the pass phrase and the SSID's bytes (PBKDF2-SHA1, 4096 rounds, 32
+    // bytes) in hex; empty when the derivation failed.
+    static QString passPhraseToPSK(const QString &ssid, const QString &passPhrase);
 
     // ---- running the tools
+    // The interface and the control folder, then "--", so that an argument such as the
+    // priority -1 is never read as an option of wpa_cli, then args.
     QStringList intAddDefRunParam(const QStringList &args) const;
     // wpa_cli with the default parameters and args; true when it ends with code 0. A
     // set_network request of a secret (psk, password, private_key_passwd) goes to the
@@ -187,12 +207,19 @@ public:
     // Runs program with args (the interface name filled in for %1) without a shell and
     // writes its exit status as debug output; returns the status.
     int intSystemRunAndDebug(const QString &program, const QStringList &args) const;
+    // save_config, then optionally reassociate and reconfigure. The supplicant numbers its
+    // networks afresh when it reads its file again, so after reconfigure the saved list is
+    // read again too.
     bool intSaveConfig(bool reassociate, bool reconfigure);
 
 private:
+    // Runs args until the reply is not FAIL-BUSY (at most the busy attempts); false when
+    // wpa_cli itself failed, output then holds what it printed. attempts counts the runs.
+    bool intRunUntilNotBusy(const QStringList &args, QByteArray *output, int *attempts) const;
     bool intSetNetworkParam(int id, const QString &name, const QString &value) const;
     bool intSetNetworkParams(int id, const MAPData &ap) const;
-    QString intPassPhraseToPSK(const QString &ssid, const QString &passPhrase) const;
+    // Removes a network that addSaveAP could not finish.
+    void intRemoveHalfMade(int id) const;
 
     QString fInterface = QStringLiteral("wlan0");
     QList<MAPData> fScannedAP;

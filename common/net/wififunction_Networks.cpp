@@ -210,17 +210,15 @@ bool MWiFi::intSetNetworkParams(int id, const MAPData &ap) const
         const char *failure;
     };
     QList<Parameter> parameters;
-    parameters.append({QStringLiteral("ssid"), quoted(ap.fSSID), "Failed set network ssid"});
+    parameters.append({QStringLiteral("ssid"), ssidParameter(ap.fSSID), "Failed set network ssid"});
     parameters.append(
         {QStringLiteral("scan_ssid"), QStringLiteral("1"), "Failed set network scan_ssid"});
-    if (isPSK(ap.fAuthetication) && !ap.fPassword.isEmpty()) {
-        parameters.append({QStringLiteral("psk"), intPassPhraseToPSK(ap.fSSID, ap.fPassword),
+    if (isPSK(ap.fAuthetication)) {
+        parameters.append({QStringLiteral("psk"), passPhraseToPSK(ap.fSSID, ap.fPassword),
                            "Failed set network password"});
     }
-    if (ap.fPriority <= 0) {
-        parameters.append({QStringLiteral("priority"), QString::number(ap.fPriority),
-                           "Failed set network priority"});
-    }
+    parameters.append(
+        {QStringLiteral("priority"), QString::number(ap.fPriority), "Failed set network priority"});
     const QString cipher = cipherName(ap.fEncryption);
     parameters.append({QStringLiteral("pairwise"), cipher, "Failed set network encryption"});
     parameters.append({QStringLiteral("group"), cipher, "Failed set network encryption"});
@@ -249,7 +247,7 @@ bool MWiFi::intSetNetworkParams(int id, const MAPData &ap) const
     }
 
     for (const Parameter &parameter : parameters) {
-        // A key wpa_passphrase could not compute fails like a refused one.
+        // A key that could not be derived fails like a refused one.
         if (parameter.value.isEmpty() || !intSetNetworkParam(id, parameter.name, parameter.value)) {
             qDebug().noquote() << parameter.failure;
             return false;
@@ -264,6 +262,21 @@ bool MWiFi::addSaveAP(const MAPData &ap)
     qDebug().noquote() << "New AP: ID =" << ap.fNetworkID << "SSID = " << ap.fSSID
                        << "Password = " << masked(ap.fPassword) << "Saved ID =" << saved.fNetworkID
                        << "Auth:" << autheticationName(ap.fAuthetication);
+    // Checked before anything changes: a network that cannot be saved as given must neither
+    // replace the saved one nor reach the supplicant in part.
+    const QString ssidRefusal = ssidProblem(ap.fSSID);
+    if (!ssidRefusal.isEmpty()) {
+        qDebug().noquote() << ssidRefusal;
+        qDebug().noquote() << "Failed set network ssid";
+        return false;
+    }
+    const QString passPhraseRefusal =
+        isPSK(ap.fAuthetication) ? passPhraseProblem(ap.fPassword) : QString();
+    if (!passPhraseRefusal.isEmpty()) {
+        qDebug().noquote() << passPhraseRefusal;
+        qDebug().noquote() << "Failed set network password";
+        return false;
+    }
     if (saved.fNetworkID >= 0) {
         deleteAP(saved.fNetworkID);
         qDebug().noquote() << QStringLiteral("AP %1 parameters deleted.").arg(saved.fNetworkID);
@@ -279,9 +292,23 @@ bool MWiFi::addSaveAP(const MAPData &ap)
         return false;
     }
     qDebug().noquote() << "New network ID =" << id;
-    if (!intSetNetworkParams(id, ap))
+    if (!intSetNetworkParams(id, ap)) {
+        intRemoveHalfMade(id);
         return false;
-    return setEnabledAP(id, true);
+    }
+    if (!intRunWPACliAndVerOk({QStringLiteral("enable_network"), QString::number(id)})) {
+        qDebug().noquote() << "Failed enable/disable network";
+        intRemoveHalfMade(id);
+        return false;
+    }
+    return intSaveConfig(true, true);
+}
+
+void MWiFi::intRemoveHalfMade(int id) const
+{
+    // Left in the supplicant, the next save of any network would write it to the file.
+    if (!intRunWPACliAndVerOk({QStringLiteral("remove_network"), QString::number(id)}))
+        qDebug().noquote() << "Failed remove network";
 }
 
 // ---- other commands ------------------------------------------------------------------
@@ -371,19 +398,31 @@ bool MWiFi::intSaveConfig(bool reassociate, bool reconfigure)
     }
     if (reassociate && !wifiReassociate())
         return false;
-    if (reconfigure && !wifiReconfigure())
-        return false;
+    if (reconfigure) {
+        if (!wifiReconfigure())
+            return false;
+        // An empty list is no failure of the save.
+        enumerateSavedAP();
+    }
     return true;
 }
 
 bool MWiFi::loadGlobalParams()
 {
-    QByteArray reply;
-    if (!intRunWPACliAndVerOk({QStringLiteral("get"), QStringLiteral("country")}, &reply, true)) {
+    // A supplicant whose configuration names no country answers FAIL: then the locale's
+    // country stays, and that is no failure. Only a supplicant that cannot be asked, or
+    // stays busy, is one.
+    const QStringList args{QStringLiteral("get"), QStringLiteral("country")};
+    QByteArray output;
+    int attempts = 0;
+    const bool ran = intRunUntilNotBusy(args, &output, &attempts);
+    const QByteArray reply = output.trimmed().simplified();
+    const QByteArray lower = reply.toLower();
+    if (!ran || lower.contains("fail-busy")) {
         qDebug().noquote() << "Failed get country!";
         return false;
     }
-    if (!reply.isEmpty())
+    if (!reply.isEmpty() && !lower.startsWith("fail") && !lower.startsWith("ok"))
         fCountry = QString::fromLocal8Bit(reply);
     return true;
 }

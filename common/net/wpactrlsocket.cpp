@@ -4,7 +4,7 @@
 #include "wpactrlsocket.h"
 
 #include "SysRoot.h"
-#include "linuxfunction.h"
+#include "systemfunction.h"
 
 #include <QDeadlineTimer>
 #include <QFile>
@@ -26,15 +26,16 @@ const char kLocalSocketName[] = "/socket";
 // The replies to the requests sent here are a word or two.
 const int kReplyCapacity = 4096;
 
-// The failed call, the path it was about, and the system's reason. errno is read first, as
-// the failed call left it.
+// The failed call, the path it was about, and the system's own text for the reason (a stale
+// socket's "Connection refused" too, which a table of the first few numbers would not
+// know). errno is read first, as the failed call left it.
 QString failure(const char *call, const QString &path = QString())
 {
     const int number = errno;
     QString what = QLatin1String(call);
     if (!path.isEmpty())
         what += QLatin1Char(' ') + path;
-    return what + QLatin1String(": ") + MLinuxFunction::errnoToString(number);
+    return what + QLatin1String(": ") + MSystemFunction::SysErrorMessage(number);
 }
 
 bool toAddress(const QByteArray &path, sockaddr_un *address)

@@ -20,8 +20,8 @@ namespace {
 
 const char kWpaCliScript[] = R"sh(dir=%1
 printf '%s\n' "$*" >> "$dir/calls"
-key=$5
-[ "$key" = set_network ] && key="set_network_$7"
+key=$6
+[ "$key" = set_network ] && key="set_network_$8"
 n=$(cat "$dir/count_$key" 2>/dev/null || echo 0)
 n=$((n + 1))
 echo $n > "$dir/count_$key"
@@ -93,7 +93,7 @@ public:
     // to the control socket ("ctrl: " and the request), in the order they came.
     QStringList calls() const
     {
-        const QString prefix = "-i wlan0 -p " + fRoot.path("/var/run/wpa_supplicant") + ' ';
+        const QString prefix = "-i wlan0 -p " + fRoot.path("/var/run/wpa_supplicant") + " -- ";
         QStringList commands;
         for (const QString &line : recordedLines()) {
             if (line.startsWith("ctrl: "))
@@ -181,6 +181,24 @@ QString setNetworkTarget(const QString &call)
     if (words.value(0).compare("set_network", Qt::CaseInsensitive) != 0)
         return QString();
     return words.value(1) + ' ' + words.value(2);
+}
+
+// A socket file that nobody listens at, as a killed supplicant leaves it.
+bool leaveStaleSocket(const QString &path)
+{
+    sockaddr_un address = {};
+    address.sun_family = AF_UNIX;
+    const QByteArray encoded = QFile::encodeName(path);
+    if (encoded.size() >= int(sizeof address.sun_path))
+        return false;
+    std::memcpy(address.sun_path, encoded.constData(), size_t(encoded.size()));
+    const int descriptor = ::socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    const bool bound =
+        descriptor >= 0 &&
+        ::bind(descriptor, reinterpret_cast<const sockaddr *>(&address), sizeof address) == 0;
+    if (descriptor >= 0)
+        ::close(descriptor);
+    return bound && QFileInfo::exists(path);
 }
 
 MAPData pskNetwork(const QString &ssid, const QString &passPhrase)
@@ -278,6 +296,11 @@ void TestWiFiFunction::replyDecoding_data()
             << QStringLiteral("ssid=home\nwpa_state=%1\nkey_mgmt=WPA2-PSK").arg(state.word) << true
             << QStringLiteral("%1|%2|ssid=home").arg(state.status, state.text) << "";
     }
+    // The supplicant escapes SSIDs in its replies.
+    QTest::newRow("status: escaped SSID")
+        << "status"
+        << "ssid=Caf\\xc3\\xa9\\\"\\\\\nwpa_state=COMPLETED" << true
+        << QString::fromUtf8("Completed|WiFi connected|ssid=Caf\xc3\xa9\"\\") << "";
     QTest::newRow("other state") << "status"
                                  << "wpa_state=AUTHENTICATING" << true
                                  << "Unknown|WiFi state unknown.|ssid="
@@ -288,6 +311,10 @@ void TestWiFiFunction::replyDecoding_data()
         << "00:11:22:33:44:55\t2437\t-48\t[WPA2-PSK-CCMP][ESS]\tCafe Free WiFi" << true
         << "00:11:22:33:44:55|2437|6|-48|WPA2-PSK-CCMP,ESS|WPA2|Cafe Free WiFi"
         << "";
+    QTest::newRow("scan: escaped SSID") << "scan"
+                                        << "00:11:22:33:44:57\t2412\t-50\t[ESS]\tmy \\\"q\\\"\\ttab"
+                                        << true << "00:11:22:33:44:57|2412|1|-50|ESS||my \"q\"\ttab"
+                                        << "";
     QTest::newRow("scan: level 60") << "scan"
                                     << "00:11:22:33:44:56 5745 60 [WPA-PSK-TKIP] shop" << true
                                     << "00:11:22:33:44:56|5745|149|-70|WPA-PSK-TKIP|WPA|shop"
@@ -322,6 +349,15 @@ void TestWiFiFunction::replyDecoding_data()
         << "list"
         << "7\t  two  blanks \tany\t[TEMP-DISABLED]" << true << "7|  two  blanks |disabled|-"
         << "";
+    QTest::newRow("list: escaped quotes and backslash")
+        << "list"
+        << "0\tmy \\\"net\\\" \\\\ x\tany\t[CURRENT]" << true << "0|my \"net\" \\ x|enabled|current"
+        << "";
+    QTest::newRow("list: escaped bytes") << "list"
+                                         << "1\tCaf\\xc3\\xa9\\nline\\e\\101\tany\t" << true
+                                         << QString::fromUtf8("1|Caf\xc3\xa9\nline\x1b"
+                                                              "A|enabled|-")
+                                         << "";
     QTest::newRow("list: too short") << "list"
                                      << "3\tlonely" << false << ""
                                      << "";
@@ -502,9 +538,12 @@ void TestWiFiFunction::savedNetworksAndLookUps()
     QVERIFY(wifi.connectAP("Guest WiFi"));
     QVERIFY(wifi.setEnabledAP("Guest WiFi", true));
     QVERIFY(wifi.deleteAP("Guest WiFi"));
-    QCOMPARE(board.calls(), (QStringList{"select_network 1", "enable_network 1", "save_config",
-                                         "reassociate", "reconfigure", "remove_network 1",
-                                         "save_config", "reassociate", "reconfigure"}));
+    // After reconfigure the supplicant has numbered its networks afresh: the list is read
+    // again.
+    QCOMPARE(board.calls(),
+             (QStringList{"select_network 1", "enable_network 1", "save_config", "reassociate",
+                          "reconfigure", "list_networks", "remove_network 1", "save_config",
+                          "reassociate", "reconfigure", "list_networks"}));
     board.clearCalls();
     QTest::ignoreMessage(QtDebugMsg, "Failed find AP");
     QVERIFY(!wifi.connectAP("Guest"));
@@ -525,34 +564,38 @@ void TestWiFiFunction::addSaveAPFollowsSetNetworkSequence()
 {
     WiFiBoard board;
     QVERIFY(board.usesFakes());
-    QVERIFY(!QStandardPaths::findExecutable("wpa_passphrase").isEmpty());
     board.reply("list_networks", kListNetworks);
     board.reply("add_network", "4\n");
     MWiFi wifi;
     board.clearCalls();
 
+    // The key is the IEEE 802.11i test vector. Every wpa_cli line has "--" after the
+    // default parameters (calls() checks that), so the priority -1 is no option.
     QVERIFY(wifi.addSaveAP(pskNetwork("IEEE", "password")));
     QCOMPARE(board.calls(),
              (QStringList{"remove_network 2", "save_config", "reassociate", "reconfigure",
-                          "add_network", "set_network 4 ssid \"IEEE\"", "set_network 4 scan_ssid 1",
+                          "list_networks", "add_network", "set_network 4 ssid \"IEEE\"",
+                          "set_network 4 scan_ssid 1",
                           "ctrl: SET_NETWORK 4 psk "
                           "f42c6fc52df0ebef9ebb4b90b38a5f902e83fe1b135a70e23aed762e9710a12e",
                           "set_network 4 priority -1", "set_network 4 pairwise CCMP TKIP",
                           "set_network 4 group CCMP TKIP", "set_network 4 proto RSN",
                           "set_network 4 key_mgmt WPA-PSK", "enable_network 4", "save_config",
-                          "reassociate", "reconfigure"}));
+                          "reassociate", "reconfigure", "list_networks"}));
 
-    // An open network of another name: nothing removed, no key, no proto.
+    // An open network of a name that is not plain ASCII: its SSID goes in hex, nothing is
+    // removed, no key, no proto, and its positive priority is sent too.
     board.clearCalls();
     MAPData open;
-    open.fSSID = "Guest";
+    open.fSSID = QString::fromUtf8("G\xc3\xa4st");
     open.fPriority = 5;
     open.fEncryption = MWiFi::TKIP;
     QVERIFY(wifi.addSaveAP(open));
-    QCOMPARE(board.calls().mid(0, 6),
-             (QStringList{"add_network", "set_network 4 ssid \"Guest\"",
-                          "set_network 4 scan_ssid 1", "set_network 4 pairwise TKIP",
-                          "set_network 4 group TKIP", "set_network 4 key_mgmt NONE"}));
+    QCOMPARE(
+        board.calls().mid(0, 7),
+        (QStringList{"add_network", "set_network 4 ssid 47c3a47374", "set_network 4 scan_ssid 1",
+                     "set_network 4 priority 5", "set_network 4 pairwise TKIP",
+                     "set_network 4 group TKIP", "set_network 4 key_mgmt NONE"}));
 }
 
 void TestWiFiFunction::addSaveAPEnterpriseSequence()
@@ -590,7 +633,8 @@ void TestWiFiFunction::addSaveAPEnterpriseSequence()
 
 void TestWiFiFunction::addSaveAPStopsAtFirstFailure_data()
 {
-    QTest::addColumn<QString>("failing"); // the set_network parameter that gets FAIL
+    // The set_network parameter that gets FAIL, or enable_network.
+    QTest::addColumn<QString>("failing");
     QTest::addColumn<int>("authetication");
     QTest::addColumn<QString>("text");
     const int psk = MWiFi::WPA2_PSK;
@@ -611,6 +655,7 @@ void TestWiFiFunction::addSaveAPStopsAtFirstFailure_data()
     QTest::newRow("private_key_passwd")
         << "private_key_passwd" << eap << "Failed set network private_key_passwd";
     QTest::newRow("identity") << "identity" << eap << "Failed set network identity";
+    QTest::newRow("enable_network") << "enable_network" << psk << "Failed enable/disable network";
 }
 
 void TestWiFiFunction::addSaveAPStopsAtFirstFailure()
@@ -621,20 +666,28 @@ void TestWiFiFunction::addSaveAPStopsAtFirstFailure()
     WiFiBoard board;
     QVERIFY(board.usesFakes());
     board.reply("add_network", "9\n");
-    board.reply("set_network_" + failing, "FAIL\n");
+    const bool enabling = failing == "enable_network";
+    board.reply(enabling ? failing : "set_network_" + failing, "FAIL\n");
     MWiFi wifi;
     board.clearCalls();
     MAPData ap = pskNetwork("IEEE", "password");
     ap.fAuthetication = MWiFi::MWiFiAuthetication(authetication);
     QTest::ignoreMessage(QtDebugMsg, qPrintable(text));
     QVERIFY(!wifi.addSaveAP(ap));
-    QCOMPARE(setNetworkTarget(board.calls().last()), "9 " + failing);
+    // The half-made network goes at once, before anything could save it.
+    const QStringList calls = board.calls();
+    const QString failed = calls.value(calls.size() - 2);
+    QCOMPARE(enabling ? failed : setNetworkTarget(failed),
+             enabling ? QString("enable_network 9") : "9 " + failing);
+    QCOMPARE(calls.last(), QString("remove_network 9"));
+    QVERIFY2(!calls.contains("save_config"), qPrintable(calls.join('\n')));
 }
 
 void TestWiFiFunction::controlSocketExchange_data()
 {
     // The control socket's replies to one request, split at "|" (one per request), or
-    // "(none)": it never answers, "(no socket)": there is no control socket. %1 in the
+    // "(none)": it never answers, "(no socket)": there is no control socket, "(stale
+    // socket)": its file is there but nobody listens. %1 in the
     // warning stands for the control socket's path.
     QTest::addColumn<QString>("replies");
     QTest::addColumn<bool>("ok");
@@ -650,6 +703,9 @@ void TestWiFiFunction::controlSocketExchange_data()
                                << runFailed.arg("no reply within 3000 ms");
     QTest::newRow("no control socket")
         << "(no socket)" << false << 0 << runFailed.arg("connect %1: No such file or directory");
+    // Left behind by a supplicant that was killed: the system's own words for it.
+    QTest::newRow("stale control socket")
+        << "(stale socket)" << false << 0 << runFailed.arg("connect %1: Connection refused");
 }
 
 void TestWiFiFunction::controlSocketExchange()
@@ -663,8 +719,10 @@ void TestWiFiFunction::controlSocketExchange()
     QVERIFY(board.usesFakes());
     MWiFi wifi;
     board.clearCalls();
-    if (replies == "(no socket)") {
+    if (replies.endsWith("socket)")) {
         QVERIFY(QFile::remove(board.controlSocketPath()));
+        if (replies == "(stale socket)")
+            QVERIFY(leaveStaleSocket(board.controlSocketPath()));
     } else if (replies == "(none)") {
         board.exitCode("set_network_psk", 1);
     } else {
@@ -861,8 +919,20 @@ void TestWiFiFunction::countryAndCommands()
     QVERIFY(wifi.saveGlobalParams());
     QCOMPARE(board.calls(), (QStringList{"set country RU", "save_config"}));
 
+    // A supplicant without a country answers FAIL: the country stays, quietly.
     board.reply("get", "FAIL\n");
-    QTest::ignoreMessage(QtWarningMsg, "intRunWPACliAndVerOk Failed run wpa_cli country ( FAIL )");
+    MessageCatcher::lines().clear();
+    {
+        MessageCatcher catcher;
+        QVERIFY(wifi.loadGlobalParams());
+    }
+    QCOMPARE(MessageCatcher::lines(), QStringList());
+    QCOMPARE(wifi.country(), QString("RU"));
+    board.reply("get", "OK\n"); // no country either
+    QVERIFY(wifi.loadGlobalParams());
+    QCOMPARE(wifi.country(), QString("RU"));
+    // One that cannot be asked is a failure.
+    board.exitCode("get", 255);
     QTest::ignoreMessage(QtDebugMsg, "Failed get country!");
     QVERIFY(!wifi.loadGlobalParams());
     QCOMPARE(wifi.country(), QString("RU"));
