@@ -554,10 +554,13 @@ MLogSystem::LogSettings MLogSystem::readLogSettings(const QSettings &settings,
                                                     const QFileInfo &defaultLogFile)
 {
     LogSettings values;
-    values.logDirectory =
-        QDir(settings.value(QStringLiteral("Logging/LogPath"), defaultLogFile.absolutePath())
-                 .toString())
-            .absolutePath();
+    // A NUL names no folder the system can open, and Qt leaves a path holding one as it
+    // was, relative: such a value counts as not set.
+    QString logPath =
+        settings.value(QStringLiteral("Logging/LogPath"), defaultLogFile.absolutePath()).toString();
+    if (logPath.contains(QChar(0)))
+        logPath = defaultLogFile.absolutePath();
+    values.logDirectory = QDir(logPath).absolutePath();
     values.logFile = QDir(values.logDirectory).absoluteFilePath(defaultLogFile.fileName());
     values.compressOldLogFiles =
         settings.value(QStringLiteral("Logging/CompressOldLogFiles"), true).toBool();

@@ -53,6 +53,7 @@ private slots:
     void settingsThresholdAndCounting();
     void settingsSaveLogDays_data();
     void settingsSaveLogDays();
+    void settingsLogPathWithNul();
     void settingsExtendedLog();
     void settingsRotate();
     void endWorkClosesLog();
@@ -687,6 +688,20 @@ void tst_LogSystem::settingsSaveLogDays()
                                    "days; 7 used.")
                         .arg(value);
     QCOMPARE(refusals, expected);
+}
+
+// A folder name holding a NUL names nothing the system can open, and Qt hands such a path
+// back as it was: the log would land relative to whatever the working folder is.
+void tst_LogSystem::settingsLogPathWithNul()
+{
+    const QString logs = fDir->filePath(QStringLiteral("logs"));
+    const QString settingsFile = writeSettings(QStringLiteral("[Logging]\nLogPath=../Log") +
+                                               QChar(0) + QStringLiteral("9\n"));
+    QSettings settings(settingsFile, QSettings::IniFormat);
+    const MLogSystem::LogSettings values =
+        MLogSystem::readLogSettings(settings, QFileInfo(logs + QStringLiteral("/x.log")));
+    QCOMPARE(values.logDirectory, logs);
+    QCOMPARE(values.logFile, logs + QStringLiteral("/x.log"));
 }
 
 void tst_LogSystem::settingsExtendedLog()
