@@ -2,6 +2,7 @@
 // read them. Both sides follow the same record layouts independently, so a disagreement
 // points at a fault in one of them.
 
+#include "HostRequests.h"
 #include "SimHarness.h"
 
 #include "DazovOpBoxData.h"
