@@ -1,4 +1,4 @@
-#include "HostRequests.h"
+#include "HostFraming.h"
 
 #include "HecrProtocol.h"
 #include "PecrProtocol.h"
@@ -48,6 +48,18 @@ QByteArray handshakeRequest()
 QByteArray deviceInformationRequest()
 {
     return pecrRequest(0x0E, 3, QByteArray::fromHex("ff0f00"));
+}
+
+QByteArray hostPecrPayload(const QByteArray &frame)
+{
+    if (frame.size() < PecrProtocol::kFrameLength)
+        return QByteArray();
+    PecrProtocol protocol;
+    QByteArray payload(PecrProtocol::kPayloadLength, '\0');
+    const int length = protocol.unpackData(
+        reinterpret_cast<const unsigned char *>(frame.constData()), static_cast<int>(frame.size()),
+        reinterpret_cast<unsigned char *>(payload.data()));
+    return length == PecrProtocol::kPayloadLength ? payload : QByteArray();
 }
 
 } // namespace SimHarness
