@@ -16,6 +16,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <limits>
 #include <syslog.h>
 #include <utility>
 
@@ -141,6 +142,10 @@ void MLogSystem::init()
     fMaxSize = 5000000;
     fClockMode = true;
     fPendingLines.clear();
+    fHeldLines.clear();
+    fHeldCharacters = 0;
+    fLostLines = 0;
+    fLineCut = false;
     fLastArchiveName.clear();
     fPool->setMaxThreadCount(1);
     fUptimeStartMs = monotonicMs();
@@ -218,44 +223,58 @@ void MLogSystem::writeLine(const QString &mes, MLogSystem_EventLevel lev, const 
         rewriteHeader = shouldRewriteHeader(info);
         const bool truncate = !fStarted && fOptions.contains(loLogAlwaysClear) && info.exists();
         file.setFileName(fLogFileName);
-        if (!file.open(QIODevice::WriteOnly | QIODevice::Text |
-                       (truncate ? QIODevice::Truncate : QIODevice::Append))) {
+        // Unbuffered: every write goes to the file at once, so its result is the file's.
+        const bool opened =
+            file.open(QIODevice::WriteOnly | QIODevice::Text | QIODevice::Unbuffered |
+                      (truncate ? QIODevice::Truncate : QIODevice::Append));
+        if (!opened || !writeBacklog(file)) {
             fOpenError = true;
-            return;
+            file.close();
+            // A line dropped here takes no number, so the numbers in the file have no gap
+            // and the lost entry tells how many lines are missing.
+            if (isHeldBackFull(mes)) {
+                ++fLostLines;
+                return;
+            }
         }
     }
-    QFile *out = file.isOpen() ? &file : nullptr;
 
+    QStringList pieces;
     if ((rewriteHeader || !fStarted) && fOptions.contains(loLogHeader))
-        intWriteStr(makeHeader(), out);
+        pieces << makeHeader();
+    pieces << entryText(mes, lev, time, uptime);
+    intWriteStr(pieces.join(QString()), file.isOpen() ? &file : nullptr);
+    fStarted = true;
+    for (const QString &piece : std::as_const(pieces)) {
+        if (!piece.isEmpty())
+            emit stringWrited(piece);
+    }
+}
 
+QString MLogSystem::entryText(const QString &mes, MLogSystem_EventLevel lev, const QDateTime &time,
+                              qint64 uptime)
+{
     switch (MLogLineFormat::special(mes)) {
     case MLogLineFormat::Special::Header:
-        intWriteStr(makeHeader(), out);
-        break;
+        return makeHeader();
     case MLogLineFormat::Special::Line:
-        intWriteStr(MLogLineFormat::starLine() + QLatin1Char('\n'), out);
-        break;
+        return MLogLineFormat::starLine() + QLatin1Char('\n');
     case MLogLineFormat::Special::CarriageReturn:
-        intWriteStr(QStringLiteral("\n"), out);
-        break;
-    case MLogLineFormat::Special::None: {
-        MLogLineFormat::Fields fields;
-        fields.lineNumber = fOptions.contains(loLogNr);
-        fields.time = fOptions.contains(loTime);
-        fields.date = fOptions.contains(loDate);
-        MLogLineFormat::Stamp stamp;
-        stamp.lineNumber = ++fLineCounter;
-        stamp.level = lev;
-        stamp.time = time;
-        stamp.clockMode = fClockMode;
-        stamp.uptimeMs = uptime;
-        intWriteStr(MLogLineFormat::line(fFormat, fields, stamp, mes), out);
+        return QStringLiteral("\n");
+    case MLogLineFormat::Special::None:
         break;
     }
-    }
-    fOpenError = false;
-    fStarted = true;
+    MLogLineFormat::Fields fields;
+    fields.lineNumber = fOptions.contains(loLogNr);
+    fields.time = fOptions.contains(loTime);
+    fields.date = fOptions.contains(loDate);
+    MLogLineFormat::Stamp stamp;
+    stamp.lineNumber = ++fLineCounter;
+    stamp.level = lev;
+    stamp.time = time;
+    stamp.clockMode = fClockMode;
+    stamp.uptimeMs = uptime;
+    return MLogLineFormat::line(fFormat, fields, stamp, mes);
 }
 
 bool MLogSystem::shouldRewriteHeader(const QFileInfo &file) const
@@ -263,17 +282,97 @@ bool MLogSystem::shouldRewriteHeader(const QFileInfo &file) const
     return fMaxSize > 0 && file.exists() && file.size() > fMaxSize && fAction == laClearLog;
 }
 
-void MLogSystem::intWriteStr(const QString &line, QFile *file)
+void MLogSystem::intWriteStr(const QString &text, QFile *file)
 {
-    if (line.isEmpty())
+    if (text.isEmpty())
         return;
-    if (file) {
-        file->write(line.toUtf8());
-        file->flush();
+    if (fLogFileName.isEmpty()) {
+        fPendingLines.append(text);
+        fOpenError = false;
+    } else if (file && writeWhole(*file, text)) {
+        fOpenError = false;
     } else {
-        fPendingLines.append(line);
+        fOpenError = true;
+        holdBack(text);
     }
-    emit stringWrited(line);
+}
+
+bool MLogSystem::writeWhole(QFile &file, const QString &text)
+{
+    const QByteArray bytes = text.toUtf8();
+    const qint64 written = file.write(bytes);
+    if (written == bytes.size())
+        return true;
+    // Part of the text reached the file (a disk that filled up in the middle of it). It is
+    // taken back, so that the text can be written whole later; if even that fails, the
+    // next write first ends the line it started.
+    if (written > 0 && !file.resize(file.size() - written))
+        fLineCut = true;
+    return false;
+}
+
+bool MLogSystem::writeQueue(QFile &file, QStringList &queue, qint64 *queuedChars)
+{
+    // Written in batches of up to 64 KiB, for few system calls; when a batch does not fit,
+    // the lines go one by one, so that a file with little room still takes what fits.
+    const int batchChars = 64 * 1024;
+    bool oneByOne = false;
+    while (!queue.isEmpty()) {
+        QString batch = queue.first();
+        int count = 1;
+        while (!oneByOne && count < queue.size() &&
+               batch.size() + queue.at(count).size() <= batchChars)
+            batch += queue.at(count++);
+        if (!writeWhole(file, batch)) {
+            if (count == 1)
+                return false;
+            oneByOne = true;
+            continue;
+        }
+        for (int i = 0; i < count; ++i) {
+            if (queuedChars)
+                *queuedChars -= queue.first().size();
+            queue.removeFirst();
+        }
+    }
+    return true;
+}
+
+bool MLogSystem::writeBacklog(QFile &file)
+{
+    if (fLineCut) {
+        if (!writeWhole(file, QStringLiteral("\n")))
+            return false;
+        fLineCut = false;
+    }
+    // Lines from before the file was named come first, then those held back.
+    if (!writeQueue(file, fPendingLines) || !writeQueue(file, fHeldLines, &fHeldCharacters))
+        return false;
+    if (fLostLines == 0)
+        return true;
+    // Put where the missing lines would have been: after the held ones, before the next.
+    const QString report = entryText(
+        classMessage(QStringLiteral("MLogSystem"),
+                     QStringLiteral("%1 log lines lost: the log file <%2> could not be written.")
+                         .arg(fLostLines)
+                         .arg(fLogFileName)),
+        llError, QDateTime::currentDateTime(), uptimeMs());
+    fLostLines = 0;
+    holdBack(report);
+    emit stringWrited(report);
+    return writeQueue(file, fHeldLines, &fHeldCharacters);
+}
+
+bool MLogSystem::isHeldBackFull(const QString &mes) const
+{
+    return fHeldLines.size() >= kHeldLinesLimit ||
+           fHeldCharacters + mes.size() > kHeldCharactersLimit;
+}
+
+void MLogSystem::holdBack(const QString &text)
+{
+    fHeldLines.append(text);
+    fHeldCharacters += text.size();
 }
 
 void MLogSystem::clearLog()
@@ -312,12 +411,13 @@ bool MLogSystem::appendPendingLines()
     if (fPendingLines.isEmpty())
         return true;
     QFile file(fLogFileName);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Text)) {
+    // Lines that do not fit stay pending and go before the next line written.
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Text |
+                   QIODevice::Unbuffered) ||
+        !writeQueue(file, fPendingLines)) {
         fOpenError = true;
         return false;
     }
-    file.write(fPendingLines.join(QString()).toUtf8());
-    fPendingLines.clear();
     return true;
 }
 
@@ -454,14 +554,31 @@ MLogSystem::LogSettings MLogSystem::readLogSettings(const QSettings &settings,
                                                     const QFileInfo &defaultLogFile)
 {
     LogSettings values;
-    values.logDirectory =
-        QDir(settings.value(QStringLiteral("Logging/LogPath"), defaultLogFile.absolutePath())
-                 .toString())
-            .absolutePath();
+    // A NUL names no folder the system can open, and Qt leaves a path holding one as it
+    // was, relative: such a value counts as not set.
+    QString logPath =
+        settings.value(QStringLiteral("Logging/LogPath"), defaultLogFile.absolutePath()).toString();
+    if (logPath.contains(QChar(0)))
+        logPath = defaultLogFile.absolutePath();
+    values.logDirectory = QDir(logPath).absolutePath();
     values.logFile = QDir(values.logDirectory).absoluteFilePath(defaultLogFile.fileName());
     values.compressOldLogFiles =
         settings.value(QStringLiteral("Logging/CompressOldLogFiles"), true).toBool();
-    values.saveLogDays = settings.value(QStringLiteral("Logging/SaveLogDays"), 7).toInt();
+    // A number beyond an int is refused rather than cut to its low 32 bits, which made
+    // 99999999999 days 1215752191. An empty value counts as not set.
+    const QVariant saveLogDays = settings.value(QStringLiteral("Logging/SaveLogDays"));
+    QString saveLogDaysText = saveLogDays.toStringList().join(QLatin1Char(','));
+    if (saveLogDaysText.isEmpty())
+        saveLogDaysText = saveLogDays.toString();
+    if (!saveLogDaysText.trimmed().isEmpty()) {
+        bool isNumber = false;
+        const qlonglong days = saveLogDays.toLongLong(&isNumber);
+        if (isNumber && days >= std::numeric_limits<int>::min() &&
+            days <= std::numeric_limits<int>::max())
+            values.saveLogDays = int(days);
+        else
+            values.refusedSaveLogDays = saveLogDaysText;
+    }
     values.levelThreshold = settings.value(QStringLiteral("Logging/LogMaxEvent"), 0).toInt();
     values.toConsole =
         settings.value(QStringLiteral("Logging/TransferLogToConsole"), false).toBool();
@@ -485,6 +602,13 @@ void MLogSystem::setLogSystemParams(const QSettings &settings, bool rotate)
 
     // Looking the default log folder up makes it, so only an enabled log does.
     const LogSettings values = readLogSettings(settings, MFilesWorks::getLogFileName());
+    if (!values.refusedSaveLogDays.isEmpty())
+        logWrite(classMessage(QStringLiteral("MLogSystem"),
+                              QStringLiteral("Logging/SaveLogDays <%1> is not a number of days; "
+                                             "%2 used.")
+                                  .arg(values.refusedSaveLogDays)
+                                  .arg(values.saveLogDays)),
+                 llWarning);
     if (rotate)
         rotateLog(values.logFile, values.compressOldLogFiles, values.saveLogDays);
     {
@@ -511,7 +635,8 @@ void MLogSystem::setLogSystemParams(const QSettings &settings, bool rotate)
 
 MLogSystem &MLogSystem::operator<<(const QByteArray &bytes)
 {
-    logWrite(QString::fromLatin1(bytes.constData(), qstrnlen(bytes.constData(), bytes.size())));
+    // UTF-8, as the character form takes its text.
+    logWrite(QString::fromUtf8(bytes.constData(), qstrnlen(bytes.constData(), bytes.size())));
     return *this;
 }
 

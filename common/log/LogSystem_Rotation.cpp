@@ -12,6 +12,10 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QMutexLocker>
+#include <QRegularExpression>
+
+#include <fcntl.h>
+#include <sys/stat.h>
 
 using MLogSystemPrivate::applicationTitle;
 using MLogSystemPrivate::classMessage;
@@ -24,6 +28,37 @@ const qint64 kSplitArchiveSize = 50000000;
 const int kProgramTimeoutMs = 15000;
 const int kArchiverStartTimeoutMs = 30000;
 const int kArchiverFinishTimeoutMs = 300000;
+
+// Beyond a hundred years the days to keep mean "keep for good": no cut-off date is
+// worked out, so none can overflow.
+const int kKeepForeverDays = 36500;
+
+// A file moved by mv keeps its old time, yet it is today's day file: the clean-up after
+// the move must not take it for an old log.
+void touch(const QString &file)
+{
+    ::utimensat(AT_FDCWD, QFile::encodeName(file).constData(), nullptr, 0);
+}
+
+// Whether name is one of the log's own files in its folder: the current file, its day
+// files "<base>_yyyy-MM-dd.log" with their archives "<base>_yyyy-MM-dd.zip", and the
+// archive "<base>.zip" with the pieces split from it. A folder shared with other programs
+// holds more names that start with the base name, and none of them is the log's.
+bool isOwnFile(const QString &name, const QString &base)
+{
+    if (name == base + QStringLiteral(".log") || name == base + QStringLiteral(".zip"))
+        return true;
+    static const QRegularExpression dated(
+        QStringLiteral("^_(\\d{4}-\\d\\d-\\d\\d)\\.(?:log|zip)$"));
+    static const QRegularExpression piece(QStringLiteral("^\\.zip\\.[a-z]{3}$"));
+    if (!name.startsWith(base))
+        return false;
+    const QString rest = name.mid(base.size());
+    const QRegularExpressionMatch day = dated.match(rest);
+    if (day.hasMatch())
+        return QDate::fromString(day.captured(1), QStringLiteral("yyyy-MM-dd")).isValid();
+    return piece.match(rest).hasMatch();
+}
 
 QString exportArchiveBase(const QString &name)
 {
@@ -70,6 +105,8 @@ void MLogSystem::moveToDayFile(const QString &current, const QString &dayFile)
             if (MRunFunction::runSimpleExtProgramm(QStringLiteral("mv"), {current, dayFile},
                                                    kProgramTimeoutMs, QString()) != 0)
                 failed = dayFile;
+            else
+                touch(dayFile);
         } else {
             failed = MLogFiles::copyContents(current, dayFile, true);
             if (failed.isEmpty())
@@ -124,11 +161,15 @@ void MLogSystem::appendThroughTemporaryFile(const QString &current, const QStrin
         failed = MLogFiles::copyContents(current, parked ? temporary : dayFile, false);
         if (failed.isEmpty())
             QFile::remove(current);
-        if (parked &&
-            MRunFunction::runSimpleExtProgramm(mv, {temporary, dayFile}, kProgramTimeoutMs,
-                                               QString()) != 0 &&
-            failed.isEmpty())
-            failed = dayFile;
+        if (parked) {
+            if (MRunFunction::runSimpleExtProgramm(mv, {temporary, dayFile}, kProgramTimeoutMs,
+                                                   QString()) != 0) {
+                if (failed.isEmpty())
+                    failed = dayFile;
+            } else {
+                touch(dayFile);
+            }
+        }
     }
     if (!failed.isEmpty())
         logOpenError(failed);
@@ -151,9 +192,12 @@ void MLogSystem::removeOrCompressOldLogs(const QString &logFile, const QString &
     const QFileInfoList entries =
         directory.entryInfoList({logBase + QLatin1Char('*')},
                                 QDir::Files | QDir::NoSymLinks | QDir::Readable, QDir::Unsorted);
-    const QDateTime cutOff = QDateTime::currentDateTime().addDays(-saveDays);
+    const bool byAge = saveDays >= 1 && saveDays <= kKeepForeverDays;
+    const QDateTime cutOff = QDateTime::currentDateTime().addDays(byAge ? -saveDays : 0);
     for (const QFileInfo &entry : entries) {
-        if (saveDays >= 1 && entry.lastModified() < cutOff) {
+        if (!isOwnFile(entry.fileName(), logBase))
+            continue;
+        if (byAge && entry.lastModified() < cutOff) {
             QFile::remove(entry.absoluteFilePath());
             continue;
         }
