@@ -1,5 +1,5 @@
-#ifndef TSXSIM_SIMHARNESS_H
-#define TSXSIM_SIMHARNESS_H
+#ifndef SIMHARNESS_H
+#define SIMHARNESS_H
 
 // Starts the real simulator in a temporary board tree and plays the host on its line. What
 // was on the wire (answers read from the line, transcripts) is decoded with the simulator's
@@ -121,4 +121,4 @@ QString hexLine(const QByteArray &bytes);
 
 } // namespace SimHarness
 
-#endif // TSXSIM_SIMHARNESS_H
+#endif // SIMHARNESS_H
