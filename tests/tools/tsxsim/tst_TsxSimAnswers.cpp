@@ -42,7 +42,7 @@ void tst_TsxSimAnswers::handshakeIsAcknowledged()
     QVERIFY(line.open(sim.linkPath()));
     QVERIFY(line.send(handshakeRequest()));
     // A lone byte 0x02 and nothing after it.
-    QCOMPARE(line.readFor(300), QByteArray("\x02", 1));
+    QCOMPARE(line.readBeforeMarker(), QByteArray("\x02", 1));
 }
 
 void tst_TsxSimAnswers::deviceInformationLayout()
@@ -237,10 +237,11 @@ void tst_TsxSimAnswers::malformedSerialNumberRefused()
 void tst_TsxSimAnswers::weightReportsFollowFrequency()
 {
     SimRun sim;
-    QVERIFY2(sim.start({"--weight", "1.500"}), qPrintable(sim.error()));
+    // The marker's answer is held back 400 ms: four reports' time at ten a second.
+    QVERIFY2(sim.start({"--weight", "1.500", "--delay", "0x500F:400"}), qPrintable(sim.error()));
     HostLine line;
     QVERIFY(line.open(sim.linkPath()));
-    QVERIFY(line.readFor(300).isEmpty()); // no reports before the host asks for them
+    QVERIFY(line.readBeforeMarker().isEmpty()); // no reports before the host asks for them
 
     QVERIFY(line.send(hecrRequest(1, 0x8001, 10 << 8)));
     QList<HecrFrame> frames = scanHecr(line.readFor(1050));
@@ -256,7 +257,7 @@ void tst_TsxSimAnswers::weightReportsFollowFrequency()
 
     QVERIFY(line.send(hecrRequest(1, 0x8001, 0)));
     line.readUntil(hasFrame(0x8001), kAnswerTimeoutMs);
-    QVERIFY(scanHecr(line.readFor(400)).isEmpty());
+    QVERIFY(scanHecr(line.readBeforeMarker()).isEmpty());
 }
 
 void tst_TsxSimAnswers::statusReportedWhenItChanges_data()
@@ -291,13 +292,14 @@ void tst_TsxSimAnswers::statusReportedWhenItChanges()
     QFETCH(QList<QByteArray>, reportedStatusBytes);
 
     SimRun sim;
-    QVERIFY2(sim.start(arguments), qPrintable(sim.error()));
+    // The marker's answer is held back past the last change a row makes.
+    QVERIFY2(sim.start(arguments + QStringList{"--delay", "0x500F:800"}), qPrintable(sim.error()));
     HostLine line;
     QVERIFY(line.open(sim.linkPath()));
     for (const QByteArray &request : requests)
         QVERIFY(line.send(request));
     QList<QByteArray> reported;
-    for (const HecrFrame &frame : scanHecr(line.readFor(800))) {
+    for (const HecrFrame &frame : scanHecr(line.readBeforeMarker())) {
         if (frame.command != 0x5008)
             continue;
         QCOMPARE(frame.option, 0);
@@ -333,10 +335,12 @@ void tst_TsxSimAnswers::damagedRequestsGetNoAnswer()
     HostLine line;
     QVERIFY(line.open(sim.linkPath()));
     QVERIFY(line.send(request));
-    QVERIFY(line.readFor(400).isEmpty());
-    // The line is not stuck: the next good request is answered.
+    // The line is not stuck: the next good request is answered, and its answer is the first
+    // thing on the line.
     QVERIFY(line.send(hecrRequest(0, 0x5021)));
-    QCOMPARE(scanHecr(line.readUntil(hasFrame(0x5021), kAnswerTimeoutMs)).size(), 1);
+    const QList<HecrFrame> frames = scanHecr(line.readUntil(hasFrame(0x5021), kAnswerTimeoutMs));
+    QCOMPARE(frames.size(), 1);
+    QCOMPARE(frames.first().skippedBefore, QByteArray());
     const QStringList transcript = sim.transcript();
     QVERIFY(!transcript.isEmpty());
     QCOMPARE(transcript.first(), transcriptTag + ' ' + hexLine(request));

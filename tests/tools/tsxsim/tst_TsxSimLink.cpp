@@ -78,7 +78,8 @@ void tst_TsxSimLink::secondConnectionWorksWithoutLeaks()
         QVERIFY(!frames.isEmpty());
         QCOMPARE(frames.last().data, QByteArray("ABCDE12345678\0", 14));
         line.close();
-        QTest::qWait(100);
+        // Once the simulator has seen the host go it holds what it held before.
+        QTRY_COMPARE(sim.openDescriptors(), descriptorsBefore);
         descriptorsAfter.append(sim.openDescriptors());
     }
     QCOMPARE(descriptorsAfter,
@@ -89,16 +90,18 @@ void tst_TsxSimLink::secondConnectionWorksWithoutLeaks()
 void tst_TsxSimLink::answerForGoneHostIsDropped()
 {
     SimRun sim;
-    QVERIFY2(sim.start({"--delay", "0x5021:300"}), qPrintable(sim.error()));
+    // The new host's request is answered after the old host's would have been: had the
+    // simulator kept that answer, it would come first.
+    QVERIFY2(sim.start({"--delay", "0x5021:600", "--delay", "0x5007:700"}),
+             qPrintable(sim.error()));
     HostLine line;
     QVERIFY(line.open(sim.linkPath()));
     QVERIFY(line.send(hecrRequest(0, 0x5021)));
-    QTest::qWait(50);
+    QVERIFY(sim.waitForReceived(1));
     line.close();
-    QTest::qWait(500);
-    // A new host starts on a quiet line: the answer meant for the old one never comes.
+    // A new host, at once, starts on a quiet line: the answer meant for the old one never
+    // comes.
     QVERIFY(line.open(sim.linkPath()));
-    QVERIFY(line.readFor(300).isEmpty());
     QVERIFY(line.send(hecrRequest(0, 0x5007)));
     const QList<HecrFrame> frames = scanHecr(line.readUntil(hasFrame(0x5007), kAnswerTimeoutMs));
     QCOMPARE(frames.size(), 1);
