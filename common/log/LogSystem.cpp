@@ -1,15 +1,16 @@
-#include "LogSystem.h"
+// MLogSystem: the instance, queueing and writing lines, the options, the message handler,
+// the header block, the settings file, and the marks of the application's start and end.
+// Rotation and archiving are in LogSystem_Rotation.cpp.
+#include "LogSystem_p.h"
 
 #include "FilesWorks.h"
-#include "LogFiles.h"
 #include "LogLineFormat.h"
-#include "SysRoot.h"
 #include "linuxfunction.h"
-#include "runfunction.h"
 
-#include <QCoreApplication>
 #include <QDebug>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QMetaEnum>
 #include <QMutexLocker>
 
@@ -18,6 +19,9 @@
 #include <syslog.h>
 #include <utility>
 
+using MLogSystemPrivate::applicationTitle;
+using MLogSystemPrivate::classMessage;
+
 std::atomic<bool> MLogSystem::inShutdown{false};
 std::atomic<bool> MLogSystem::fShowLogInConsole{false};
 
@@ -25,12 +29,6 @@ namespace {
 
 const int kSyncTimeoutMs = 2000;
 const int kMinimumMaxSize = 512;
-const qint64 kMoveInsteadOfCopySize = 20000000;
-const qint64 kAppendInPlaceSize = 10000000;
-const qint64 kSplitArchiveSize = 50000000;
-const int kProgramTimeoutMs = 15000;
-const int kArchiverStartTimeoutMs = 30000;
-const int kArchiverFinishTimeoutMs = 300000;
 
 QMutex buildMutex;
 MLogSystem::BuildIdentification buildIdentification;
@@ -46,26 +44,9 @@ QString firstArgument()
     return QCoreApplication::instance() ? QCoreApplication::arguments().value(0) : QString();
 }
 
-QString applicationTitle()
-{
-    return QCoreApplication::applicationName();
-}
-
-QString classMessage(const QString &name, const QString &message)
-{
-    return QStringLiteral("%1: %2").arg(name, message);
-}
-
 QString dateTimeForConsole()
 {
     return QDateTime::currentDateTime().toString(QStringLiteral("dd-MM-yyyy hh:mm:ss.zzz"));
-}
-
-QString exportArchiveBase(const QString &name)
-{
-    const QString stamp =
-        QDateTime::currentDateTime().toString(QStringLiteral("dd-MM-yyyy_hh-mm-ss"));
-    return QDir(QDir::tempPath()).absoluteFilePath(QStringLiteral("%1_%2_logs").arg(name, stamp));
 }
 
 } // namespace
@@ -87,7 +68,7 @@ MLogSystem *MLogSystem::instance()
     return &log;
 }
 
-MLogSystem::MLogSystem()
+MLogSystem::MLogSystem() : fPool(std::make_unique<QThreadPool>())
 {
     init();
     qAddPostRoutine(writeQueuedLinesAtApplicationEnd);
@@ -99,7 +80,7 @@ MLogSystem::MLogSystem()
 // way out. So the queue is emptied while everything still stands.
 void MLogSystem::writeQueuedLinesAtApplicationEnd()
 {
-    instance()->fPool.waitForDone();
+    instance()->fPool->waitForDone();
 }
 
 MLogSystem::~MLogSystem()
@@ -119,14 +100,14 @@ MLogSystem::~MLogSystem()
         noLog = fOptions.contains(loNoLog);
     }
     if (!noLog) {
-        fPool.waitForDone(kSyncTimeoutMs);
+        fPool->waitForDone(kSyncTimeoutMs);
         const QDateTime now = QDateTime::currentDateTime();
         writeLine(QStringLiteral("SystemLog: Log object destroed."), llDestroy, now, uptimeMs());
         writeLine(QStringLiteral("#Line"), llDestroy, now, uptimeMs());
         writeLine(QStringLiteral("#CR"), llDestroy, now, uptimeMs());
     }
     // Lines still queued are written before the members they use go away.
-    fPool.waitForDone();
+    fPool->waitForDone();
 }
 
 QString MLogSystem::logEventToNameName(MLogSystem_EventLevel level)
@@ -161,7 +142,7 @@ void MLogSystem::init()
     fClockMode = true;
     fPendingLines.clear();
     fLastArchiveName.clear();
-    fPool.setMaxThreadCount(1);
+    fPool->setMaxThreadCount(1);
     fUptimeStartMs = monotonicMs();
 }
 
@@ -215,7 +196,7 @@ void MLogSystem::dispatch(const QString &mes, MLogSystem_EventLevel lev, bool ec
     if (echoToConsole && fShowLogInConsole)
         std::fprintf(stderr, "%s\n", mes.toLocal8Bit().constData());
     emit stringWrited(mes);
-    fPool.start(new MLogWriterRunnable(this, mes, lev, QDateTime::currentDateTime(), uptimeMs()));
+    fPool->start(new MLogWriterRunnable(this, mes, lev, QDateTime::currentDateTime(), uptimeMs()));
 }
 
 void MLogSystem::intLogWrite(const QString &mes, MLogSystem_EventLevel lev, const QDateTime &time)
@@ -379,7 +360,7 @@ bool MLogSystem::hasOpenError() const
 
 bool MLogSystem::sync()
 {
-    return fPool.waitForDone(kSyncTimeoutMs);
+    return fPool->waitForDone(kSyncTimeoutMs);
 }
 
 void MLogSystem::installMessageHandler()
@@ -550,228 +531,6 @@ MLogSystem &MLogSystem::operator<<(const char *text)
 {
     logWrite(QString::fromUtf8(text));
     return *this;
-}
-
-// ---- rotation and archiving ----
-
-void MLogSystem::rotateLog(const QString &logFile, bool compress, int saveDays)
-{
-    sync();
-    {
-        QMutexLocker locker(&fWriteMutex);
-        fLineCounter = 0;
-    }
-    const QString dayFile = MLogFiles::dayFileName(logFile, QDate::currentDate());
-    if (QFileInfo::exists(logFile)) {
-        qDebug().noquote() << "rotateLog"
-                           << QStringLiteral("Rotate log file. Current file: %1. Old file: %2.")
-                                  .arg(logFile, dayFile);
-        logWrite(classMessage(QStringLiteral("MLogSystem"),
-                              QStringLiteral("Rotate log file. Old file: %1.").arg(dayFile)),
-                 llInformation);
-        if (QFileInfo::exists(dayFile))
-            appendToDayFile(logFile, dayFile);
-        else
-            moveToDayFile(logFile, dayFile);
-    }
-    removeOrCompressOldLogs(logFile, dayFile, compress, saveDays);
-}
-
-// The file moves below hold the write mutex, so that a line the writer thread has ready
-// lands in the new current file instead of in one that is being moved away.
-
-void MLogSystem::moveToDayFile(const QString &current, const QString &dayFile)
-{
-    QString failed;
-    {
-        QMutexLocker locker(&fWriteMutex);
-        if (QFileInfo(current).size() > kMoveInsteadOfCopySize ||
-            QFileInfo(dayFile).size() > kMoveInsteadOfCopySize) {
-            if (MRunFunction::runSimpleExtProgramm(QStringLiteral("mv"), {current, dayFile},
-                                                   kProgramTimeoutMs, QString()) != 0)
-                failed = dayFile;
-        } else {
-            failed = MLogFiles::copyContents(current, dayFile, true);
-            if (failed.isEmpty())
-                QFile::remove(current);
-            else
-                QFile::remove(dayFile);
-        }
-    }
-    if (!failed.isEmpty()) {
-        logOpenError(failed);
-        return;
-    }
-    logWrite(classMessage(QStringLiteral("MLogSystem"),
-                          QStringLiteral("Created new log file <%1>.").arg(dayFile)),
-             llCreate);
-}
-
-void MLogSystem::appendToDayFile(const QString &current, const QString &dayFile)
-{
-    if (QFileInfo(current).size() > kAppendInPlaceSize ||
-        QFileInfo(dayFile).size() > kAppendInPlaceSize) {
-        appendThroughTemporaryFile(current, dayFile);
-        return;
-    }
-    QString failed;
-    {
-        QMutexLocker locker(&fWriteMutex);
-        failed = MLogFiles::copyContents(current, dayFile, false);
-        if (failed.isEmpty())
-            QFile::remove(current);
-    }
-    if (!failed.isEmpty()) {
-        logOpenError(failed);
-        return;
-    }
-    logWrite(classMessage(QStringLiteral("MLogSystem"),
-                          QStringLiteral("Appended log to file <%1>.").arg(dayFile)),
-             llInformation);
-}
-
-void MLogSystem::appendThroughTemporaryFile(const QString &current, const QString &dayFile)
-{
-    const QString temporary = MSysRoot::path(QStringLiteral("/opt/tmp.log"));
-    const QString mv = QStringLiteral("mv");
-    QString failed;
-    {
-        QMutexLocker locker(&fWriteMutex);
-        QFile::remove(temporary);
-        // A day file that cannot be parked is appended where it is, never dropped.
-        const bool parked = MRunFunction::runSimpleExtProgramm(mv, {dayFile, temporary},
-                                                               kProgramTimeoutMs, QString()) == 0;
-        failed = MLogFiles::copyContents(current, parked ? temporary : dayFile, false);
-        if (failed.isEmpty())
-            QFile::remove(current);
-        if (parked &&
-            MRunFunction::runSimpleExtProgramm(mv, {temporary, dayFile}, kProgramTimeoutMs,
-                                               QString()) != 0 &&
-            failed.isEmpty())
-            failed = dayFile;
-    }
-    if (!failed.isEmpty())
-        logOpenError(failed);
-}
-
-void MLogSystem::logOpenError(const QString &fileName)
-{
-    logWrite(classMessage(QStringLiteral("MLogSystem"),
-                          QStringLiteral("Error open log file <%1>.").arg(fileName)),
-             llError);
-}
-
-void MLogSystem::removeOrCompressOldLogs(const QString &logFile, const QString &dayFile,
-                                         bool compress, int saveDays)
-{
-    const QFileInfo log(logFile);
-    const QString logBase = log.completeBaseName();
-    const QString dayBase = QFileInfo(dayFile).completeBaseName();
-    const QDir directory(log.absolutePath());
-    const QFileInfoList entries =
-        directory.entryInfoList({logBase + QLatin1Char('*')},
-                                QDir::Files | QDir::NoSymLinks | QDir::Readable, QDir::Unsorted);
-    const QDateTime cutOff = QDateTime::currentDateTime().addDays(-saveDays);
-    for (const QFileInfo &entry : entries) {
-        if (saveDays >= 1 && entry.lastModified() < cutOff) {
-            QFile::remove(entry.absoluteFilePath());
-            continue;
-        }
-        if (compress && entry.suffix() == QLatin1String("log") &&
-            entry.completeBaseName() != dayBase && entry.completeBaseName() != logBase)
-            startArchiver(entry);
-    }
-}
-
-void MLogSystem::startArchiver(const QFileInfo &entry)
-{
-    auto *archiver = new QProcess(this);
-    connect(archiver, QOverload<int, QProcess::ExitStatus>::of(&QProcess::finished), this,
-            &MLogSystem::onArcFinished);
-    // A zip that never started sends no finished signal; it must not stay in the list.
-    connect(archiver, &QProcess::errorOccurred, this, [this, archiver](QProcess::ProcessError e) {
-        if (e == QProcess::FailedToStart) {
-            fArchivers.removeAll(archiver);
-            archiver->deleteLater();
-        }
-    });
-    fArchivers.append(archiver);
-    const QString archive =
-        entry.absoluteDir().absoluteFilePath(entry.baseName() + QStringLiteral(".zip"));
-    const QStringList arguments{QStringLiteral("-7"), QStringLiteral("-j"), QStringLiteral("-m"),
-                                archive, entry.absoluteFilePath()};
-    fLastArchiveName = archive;
-    logWrite(classMessage(QStringLiteral("MLogSystem"),
-                          QStringLiteral("Compress old log file. Command line: %1")
-                              .arg(arguments.join(QStringLiteral("; ")))),
-             llInformation);
-    archiver->start(QStringLiteral("zip"), arguments, QIODevice::ReadWrite);
-}
-
-void MLogSystem::onArcFinished(int exitCode, QProcess::ExitStatus exitStatus)
-{
-    QObject *source = sender();
-    const QString status =
-        exitStatus == QProcess::NormalExit ? QStringLiteral("normal") : QStringLiteral("crash");
-    logWrite(classMessage(QStringLiteral("MLogSystem"),
-                          QStringLiteral("Archiving finished. Return code=<%1>. Exit status: "
-                                         "<%2>. Sender: [%3].")
-                              .arg(QString::number(exitCode), status,
-                                   QString::number(reinterpret_cast<qintptr>(source)))),
-             llInformation);
-    if (auto *archiver = qobject_cast<QProcess *>(source)) {
-        fArchivers.removeAll(archiver);
-        archiver->deleteLater();
-    }
-}
-
-QString MLogSystem::lastArchiveName() const
-{
-    return fLastArchiveName;
-}
-
-QString MLogSystem::archiveLogs(const QString &baseName, const QDir &dir)
-{
-    const QString archive = baseName + QStringLiteral(".zip");
-    QProcess zip;
-    zip.start(QStringLiteral("zip"), {QStringLiteral("-r8"), archive, dir.absolutePath()},
-              QIODevice::ReadWrite);
-    if (!zip.waitForStarted(kArchiverStartTimeoutMs))
-        return QString();
-    if (!zip.waitForFinished(kArchiverFinishTimeoutMs)) {
-        zip.kill();
-        zip.waitForFinished();
-        return QString();
-    }
-    const QFileInfo made(archive);
-    if (zip.exitStatus() != QProcess::NormalExit || !made.exists())
-        return QString();
-    if (made.size() > kSplitArchiveSize) {
-        const QStringList arguments{QStringLiteral("-b 50000k"), QStringLiteral("-a 3"), archive,
-                                    archive + QLatin1Char('.')};
-        // Without its pieces the archive is the only copy: keep it when split fails.
-        if (MRunFunction::runSimpleExtProgramm(QStringLiteral("split"), arguments,
-                                               kProgramTimeoutMs, QString()) == 0)
-            QFile::remove(archive);
-    }
-    return archive;
-}
-
-QString MLogSystem::archiveAllLogs()
-{
-    const QString logFile = logFileName();
-    if (logFile.isEmpty())
-        return QString();
-    QString name = applicationTitle();
-    name.remove(QLatin1Char(' '));
-    name.remove(QLatin1Char('.'));
-    return archiveLogs(exportArchiveBase(name), QFileInfo(logFile).absoluteDir());
-}
-
-QString MLogSystem::archiveSystemLogs()
-{
-    return archiveLogs(exportArchiveBase(QStringLiteral("SystemLogs")),
-                       QDir(MSysRoot::path(QStringLiteral("/var/log"))));
 }
 
 // ---- start and end of the application ----

@@ -11,15 +11,18 @@
 #include <QList>
 #include <QMutex>
 #include <QObject>
-#include <QProcess>
-#include <QRunnable>
 #include <QSet>
-#include <QSettings>
 #include <QString>
 #include <QStringList>
-#include <QThreadPool>
 
 #include <atomic>
+#include <memory>
+
+// The writer pool, the archiver processes and the settings file are the log system's own
+// business; callers that read settings include QSettings themselves.
+class QProcess;
+class QSettings;
+class QThreadPool;
 
 // The process-wide application log. Every module writes its events through the one
 // instance; lines are formatted and appended to the log file on a private worker thread,
@@ -152,7 +155,9 @@ public slots:
     void intLogWrite(const QString &mes, MLogSystem::MLogSystem_EventLevel lev,
                      const QDateTime &time);
     void clearLog();
-    void onArcFinished(int exitCode, QProcess::ExitStatus exitStatus);
+    // exitStatus is a QProcess::ExitStatus, passed as its value so that this header
+    // needs no process declarations.
+    void onArcFinished(int exitCode, int exitStatus);
 
 signals:
     void stringWrited(const QString &text);
@@ -213,24 +218,9 @@ private:
     QList<QProcess *> fArchivers;
     QString fLastArchiveName;
 
-    QThreadPool fPool;
+    // One thread, so lines keep their order.
+    const std::unique_ptr<QThreadPool> fPool;
     std::atomic<qint64> fUptimeStartMs{0};
-};
-
-// One queued event, written by the pool's single thread.
-class MLogWriterRunnable : public QRunnable
-{
-public:
-    MLogWriterRunnable(MLogSystem *log, const QString &mes, MLogSystem::MLogSystem_EventLevel lev,
-                       const QDateTime &time, qint64 uptimeMs);
-    void run() override;
-
-private:
-    MLogSystem *fLog;
-    QString fMessage;
-    MLogSystem::MLogSystem_EventLevel fLevel;
-    QDateTime fTime;
-    qint64 fUptimeMs;
 };
 
 // Mark the start and the end of the application's work in the log.

@@ -3,6 +3,7 @@
 
 #include <QtTest>
 
+#include <QProcess>
 #include <QRandomGenerator>
 
 #include <memory>
