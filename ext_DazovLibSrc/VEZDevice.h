@@ -214,12 +214,10 @@ private:
     // sending when the unlock fails.
     int lockedAnswered(unsigned short command, unsigned short parameter = 0,
                        const unsigned char *data = nullptr, int length = 0);
-    // What a file must be beyond a regular file the download addresses; false refuses it
-    // unsent.
-    using FileCheck = bool (*)(const DownloadFile &file);
-    // A file download to the main controller with the weighing unit's reports paused.
+    // A file download to the main controller with the weighing unit's reports paused;
+    // bmpImage: the file must also be a BMP image, or it is refused unsent.
     int downloadFile(unsigned short command, int extraByte, const char *path,
-                     FileCheck check = nullptr);
+                     bool bmpImage = false);
     // False when the firmware file was built for another module.
     bool firmwareFits(const DownloadFile &firmware) const;
     int transferFirmware(const DownloadFile &firmware, bool boot);

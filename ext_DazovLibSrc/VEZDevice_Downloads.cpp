@@ -91,15 +91,14 @@ private:
 // ---------------------------------------------------------------------------------------
 // Files for the main controller
 
-int VEZDevice::downloadFile(unsigned short command, int extraByte, const char *path,
-                            FileCheck check)
+int VEZDevice::downloadFile(unsigned short command, int extraByte, const char *path, bool bmpImage)
 {
     // Opened and checked first: a file refused costs no traffic, not even the pause of the
     // reports.
     DownloadFile file;
     if (file.open(path, 1, HecrCommParser::kMaxFileSize) != 0)
         return 0;
-    if (check && !check(file)) {
+    if (bmpImage && !IsBmpImage(file)) {
         ReportError(kErrorNotBmpImage, "File %s is no BMP image!", path);
         return 0;
     }
@@ -125,7 +124,7 @@ int VEZDevice::DownloadLabelBakMapData(const char *path, int n)
 
 int VEZDevice::DownloadBMPImage(const char *path, int n)
 {
-    return downloadFile(kCmdBMPImage, n & 0xFF, path, IsBmpImage);
+    return downloadFile(kCmdBMPImage, n & 0xFF, path, true);
 }
 
 int VEZDevice::Downloadfont(FontOption option, const char *path)
