@@ -91,6 +91,34 @@ void tst_NumbersWorks::roundingAndParts_data()
                                  << "";
     QTest::newRow("weight") << 1.2345 << 3 << 1.235 << qint64(1) << qint64(235) << "235"
                             << "235";
+    QTest::newRow("last single-precision half below 2^23 units")
+        << 838860.75 << 1 << 838860.8 << qint64(838860) << qint64(8) << "8"
+        << "8";
+    QTest::newRow("price of 9 999 999 units keeps its last digit")
+        << 99999.99 << 2 << 99999.99 << qint64(99999) << qint64(99) << "99"
+        << "99";
+    QTest::newRow("2^23 units and one")
+        << 83886.09 << 2 << 83886.09 << qint64(83886) << qint64(9) << "09"
+        << "9";
+    QTest::newRow("weight above 2^23 units")
+        << 8388.609 << 3 << 8388.609 << qint64(8388) << qint64(609) << "609"
+        << "609";
+    QTest::newRow("exact half above 2^23 units rounds up")
+        << 83886.125 << 2 << 83886.13 << qint64(83886) << qint64(13) << "13"
+        << "13";
+    QTest::newRow("negative exact half above 2^23 units rounds toward plus")
+        << -83886.125 << 2 << -83886.12 << qint64(83886) << qint64(12) << "12"
+        << "12";
+    QTest::newRow("fifteen digits")
+        << 123456789012.345 << 3 << 123456789012.345 << qint64(123456789012) << qint64(345) << "345"
+        << "345";
+    QTest::newRow("largest whole number with decimals")
+        << 9223372036854774.0 << 3 << 9223372036854774.0 << qint64(9223372036854774) << qint64(0)
+        << "000"
+        << "0";
+    QTest::newRow("one decimal more leaves 64 bits")
+        << 9223372036854774.0 << 4 << 0.0 << qint64(0) << qint64(0) << "0000"
+        << "0";
     QTest::newRow("beyond 64 bits counts as 0") << 1e19 << 0 << 0.0 << qint64(0) << qint64(0) << ""
                                                 << "";
     QTest::newRow("scaled beyond 64 bits counts as 0")

@@ -1,15 +1,18 @@
 // The driver's font, label and picture downloads against the module simulator: which fonts
 // a configuration loads for a language and a firmware, what each download sends, and the
 // log lines that report it.
+#include "CommSenders.h"
 #include "LabelData.h"
 #include "PathConsts.h"
 #include "Q6ScaleTSARMDriver.h"
+#include "RefusedFiles.h"
 #include "VEzDriverHarness.h"
 #include "VEzPrinterFonts.h"
 
 #include "libDazovVEZ.h"
 
 #include <QDir>
+#include <QImage>
 #include <QLocale>
 #include <QtTest>
 
@@ -26,6 +29,7 @@ private slots:
     void allFonts_data();
     void allFonts();
     void missingConfig();
+    void entriesRefusedOrLeftOut();
     void fontResults_data();
     void fontResults();
     void labelFiles_data();
@@ -35,6 +39,8 @@ private slots:
     void labelDataInLabelsDirectory_data();
     void labelDataInLabelsDirectory();
     void pictureAndFontFile();
+    void refusedFiles_data();
+    void refusedFiles();
     void closedDriverDownloadsNothing();
     void fontModelWithoutPicture();
 
@@ -158,6 +164,12 @@ void tst_VEzDriverFonts::allFonts_data()
         << QByteArray("[g]\ncaption=English\ncount=1\nfont1="
                       "\xD1\x88\xD1\x80\xD0\xB8\xD1\x84\xD1\x82.bin,9901\n")
         << QStringList{QString::fromUtf8("English/шрифт.bin")} << true << QStringList{"9901:0"};
+    // Each group's entries are looked up in that group's folder, not the last group's.
+    QTest::newRow("two groups for the language")
+        << QLocale::English << "5.150"
+        << QByteArray("[a]\ncaption=English\ncount=1\nfont1=e1.bin,9911\n"
+                      "[b]\ncaption=Eng\ncount=1\nfont1=g1.bin,9912\n")
+        << QStringList{"English/e1.bin", "Eng/g1.bin"} << true << QStringList{"9911:0", "9912:0"};
     QTest::newRow("missing file left out")
         << QLocale::English << "5.150"
         << QByteArray("[g]\ncaption=English\ncount=2\nfont1=missing.bin,9901\nfont2=b.bin,9902\n")
@@ -198,6 +210,48 @@ void tst_VEzDriverFonts::missingConfig()
         fBench->log.text().contains(QStringLiteral("VEzDriver: Error load font config file <%1>.")
                                         .arg(empty.filePath(QStringLiteral("Config.ini")))
                                         .toUtf8()));
+}
+
+void tst_VEzDriverFonts::entriesRefusedOrLeftOut()
+{
+    VEzDriver driver;
+    QVERIFY(fBench->connect(driver, {"--firmware", "5.150"}));
+    QLocale::setDefault(QLocale(QLocale::English));
+    // Codes of other commands (erase the SD card, the advertising text), -1 and a number
+    // over 16 bits, a path out of the group's folder (to a file that is there) and a file
+    // that is not: none of them reaches the module; the good entries still do.
+    const QByteArray config = "[g]\ncaption=English\ncount=8\nfont1=good1.bin,9901\n"
+                              "font2=a.bin,9702\nfont3=b.bin,9917\nfont4=c.bin,-1\n"
+                              "font5=d.bin,10000\nfont6=../secret.bin,9903\n"
+                              "font7=gone.bin,9904\nfont8=good2.bin,9905\n";
+    const QDir fonts = fontsDirectory(config, {"English/good1.bin", "English/a.bin",
+                                               "English/b.bin", "English/c.bin", "English/d.bin",
+                                               "secret.bin", "English/good2.bin"});
+    const int before = fBench->module.receivedCount();
+    QVERIFY(!driver.setAllFonts(fonts));
+    QCOMPARE(downloads(before), (QStringList{"9901:0", "9905:0"}));
+
+    const QString folder = fonts.filePath(QStringLiteral("English"));
+    const QByteArray warning =
+        QStringLiteral("VEzDriver: Font file <%1/gone.bin> not found: left out.")
+            .arg(folder)
+            .toUtf8();
+    QCOMPARE(fBench->log.levelOf(warning), QByteArray("{4}"));
+    const QByteArray refusedName =
+        "VEzDriver: Font file name <../secret.bin> refused: no plain name in <English>.";
+    QCOMPARE(fBench->log.levelOf(refusedName), QByteArray("{5}"));
+    for (const char *name : {"a.bin", "b.bin", "c.bin", "d.bin"}) {
+        const QByteArray notSent =
+            QStringLiteral("VEzDriver: File <%1/%2> not sent: The font code is not a font's "
+                           "download command!")
+                .arg(folder, QLatin1String(name))
+                .toUtf8();
+        QCOMPARE(fBench->log.levelOf(notSent), QByteArray("{5}"));
+        QCOMPARE(fBench->log.levelOf("VEzDriver: Error load font " + QByteArray(name) + "."),
+                 QByteArray("{5}"));
+    }
+    QVERIFY(fBench->log.text().contains(
+        "VEzDriver: Total fonts: 7. Loaded fonts: 2. Error loaded fonts: 5."));
 }
 
 void tst_VEzDriverFonts::fontResults_data()
@@ -363,7 +417,11 @@ void tst_VEzDriverFonts::pictureAndFontFile()
 {
     VEzDriver driver;
     QVERIFY(fBench->connect(driver));
-    const QString picture = writeFile(QStringLiteral("logo.bmp"));
+    // A picture as an image writer saves it.
+    const QString picture = fBench->module.root() + QStringLiteral("/logo.bmp");
+    QImage image(13, 7, QImage::Format_RGB32);
+    image.fill(Qt::darkGreen);
+    QVERIFY(image.save(picture, "BMP"));
     int before = fBench->module.receivedCount();
     QVERIFY(driver.setBMPImage(picture, 7));
     QCOMPARE(downloads(before), QStringList{"9826:7"});
@@ -377,6 +435,99 @@ void tst_VEzDriverFonts::pictureAndFontFile()
         QStringLiteral("VEzDriver: Set font file (ret=1). Font file: %1. Font type: 0x993a")
             .arg(picture)
             .toUtf8()));
+}
+
+namespace {
+
+enum FileOperation
+{
+    opLabelFormat,
+    opMap,
+    opPicture,
+    opFont
+};
+
+} // namespace
+
+void tst_VEzDriverFonts::refusedFiles_data()
+{
+    QTest::addColumn<int>("operation");
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<qint64>("size");
+    QTest::addColumn<int>("error");
+    QTest::addColumn<QString>("reason");
+
+    using namespace RefusedFiles;
+    const char *const operations[] = {"label format", "map", "picture", "font"};
+    struct Case
+    {
+        int kind;
+        qint64 size;
+        int error;
+        const char *reason;
+    };
+    const Case cases[] = {
+        {rfFifo, 0, 4100, "The file is not a regular file!"},
+        {rfFolder, 0, 4100, "The file is not a regular file!"},
+        {rfDevZero, 0, 4100, "The file is not a regular file!"},
+        {rfEmpty, 0, 4101, "The file is empty!"},
+        // One block more than 16-bit block numbers address, no data.
+        {rfSparse, DAZOV_TSXLIB::HecrCommParser::kMaxFileSize + 256, 4102,
+         "The file size does not fit the transfer!"},
+        {rfMissing, 0, 4097, "Open file error!"},
+    };
+    for (int operation = opLabelFormat; operation <= opFont; ++operation) {
+        for (const Case &c : cases) {
+            // A map that is not there is no map: the label goes without one.
+            if (operation == opMap && c.kind == rfMissing)
+                continue;
+            QTest::addRow("%s, %s", operations[operation], kindName(c.kind))
+                << operation << c.kind << c.size << c.error << QString::fromLatin1(c.reason);
+        }
+    }
+    QTest::newRow("picture, no BMP")
+        << int(opPicture) << int(rfBytes) << qint64(600) << 4103 << "The file is not a BMP image!";
+}
+
+void tst_VEzDriverFonts::refusedFiles()
+{
+    QFETCH(int, operation);
+    QFETCH(int, kind);
+    QFETCH(qint64, size);
+    QFETCH(int, error);
+    QFETCH(QString, reason);
+
+    VEzDriver driver;
+    QVERIFY(fBench->connect(driver));
+    const QString format = writeFile(QStringLiteral("label.lfm"));
+    const QString file =
+        RefusedFiles::make(fBench->module.root() + QStringLiteral("/refused"), kind, size);
+    QVERIFY(!file.isEmpty());
+    const int before = fBench->module.receivedCount();
+    bool result = true;
+    switch (operation) {
+    case opLabelFormat:
+        result = driver.setLabelFile(file, QString(), 3);
+        break;
+    case opMap:
+        result = driver.setLabelFile(format, file, 3);
+        break;
+    case opPicture:
+        result = driver.setBMPImage(file, 3);
+        break;
+    case opFont:
+        result = driver.setFontFile(file, 0x9901);
+        break;
+    }
+    QVERIFY(!result);
+    QCOMPARE(DAZOV_TSXLIB::GetLastError(), error);
+    const QByteArray line =
+        QStringLiteral("VEzDriver: File <%1> not sent: %2").arg(file, reason).toUtf8();
+    QCOMPARE(fBench->log.levelOf(line), QByteArray("{5}"));
+    // Nothing of the refused download: only the label format went out before its map.
+    QCOMPARE(downloads(before), operation == opMap ? QStringList{"981e:3"} : QStringList());
+    if (operation != opMap)
+        QCOMPARE(fBench->module.commandsBeforeMarker(fBench->module.receivedCount()), QList<int>());
 }
 
 void tst_VEzDriverFonts::closedDriverDownloadsNothing()

@@ -5,6 +5,7 @@
 
 #include "libDazovVEZ.h"
 
+#include <QTranslator>
 #include <QtTest>
 
 #include <algorithm>
@@ -27,6 +28,8 @@ private slots:
     void errorTableFilledOnce();
     void errorTableNamesEveryLibraryNumber_data();
     void errorTableNamesEveryLibraryNumber();
+    void refusedFileTextsInRussian_data();
+    void refusedFileTextsInRussian();
     void pollOfModule();
     void pollOfModuleUntilChange();
     void pollOfModuleRefused();
@@ -281,6 +284,40 @@ void tst_VEzDriverStatus::testLink()
     QTEST(driver.testLink(), "linked");
     QTEST(recorder.take(), "signalNames");
     QCOMPARE(fBench->module.requests(0x5007).size(), 1);
+}
+
+void tst_VEzDriverStatus::refusedFileTextsInRussian_data()
+{
+    QTest::addColumn<int>("number");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("no regular file") << DAZOV_TSXLIB::kErrorFileNotRegular
+                                     << QString::fromUtf8("Файл не является обычным файлом!");
+    QTest::newRow("empty") << DAZOV_TSXLIB::kErrorFileEmpty << QString::fromUtf8("Файл пуст!");
+    QTest::newRow("size") << DAZOV_TSXLIB::kErrorFileSize
+                          << QString::fromUtf8("Размер файла не подходит для передачи!");
+    QTest::newRow("no BMP") << DAZOV_TSXLIB::kErrorNotBmpImage
+                            << QString::fromUtf8("Файл не является изображением BMP!");
+    QTest::newRow("font code") << DAZOV_TSXLIB::kErrorFontCode
+                               << QString::fromUtf8(
+                                      "Код шрифта не является командой загрузки шрифта!");
+}
+
+// The reasons a file is refused reach the log in the catalogue's language.
+void tst_VEzDriverStatus::refusedFileTextsInRussian()
+{
+    QFETCH(int, number);
+    QTranslator russian;
+    QVERIFY(russian.load(QStringLiteral(Q6_BINARY_DIR "/resources/tsxdriver_ru.qm")));
+    QVERIFY(QCoreApplication::installTranslator(&russian));
+    QString text;
+    {
+        VEzDriver driver;
+        DAZOV_TSXLIB::gLastErrorNo = number;
+        text = driver.lastErrorString();
+        DAZOV_TSXLIB::gLastErrorNo = DAZOV_TSXLIB::kErrorNone;
+    }
+    QCoreApplication::removeTranslator(&russian);
+    QTEST(text, "text");
 }
 
 QTEST_GUILESS_MAIN(tst_VEzDriverStatus)

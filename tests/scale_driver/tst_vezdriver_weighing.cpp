@@ -27,6 +27,8 @@ private slots:
     void readFailureKeepsReading();
     void reportedWeightOverflow_data();
     void reportedWeightOverflow();
+    void polledWeightOverflow_data();
+    void polledWeightOverflow();
     void readingFromRecord();
     void weighingCommands_data();
     void weighingCommands();
@@ -194,6 +196,33 @@ void tst_VEzDriverWeighing::reportedWeightOverflow()
     QCOMPARE(recorder.take(), QStringLiteral("weightInfoUpdated"));
     // The signal comes with the reading already in place.
     QCOMPARE(weightSeen, netWeight);
+}
+
+void tst_VEzDriverWeighing::polledWeightOverflow_data()
+{
+    QTest::addColumn<QString>("weight");
+    QTest::addColumn<int>("status"); // the unit's raw status: bit 0 stable, bit 1 overflow
+    QTest::addColumn<bool>("overflow");
+    QTest::newRow("20 kg, the unit's flag") << "20.000" << 0x03 << true;
+    QTest::newRow("5 kg, the unit's flag") << "5.000" << 0x03 << true;
+    QTest::newRow("15.0451 kg") << "15.0451" << 0x01 << true;
+    QTest::newRow("15.045 kg") << "15.045" << 0x01 << false;
+    QTest::newRow("-1.0001 kg") << "-1.0001" << 0x01 << true;
+    QTest::newRow("-1.000 kg") << "-1.000" << 0x01 << false;
+}
+
+// A polled reading is an overflow when the unit says so or its weight leaves the range.
+void tst_VEzDriverWeighing::polledWeightOverflow()
+{
+    QFETCH(QString, weight);
+    QFETCH(int, status);
+    VEzDriver driver;
+    QVERIFY(
+        fBench->connect(driver, {"--weight", weight, "--weight-status", QString::number(status)}));
+    QVERIFY(driver.getWeightInfo());
+    QCOMPARE(driver.weightInfo().weight, weight.toDouble());
+    QCOMPARE(driver.weightInfo().flag, status);
+    QTEST(driver.weightInfo().isOverflow, "overflow");
 }
 
 void tst_VEzDriverWeighing::readingFromRecord()

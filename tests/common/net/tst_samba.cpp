@@ -51,9 +51,9 @@ const QByteArray kPsBoth = "  PID USER       VSZ STAT COMMAND\n"
                            "  202 root      3000 S    smbd -D\n";
 
 // A process of the test's own that only SIGKILL ends: it ignores HUP, TERM and INT.
-const char kKillOnlyScript[] = "trap '' HUP TERM INT; while :; do sleep 1; done";
+const char kKillOnlyScript[] = "trap '' HUP TERM INT; echo ready; while :; do sleep 1; done";
 // A process of the test's own that says "HUP" and ends normally on SIGHUP.
-const char kHupScript[] = "trap 'echo HUP; exit 0' HUP; while :; do sleep 1; done";
+const char kHupScript[] = "trap 'echo HUP; exit 0' HUP; echo ready; while :; do sleep 1; done";
 
 QByteArray withLine(QByteArray text, const QByteArray &from, const QByteArray &to)
 {
@@ -137,8 +137,16 @@ void tst_Samba::initTestCase()
 
 bool tst_Samba::startOwnProcess(QProcess &process, const char *script)
 {
+    // A signal that arrives before the shell has set its traps would end it the default
+    // way, so the process counts as started once it says its traps are in place.
     process.start(QStringLiteral("/bin/sh"), {QStringLiteral("-c"), QLatin1String(script)});
-    return process.waitForStarted(60000);
+    if (!process.waitForStarted(60000))
+        return false;
+    while (!process.canReadLine()) {
+        if (!process.waitForReadyRead(60000))
+            return false;
+    }
+    return process.readLine() == "ready\n";
 }
 
 void tst_Samba::isEnabledSamba_data()
