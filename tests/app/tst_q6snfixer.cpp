@@ -34,7 +34,7 @@ Run runFixer(const QStringList &arguments)
 
 } // namespace
 
-class TestQ6SnFixer : public QObject
+class tst_Q6SnFixer : public QObject
 {
     Q_OBJECT
 
@@ -51,7 +51,7 @@ private slots:
     void usageErrorAsJson();
 };
 
-void TestQ6SnFixer::versionSwitchAnywhere_data()
+void tst_Q6SnFixer::versionSwitchAnywhere_data()
 {
     QTest::addColumn<QStringList>("arguments");
     QTest::newRow("--version alone") << QStringList{"--version"};
@@ -60,7 +60,7 @@ void TestQ6SnFixer::versionSwitchAnywhere_data()
     QTest::newRow("--v after bad option") << QStringList{"--baud", "nope", "--v"};
 }
 
-void TestQ6SnFixer::versionSwitchAnywhere()
+void tst_Q6SnFixer::versionSwitchAnywhere()
 {
     QFETCH(QStringList, arguments);
     const Run run = runFixer(arguments);
@@ -69,7 +69,7 @@ void TestQ6SnFixer::versionSwitchAnywhere()
     QVERIFY(run.out.isEmpty());
 }
 
-void TestQ6SnFixer::versionSwitchAsProgramName()
+void tst_Q6SnFixer::versionSwitchAsProgramName()
 {
     // argv[0] is checked too: started under the name "--version" it only prints the banner.
     QProcess process;
@@ -81,7 +81,7 @@ void TestQ6SnFixer::versionSwitchAsProgramName()
     QCOMPARE(process.readAllStandardError(), kFixerBanner);
 }
 
-void TestQ6SnFixer::refusedSerialNumber_data()
+void tst_Q6SnFixer::refusedSerialNumber_data()
 {
     QTest::addColumn<QStringList>("arguments");
     QTest::addColumn<QByteArray>("problem");
@@ -92,7 +92,7 @@ void TestQ6SnFixer::refusedSerialNumber_data()
         << QStringList{"--port", "/dev/ttyS4"} << QByteArray("No serial number given");
 }
 
-void TestQ6SnFixer::refusedSerialNumber()
+void tst_Q6SnFixer::refusedSerialNumber()
 {
     QFETCH(QStringList, arguments);
     QFETCH(QByteArray, problem);
@@ -105,14 +105,14 @@ void TestQ6SnFixer::refusedSerialNumber()
     QVERIFY(!run.err.contains("Serial number: "));
 }
 
-void TestQ6SnFixer::help_data()
+void tst_Q6SnFixer::help_data()
 {
     QTest::addColumn<QString>("option");
     QTest::newRow("--help") << QStringLiteral("--help");
     QTest::newRow("-h") << QStringLiteral("-h");
 }
 
-void TestQ6SnFixer::help()
+void tst_Q6SnFixer::help()
 {
     QFETCH(QString, option);
     const Run run = runFixer({option});
@@ -121,7 +121,7 @@ void TestQ6SnFixer::help()
     QVERIFY(run.out.startsWith("Usage: q6snfixer [--port DEVICE] [--baud RATE] [--json] SERIAL\n"));
 }
 
-void TestQ6SnFixer::badBaudRate()
+void tst_Q6SnFixer::badBaudRate()
 {
     const Run run = runFixer(
         {QStringLiteral("--baud"), QStringLiteral("fast"), QStringLiteral("ABCDE12345678")});
@@ -130,7 +130,7 @@ void TestQ6SnFixer::badBaudRate()
     QVERIFY(!run.err.contains("Start..."));
 }
 
-void TestQ6SnFixer::usageErrorAsJson_data()
+void tst_Q6SnFixer::usageErrorAsJson_data()
 {
     QTest::addColumn<QStringList>("arguments");
     QTest::addColumn<QByteArray>("object");
@@ -148,7 +148,7 @@ void TestQ6SnFixer::usageErrorAsJson_data()
                       "\\\"ABCDE12345678\\\"\", \"exitCode\" : 2 }\n");
 }
 
-void TestQ6SnFixer::usageErrorAsJson()
+void tst_Q6SnFixer::usageErrorAsJson()
 {
     QFETCH(QStringList, arguments);
     QFETCH(QByteArray, object);
@@ -163,5 +163,5 @@ void TestQ6SnFixer::usageErrorAsJson()
     QCOMPARE(run.err, plain.err);
 }
 
-QTEST_GUILESS_MAIN(TestQ6SnFixer)
+QTEST_GUILESS_MAIN(tst_Q6SnFixer)
 #include "tst_q6snfixer.moc"

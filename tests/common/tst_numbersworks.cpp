@@ -7,7 +7,7 @@
 
 #include <limits>
 
-class TestNumbersWorks : public QObject
+class tst_NumbersWorks : public QObject
 {
     Q_OBJECT
 
@@ -26,12 +26,12 @@ private slots:
     void sleepMsBlocks();
 };
 
-void TestNumbersWorks::cleanup()
+void tst_NumbersWorks::cleanup()
 {
     QLocale::setDefault(QLocale::c());
 }
 
-void TestNumbersWorks::fixedNumberToString_data()
+void tst_NumbersWorks::fixedNumberToString_data()
 {
     QTest::addColumn<qint64>("number");
     QTest::addColumn<int>("width");
@@ -61,7 +61,7 @@ void TestNumbersWorks::fixedNumberToString_data()
         << std::numeric_limits<qint64>::min() << 20 << QChar('0') << "09223372036854775808";
 }
 
-void TestNumbersWorks::fixedNumberToString()
+void tst_NumbersWorks::fixedNumberToString()
 {
     QFETCH(qint64, number);
     QFETCH(int, width);
@@ -70,7 +70,7 @@ void TestNumbersWorks::fixedNumberToString()
     QCOMPARE(MNumbersWorks::getFixedNumberToString(number, width, fill), expected);
 }
 
-void TestNumbersWorks::roundingAndParts_data()
+void tst_NumbersWorks::roundingAndParts_data()
 {
     QTest::addColumn<double>("value");
     QTest::addColumn<int>("decimals");
@@ -138,7 +138,7 @@ void TestNumbersWorks::roundingAndParts_data()
         << "0";
 }
 
-void TestNumbersWorks::roundingAndParts()
+void tst_NumbersWorks::roundingAndParts()
 {
     QFETCH(double, value);
     QFETCH(int, decimals);
@@ -154,7 +154,7 @@ void TestNumbersWorks::roundingAndParts()
     QCOMPARE(MNumbersWorks::getFractPartNotNullToString(value, decimals), fractNotNullText);
 }
 
-void TestNumbersWorks::floatNumberToString_data()
+void tst_NumbersWorks::floatNumberToString_data()
 {
     QTest::addColumn<double>("value");
     QTest::addColumn<int>("decimals");
@@ -169,7 +169,7 @@ void TestNumbersWorks::floatNumberToString_data()
     QTest::newRow("beyond 64 bits gives zeros") << -1e300 << 2 << 3 << "000.00";
 }
 
-void TestNumbersWorks::floatNumberToString()
+void tst_NumbersWorks::floatNumberToString()
 {
     QFETCH(double, value);
     QFETCH(int, decimals);
@@ -178,7 +178,7 @@ void TestNumbersWorks::floatNumberToString()
     QCOMPARE(MNumbersWorks::getFloatNumberToString(value, decimals, width), expected);
 }
 
-void TestNumbersWorks::setDoubleFromString_data()
+void tst_NumbersWorks::setDoubleFromString_data()
 {
     QTest::addColumn<QString>("text");
     QTest::addColumn<bool>("ok");
@@ -188,7 +188,7 @@ void TestNumbersWorks::setDoubleFromString_data()
     QTest::newRow("not a number") << "12kg" << false << 0.0;
 }
 
-void TestNumbersWorks::setDoubleFromString()
+void tst_NumbersWorks::setDoubleFromString()
 {
     QFETCH(QString, text);
     QFETCH(bool, ok);
@@ -199,7 +199,7 @@ void TestNumbersWorks::setDoubleFromString()
     QCOMPARE(parsed, ok);
 }
 
-void TestNumbersWorks::localeTexts()
+void tst_NumbersWorks::localeTexts()
 {
     QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
     QCOMPARE(MNumbersWorks::weightToLocale(1234.5), QStringLiteral("1.234,500"));
@@ -210,7 +210,7 @@ void TestNumbersWorks::localeTexts()
     QVERIFY(!MNumbersWorks::getSign(0.0));
 }
 
-void TestNumbersWorks::delayMsServesEvents()
+void tst_NumbersWorks::delayMsServesEvents()
 {
     bool served = false;
     QTimer::singleShot(10, this, [&served] { served = true; });
@@ -221,12 +221,15 @@ void TestNumbersWorks::delayMsServesEvents()
     // Never shorter than asked.
     QVERIFY(timer.elapsed() >= 100);
 
-    timer.restart();
+    // A negative time is no time: the wait serves what is queued and ends (a timer with a
+    // negative time would never fire and the call would never return).
+    bool servedAgain = false;
+    QTimer::singleShot(0, this, [&servedAgain] { servedAgain = true; });
     MDelayWorks::delayMs(-5);
-    QVERIFY(timer.elapsed() < 1000);
+    QVERIFY(servedAgain);
 }
 
-void TestNumbersWorks::sleepMsBlocks()
+void tst_NumbersWorks::sleepMsBlocks()
 {
     bool served = false;
     QTimer::singleShot(0, this, [&served] { served = true; });
@@ -239,5 +242,5 @@ void TestNumbersWorks::sleepMsBlocks()
     QVERIFY(!served);
 }
 
-QTEST_GUILESS_MAIN(TestNumbersWorks)
+QTEST_GUILESS_MAIN(tst_NumbersWorks)
 #include "tst_numbersworks.moc"

@@ -69,7 +69,7 @@ bool waitForStoredWrite(const SimHarness::SimRun &sim, const QString &stateFile)
 
 Q_DECLARE_METATYPE(Progress)
 
-void TestE2EFixer::faultMatrix_data()
+void tst_E2EFixer::faultMatrix_data()
 {
     QTest::addColumn<QStringList>("faults");
     QTest::addColumn<bool>("killAtWrite");
@@ -131,7 +131,7 @@ void TestE2EFixer::faultMatrix_data()
         << QStringList{"--delay", "0x5020:3000"} << true << killed << kRefused << 1 << n << o << -1;
 }
 
-void TestE2EFixer::faultMatrix()
+void tst_E2EFixer::faultMatrix()
 {
     QFETCH(QStringList, faults);
     QFETCH(bool, killAtWrite);

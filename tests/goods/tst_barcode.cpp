@@ -7,7 +7,7 @@
 
 Q_DECLARE_METATYPE(MGoodsData)
 
-class TestBarcode : public QObject
+class tst_Barcode : public QObject
 {
     Q_OBJECT
 
@@ -57,7 +57,7 @@ QString describe(const MUserBarCodeWork::MUserBarCodeElement &item)
 
 } // namespace
 
-void TestBarcode::fixedLayouts_data()
+void tst_Barcode::fixedLayouts_data()
 {
     QTest::addColumn<MGoodsData>("record");
     QTest::addColumn<double>("amount");
@@ -136,7 +136,7 @@ void TestBarcode::fixedLayouts_data()
         QTest::addRow("%d: user type without template", type) << goods(type) << 1.234 << "";
 }
 
-void TestBarcode::fixedLayouts()
+void tst_Barcode::fixedLayouts()
 {
     QFETCH(MGoodsData, record);
     QFETCH(double, amount);
@@ -147,7 +147,7 @@ void TestBarcode::fixedLayouts()
     QCOMPARE(MGoodsData::generateBarcode(record, amount, QString(), nullptr), expected);
 }
 
-void TestBarcode::userTemplates_data()
+void tst_Barcode::userTemplates_data()
 {
     QTest::addColumn<QString>("userTemplate");
     QTest::addColumn<double>("amount");
@@ -186,7 +186,7 @@ void TestBarcode::userTemplates_data()
     QTest::newRow("not a template") << "hello" << 0.75 << "" << 13;
 }
 
-void TestBarcode::userTemplates()
+void tst_Barcode::userTemplates()
 {
     QFETCH(QString, userTemplate);
     QFETCH(double, amount);
@@ -203,7 +203,7 @@ void TestBarcode::userTemplates()
 }
 
 // Fields of seven digits hold more units than a float keeps whole (2^23).
-void TestBarcode::templatesKeepEveryDigit_data()
+void tst_Barcode::templatesKeepEveryDigit_data()
 {
     QTest::addColumn<QString>("userTemplate");
     QTest::addColumn<double>("price");
@@ -217,7 +217,7 @@ void TestBarcode::templatesKeepEveryDigit_data()
     QTest::newRow("tare below 2^23 units as before") << "T{7,3}" << 12.5 << 1.0 << "0000250";
 }
 
-void TestBarcode::templatesKeepEveryDigit()
+void tst_Barcode::templatesKeepEveryDigit()
 {
     QFETCH(QString, userTemplate);
     QFETCH(double, price);
@@ -227,7 +227,7 @@ void TestBarcode::templatesKeepEveryDigit()
     QCOMPARE(MGoodsData::generateUserBarcode(record, amount, userTemplate, nullptr), expected);
 }
 
-void TestBarcode::decodeTextToItems_data()
+void tst_Barcode::decodeTextToItems_data()
 {
     QTest::addColumn<QString>("text");
     QTest::addColumn<QStringList>("expected");
@@ -255,7 +255,7 @@ void TestBarcode::decodeTextToItems_data()
     QTest::newRow("decimals above 3") << "W{5,4}" << QStringList();
 }
 
-void TestBarcode::decodeTextToItems()
+void tst_Barcode::decodeTextToItems()
 {
     QFETCH(QString, text);
     QFETCH(QStringList, expected);
@@ -265,7 +265,7 @@ void TestBarcode::decodeTextToItems()
     QCOMPARE(items, expected);
 }
 
-void TestBarcode::searchElemType_data()
+void tst_Barcode::searchElemType_data()
 {
     QTest::addColumn<QString>("letter");
     QTest::addColumn<int>("expected");
@@ -281,12 +281,12 @@ void TestBarcode::searchElemType_data()
     QTest::newRow("bar") << "|" << -1;
 }
 
-void TestBarcode::searchElemType()
+void tst_Barcode::searchElemType()
 {
     QFETCH(QString, letter);
     QFETCH(int, expected);
     QCOMPARE(MUserBarCodeWork::instance()->searchElemType(letter), expected);
 }
 
-QTEST_APPLESS_MAIN(TestBarcode)
+QTEST_APPLESS_MAIN(tst_Barcode)
 #include "tst_barcode.moc"

@@ -12,7 +12,7 @@
 
 #include <memory>
 
-class TestVEzDriverFirmware : public QObject
+class tst_VEzDriverFirmware : public QObject
 {
     Q_OBJECT
 
@@ -33,17 +33,17 @@ private:
     std::unique_ptr<DriverBench> fBench;
 };
 
-void TestVEzDriverFirmware::init()
+void tst_VEzDriverFirmware::init()
 {
     fBench = std::make_unique<DriverBench>();
 }
 
-void TestVEzDriverFirmware::cleanup()
+void tst_VEzDriverFirmware::cleanup()
 {
     fBench.reset();
 }
 
-void TestVEzDriverFirmware::formatInternalSD_data()
+void tst_VEzDriverFirmware::formatInternalSD_data()
 {
     QTest::addColumn<QString>("firmware");
     QTest::addColumn<bool>("closeFirst");
@@ -57,7 +57,7 @@ void TestVEzDriverFirmware::formatInternalSD_data()
     QTest::newRow("5.167, closed") << "5.167" << true << true << false << QList<int>();
 }
 
-void TestVEzDriverFirmware::formatInternalSD()
+void tst_VEzDriverFirmware::formatInternalSD()
 {
     QFETCH(QString, firmware);
     QFETCH(bool, closeFirst);
@@ -84,7 +84,7 @@ void TestVEzDriverFirmware::formatInternalSD()
     QVERIFY(!commands.contains(0x9702));
 }
 
-void TestVEzDriverFirmware::missingFirmwareFile_data()
+void tst_VEzDriverFirmware::missingFirmwareFile_data()
 {
     QTest::addColumn<bool>("bootLoader");
     QTest::addColumn<QString>("logLine");
@@ -94,7 +94,7 @@ void TestVEzDriverFirmware::missingFirmwareFile_data()
                                  << "VEzDriver: Firmware file <%1> not found. Boot loader mode.";
 }
 
-void TestVEzDriverFirmware::missingFirmwareFile()
+void tst_VEzDriverFirmware::missingFirmwareFile()
 {
     QFETCH(bool, bootLoader);
     QFETCH(QString, logLine);
@@ -136,7 +136,7 @@ QString writeFirmware(const QString &root)
 
 } // namespace
 
-void TestVEzDriverFirmware::updateTrueWhenUpgradeRefused()
+void tst_VEzDriverFirmware::updateTrueWhenUpgradeRefused()
 {
     // The module refuses the weighing unit's upgrade, so it will not restart: no wait for
     // its report, and the module is locked again right after the one request.
@@ -165,7 +165,7 @@ void TestVEzDriverFirmware::updateTrueWhenUpgradeRefused()
         QVERIFY(progress.first != 65);
 }
 
-void TestVEzDriverFirmware::refusedFirmwareFiles_data()
+void tst_VEzDriverFirmware::refusedFirmwareFiles_data()
 {
     QTest::addColumn<int>("kind");
     QTest::addColumn<qint64>("size");
@@ -190,7 +190,7 @@ void TestVEzDriverFirmware::refusedFirmwareFiles_data()
 }
 
 // Refused before anything goes out: no unlock, no handshake.
-void TestVEzDriverFirmware::refusedFirmwareFiles()
+void tst_VEzDriverFirmware::refusedFirmwareFiles()
 {
     QFETCH(int, kind);
     QFETCH(qint64, size);
@@ -214,7 +214,7 @@ void TestVEzDriverFirmware::refusedFirmwareFiles()
     QCOMPARE(fBench->module.receivedCount(), before + 1);
 }
 
-void TestVEzDriverFirmware::lockRefusedAfterTransfer()
+void tst_VEzDriverFirmware::lockRefusedAfterTransfer()
 {
     // The module took the firmware but will not be locked again: it stays open to
     // calibration commands, and the update is not reported done.
@@ -233,5 +233,5 @@ void TestVEzDriverFirmware::lockRefusedAfterTransfer()
     QCOMPARE(fBench->module.commandsBeforeMarker(before), (QList<int>{0x9114, 0x9115}));
 }
 
-QTEST_GUILESS_MAIN(TestVEzDriverFirmware)
+QTEST_GUILESS_MAIN(tst_VEzDriverFirmware)
 #include "tst_vezdriver_firmware.moc"

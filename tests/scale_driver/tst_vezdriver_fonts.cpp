@@ -18,7 +18,7 @@
 
 #include <memory>
 
-class TestVEzDriverFonts : public QObject
+class tst_VEzDriverFonts : public QObject
 {
     Q_OBJECT
 
@@ -65,19 +65,19 @@ const QByteArray kTwoLanguages = "[a_english]\ncaption=English\ncount=1\nfont1=e
 
 } // namespace
 
-void TestVEzDriverFonts::init()
+void tst_VEzDriverFonts::init()
 {
     fLocale = QLocale();
     fBench = std::make_unique<DriverBench>();
 }
 
-void TestVEzDriverFonts::cleanup()
+void tst_VEzDriverFonts::cleanup()
 {
     fBench.reset();
     QLocale::setDefault(fLocale);
 }
 
-QString TestVEzDriverFonts::writeFile(const QString &name) const
+QString tst_VEzDriverFonts::writeFile(const QString &name) const
 {
     const QString path = fBench->module.root() + QLatin1Char('/') + name;
     QDir().mkpath(QFileInfo(path).path());
@@ -87,7 +87,7 @@ QString TestVEzDriverFonts::writeFile(const QString &name) const
     return path;
 }
 
-QDir TestVEzDriverFonts::fontsDirectory(const QByteArray &config, const QStringList &files) const
+QDir tst_VEzDriverFonts::fontsDirectory(const QByteArray &config, const QStringList &files) const
 {
     const QString configPath = writeFile(QStringLiteral("fonts/Config.ini"));
     QFile file(configPath);
@@ -98,7 +98,7 @@ QDir TestVEzDriverFonts::fontsDirectory(const QByteArray &config, const QStringL
     return QDir(fBench->module.root() + QStringLiteral("/fonts"));
 }
 
-QStringList TestVEzDriverFonts::downloads(int from) const
+QStringList tst_VEzDriverFonts::downloads(int from) const
 {
     QStringList started;
     for (const SimHarness::HecrFrame &frame : fBench->module.hecrBeforeMarker(from)) {
@@ -109,7 +109,7 @@ QStringList TestVEzDriverFonts::downloads(int from) const
     return started;
 }
 
-void TestVEzDriverFonts::allFonts_data()
+void tst_VEzDriverFonts::allFonts_data()
 {
     QTest::addColumn<QLocale::Language>("language");
     QTest::addColumn<QString>("firmware");
@@ -176,7 +176,7 @@ void TestVEzDriverFonts::allFonts_data()
         << QStringList{"English/b.bin"} << true << QStringList{"9902:0"};
 }
 
-void TestVEzDriverFonts::allFonts()
+void tst_VEzDriverFonts::allFonts()
 {
     QFETCH(QLocale::Language, language);
     QFETCH(QString, firmware);
@@ -198,7 +198,7 @@ void TestVEzDriverFonts::allFonts()
     QCOMPARE(log.contains("VEzDriver: No fonts for load."), sent.isEmpty());
 }
 
-void TestVEzDriverFonts::missingConfig()
+void tst_VEzDriverFonts::missingConfig()
 {
     VEzDriver driver;
     QVERIFY(fBench->connect(driver));
@@ -212,7 +212,7 @@ void TestVEzDriverFonts::missingConfig()
                                         .toUtf8()));
 }
 
-void TestVEzDriverFonts::entriesRefusedOrLeftOut()
+void tst_VEzDriverFonts::entriesRefusedOrLeftOut()
 {
     VEzDriver driver;
     QVERIFY(fBench->connect(driver, {"--firmware", "5.150"}));
@@ -254,7 +254,7 @@ void TestVEzDriverFonts::entriesRefusedOrLeftOut()
         "VEzDriver: Total fonts: 7. Loaded fonts: 2. Error loaded fonts: 5."));
 }
 
-void TestVEzDriverFonts::fontResults_data()
+void tst_VEzDriverFonts::fontResults_data()
 {
     QTest::addColumn<QStringList>("simArguments");
     QTest::addColumn<bool>("closeFirst");
@@ -277,7 +277,7 @@ void TestVEzDriverFonts::fontResults_data()
                        "Total fonts: 2. Loaded fonts: 0. Error loaded fonts: 2."};
 }
 
-void TestVEzDriverFonts::fontResults()
+void tst_VEzDriverFonts::fontResults()
 {
     QFETCH(QStringList, simArguments);
     QFETCH(bool, closeFirst);
@@ -304,7 +304,7 @@ void TestVEzDriverFonts::fontResults()
     QVERIFY(!log.mid(at).contains("VEzDriver: "));
 }
 
-void TestVEzDriverFonts::labelFiles_data()
+void tst_VEzDriverFonts::labelFiles_data()
 {
     QTest::addColumn<bool>("formatExists");
     QTest::addColumn<QString>("mapName");
@@ -322,7 +322,7 @@ void TestVEzDriverFonts::labelFiles_data()
         << false << "map.bmp" << true << false << QStringList() << "%1/map.bmp";
 }
 
-void TestVEzDriverFonts::labelFiles()
+void tst_VEzDriverFonts::labelFiles()
 {
     QFETCH(bool, formatExists);
     QFETCH(QString, mapName);
@@ -348,7 +348,7 @@ void TestVEzDriverFonts::labelFiles()
             .toUtf8()));
 }
 
-void TestVEzDriverFonts::labelDataWithTexts_data()
+void tst_VEzDriverFonts::labelDataWithTexts_data()
 {
     QTest::addColumn<QString>("formatText");
     QTest::addColumn<QString>("mapText");
@@ -359,7 +359,7 @@ void TestVEzDriverFonts::labelDataWithTexts_data()
                               << "inline";
 }
 
-void TestVEzDriverFonts::labelDataWithTexts()
+void tst_VEzDriverFonts::labelDataWithTexts()
 {
     QFETCH(QString, formatText);
     QFETCH(QString, mapText);
@@ -377,7 +377,7 @@ void TestVEzDriverFonts::labelDataWithTexts()
     QVERIFY(!fBench->log.text().contains("Set label"));
 }
 
-void TestVEzDriverFonts::labelDataInLabelsDirectory_data()
+void tst_VEzDriverFonts::labelDataInLabelsDirectory_data()
 {
     QTest::addColumn<QString>("mapName");
     QTest::addColumn<QString>("mapInLog");
@@ -388,7 +388,7 @@ void TestVEzDriverFonts::labelDataInLabelsDirectory_data()
                                    << "%1/absent.bmp";
 }
 
-void TestVEzDriverFonts::labelDataInLabelsDirectory()
+void tst_VEzDriverFonts::labelDataInLabelsDirectory()
 {
     QFETCH(QString, mapName);
     QFETCH(QString, mapInLog);
@@ -413,7 +413,7 @@ void TestVEzDriverFonts::labelDataInLabelsDirectory()
                                             .toUtf8()));
 }
 
-void TestVEzDriverFonts::pictureAndFontFile()
+void tst_VEzDriverFonts::pictureAndFontFile()
 {
     VEzDriver driver;
     QVERIFY(fBench->connect(driver));
@@ -449,7 +449,7 @@ enum FileOperation
 
 } // namespace
 
-void TestVEzDriverFonts::refusedFiles_data()
+void tst_VEzDriverFonts::refusedFiles_data()
 {
     QTest::addColumn<int>("operation");
     QTest::addColumn<int>("kind");
@@ -489,7 +489,7 @@ void TestVEzDriverFonts::refusedFiles_data()
         << int(opPicture) << int(rfBytes) << qint64(600) << 4103 << "The file is not a BMP image!";
 }
 
-void TestVEzDriverFonts::refusedFiles()
+void tst_VEzDriverFonts::refusedFiles()
 {
     QFETCH(int, operation);
     QFETCH(int, kind);
@@ -530,7 +530,7 @@ void TestVEzDriverFonts::refusedFiles()
         QCOMPARE(fBench->module.commandsBeforeMarker(fBench->module.receivedCount()), QList<int>());
 }
 
-void TestVEzDriverFonts::closedDriverDownloadsNothing()
+void tst_VEzDriverFonts::closedDriverDownloadsNothing()
 {
     VEzDriver driver;
     QVERIFY(fBench->connect(driver));
@@ -549,7 +549,7 @@ void TestVEzDriverFonts::closedDriverDownloadsNothing()
         QVERIFY2(!sent.contains(QLatin1String(download)), download);
 }
 
-void TestVEzDriverFonts::fontModelWithoutPicture()
+void tst_VEzDriverFonts::fontModelWithoutPicture()
 {
     // The driver's bundle carries no font picture: the decoration stays empty.
     MTS5DazovFontsModel model;
@@ -557,5 +557,5 @@ void TestVEzDriverFonts::fontModelWithoutPicture()
     QCOMPARE(model.data(model.index(0, 1)), QVariant(QStringLiteral("Font 8x8")));
 }
 
-QTEST_GUILESS_MAIN(TestVEzDriverFonts)
+QTEST_GUILESS_MAIN(tst_VEzDriverFonts)
 #include "tst_vezdriver_fonts.moc"

@@ -9,7 +9,7 @@
 
 #include <memory>
 
-class TestVEzDriverPrinter : public QObject
+class tst_VEzDriverPrinter : public QObject
 {
     Q_OBJECT
 
@@ -40,17 +40,17 @@ const int kSettingCommands[] = {0x500A, 0x500B, 0x5017, 0x501B, 0x5009};
 
 } // namespace
 
-void TestVEzDriverPrinter::init()
+void tst_VEzDriverPrinter::init()
 {
     fBench = std::make_unique<DriverBench>();
 }
 
-void TestVEzDriverPrinter::cleanup()
+void tst_VEzDriverPrinter::cleanup()
 {
     fBench.reset();
 }
 
-QList<int> TestVEzDriverPrinter::settingsSent() const
+QList<int> tst_VEzDriverPrinter::settingsSent() const
 {
     QList<int> values;
     for (int command : kSettingCommands) {
@@ -60,7 +60,7 @@ QList<int> TestVEzDriverPrinter::settingsSent() const
     return values;
 }
 
-void TestVEzDriverPrinter::printerParams_data()
+void tst_VEzDriverPrinter::printerParams_data()
 {
     QTest::addColumn<QString>("firmware");
     QTest::addColumn<int>("speed");
@@ -100,7 +100,7 @@ void TestVEzDriverPrinter::printerParams_data()
                               << QList<int>{100, 100, 1, 1, -100} << "Error set label type!";
 }
 
-void TestVEzDriverPrinter::printerParams()
+void tst_VEzDriverPrinter::printerParams()
 {
     QFETCH(QString, firmware);
     QFETCH(int, speed);
@@ -119,7 +119,7 @@ void TestVEzDriverPrinter::printerParams()
         QCOMPARE(fBench->log.levelOf(("VEzDriver: " + error).toUtf8()), QByteArray("{5}"));
 }
 
-void TestVEzDriverPrinter::clipCheckOfDriverWithoutVersion()
+void tst_VEzDriverPrinter::clipCheckOfDriverWithoutVersion()
 {
     VEzDriver first;
     QVERIFY(fBench->connect(first, {"--firmware", "5.150"}));
@@ -132,7 +132,7 @@ void TestVEzDriverPrinter::clipCheckOfDriverWithoutVersion()
     QCOMPARE(fBench->module.sentBytes(0x501B), (QList<int>{0, 1}));
 }
 
-void TestVEzDriverPrinter::refusedSettingLeavesTheOthers()
+void tst_VEzDriverPrinter::refusedSettingLeavesTheOthers()
 {
     VEzDriver driver;
     QVERIFY(fBench->connect(driver, {"--error", "0x500B:5"}));
@@ -145,7 +145,7 @@ void TestVEzDriverPrinter::refusedSettingLeavesTheOthers()
     QCOMPARE(settingsSent(), sent);
 }
 
-void TestVEzDriverPrinter::paperOperations_data()
+void tst_VEzDriverPrinter::paperOperations_data()
 {
     QTest::addColumn<int>("operation");
     QTest::addColumn<int>("command");
@@ -155,7 +155,7 @@ void TestVEzDriverPrinter::paperOperations_data()
     QTest::newRow("reset counters") << 2 << 0x5014 << false;
 }
 
-void TestVEzDriverPrinter::paperOperations()
+void tst_VEzDriverPrinter::paperOperations()
 {
     QFETCH(int, operation);
     QFETCH(int, command);
@@ -171,7 +171,7 @@ void TestVEzDriverPrinter::paperOperations()
     QCOMPARE(driver.lastError(), clearsError ? 0 : 7);
 }
 
-void TestVEzDriverPrinter::labelTypeForCassete_data()
+void tst_VEzDriverPrinter::labelTypeForCassete_data()
 {
     QTest::addColumn<int>("cassete");
     QTest::addColumn<int>("type");
@@ -182,12 +182,12 @@ void TestVEzDriverPrinter::labelTypeForCassete_data()
     QTest::newRow("not installed") << int(ctNotInstalled) << int(ltLabels);
 }
 
-void TestVEzDriverPrinter::labelTypeForCassete()
+void tst_VEzDriverPrinter::labelTypeForCassete()
 {
     QFETCH(int, cassete);
     const VEzDriver driver;
     QTEST(int(driver.getCurrentLabelType(static_cast<MTS5CasseteTypes>(cassete))), "type");
 }
 
-QTEST_GUILESS_MAIN(TestVEzDriverPrinter)
+QTEST_GUILESS_MAIN(tst_VEzDriverPrinter)
 #include "tst_vezdriver_printer.moc"
