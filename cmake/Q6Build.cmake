@@ -19,6 +19,14 @@ if(Q6_SANITIZE)
   add_link_options(-fsanitize=${Q6_SANITIZE})
 endif()
 
+# Optimised builds without instrumentation are the ones that ship: the C library checks
+# buffer sizes it can see, and the loader binds every symbol at start and then write-protects
+# its tables, so a stray write cannot redirect a library call.
+if(NOT Q6_FUZZ AND NOT Q6_SANITIZE)
+  add_compile_options($<$<OR:$<CONFIG:RelWithDebInfo>,$<CONFIG:Release>>:-D_FORTIFY_SOURCE=2>)
+  add_link_options(-Wl,-z,relro,-z,now)
+endif()
+
 set(THREADS_PREFER_PTHREAD_FLAG ON)
 find_package(Threads REQUIRED)
 
