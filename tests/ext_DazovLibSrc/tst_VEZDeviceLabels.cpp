@@ -215,6 +215,7 @@ void tst_VEZDeviceLabels::printLabelFromFormat()
     const int before = fSession.receivedCount();
     QVERIFY(PrintLabel(5, &plu));
     const QList<HecrFrame> frames = fSession.hecrBeforeMarker(before);
+    QVERIFY(!frames.isEmpty());
     QCOMPARE(frames.last().command, 0x5004);
     QStringList sent;
     for (const LabelElement &element : SimHarness::labelElements(frames))
