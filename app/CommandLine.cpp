@@ -1,8 +1,9 @@
 #include "CommandLine.h"
 
 #include "ConsoleText.h"
-#include "SerialPort.h"
+#include "libDazovVEZ.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace MFixerCommandLine {
@@ -34,7 +35,7 @@ QString speedList()
 {
     const QString indent(18, QLatin1Char(' '));
     QString list, line;
-    for (const int rate : DAZOV_TSXLIB::SerialPort::supportedBaudRates()) {
+    for (const int rate : DAZOV_TSXLIB::SupportedBaudRates()) {
         const QString word = QString::number(rate);
         if (!line.isEmpty() && indent.size() + line.size() + 1 + word.size() > 79) {
             list += indent + line + QLatin1Char('\n');
@@ -43,6 +44,12 @@ QString speedList()
         line += (line.isEmpty() ? QString() : QStringLiteral(" ")) + word;
     }
     return list + indent + line + QLatin1Char('\n');
+}
+
+bool isLineSpeed(int rate)
+{
+    const std::vector<int> rates = DAZOV_TSXLIB::SupportedBaudRates();
+    return std::find(rates.begin(), rates.end(), rate) != rates.end();
 }
 
 bool isDecimalNumber(const QString &text)
@@ -129,7 +136,7 @@ MFixerOptions parse(const QStringList &arguments)
                 options.usageError =
                     QStringLiteral("option --baud takes a decimal number, not \"%1\"")
                         .arg(MConsoleText::echoed(value));
-            else if (!DAZOV_TSXLIB::SerialPort::isSupportedBaudRate(value.toInt()))
+            else if (!isLineSpeed(value.toInt()))
                 options.usageError =
                     QStringLiteral("option --baud: the serial line has no speed %1").arg(value);
             else

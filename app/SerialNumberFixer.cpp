@@ -4,7 +4,6 @@
 #include "ProjectDate.h"
 #include "RunInterrupt.h"
 
-#include "CommDevice.h"
 #include "LogSystem.h"
 #include "Q6ScaleTSARMDriver.h"
 #include "davizazovedov.h"
@@ -43,9 +42,6 @@ QString libraryPortName()
 {
     return QString::fromLocal8Bit(DAZOV_TSXLIB::CommName().c_str());
 }
-
-// DAZOV_TSXLIB::OpenError() when the system refused the device or its settings.
-constexpr int kOpenDeviceRefused = -1;
 
 // The system's own words for an error number.
 QString systemReason(int error)
@@ -238,7 +234,7 @@ int MSerialNumberFixer::reportVerdict(const WriteOutcome &write, const QString &
     // The port as the operator gave it, and the module's read-back, are outside text: shown
     // escaped, like every such item of the console.
     const QString port = MConsoleText::escaped(fOptions.port);
-    if (write.openError == kOpenDeviceRefused) {
+    if (write.openError == DAZOV_TSXLIB::kErrorOpenRefused) {
         printVerdict(
             QStringLiteral("Result: not provisioned, cannot open %1: %2. Nothing was sent.")
                 .arg(port, systemReason(write.openSystemError)));

@@ -33,6 +33,7 @@ set(CMAKE_AUTOMOC ON)
 
 # QTextCodec lives in Core on Qt 5 and in Core5Compat on Qt 6.
 add_library(q6_textcodec INTERFACE)
+add_library(Q6::textcodec ALIAS q6_textcodec)
 if(Q6_QT_MAJOR EQUAL 6)
   target_link_libraries(q6_textcodec INTERFACE Qt::Core5Compat)
 else()

@@ -4,6 +4,7 @@
 // The few places where Qt 5.15 and Qt 6 differ, kept in one header so that no other
 // file needs a version test.
 
+#include <QProcess>
 #include <QSettings>
 #include <QTextCodec>
 #include <QtGlobal>
@@ -29,5 +30,30 @@ inline void useUtf8IniCodec(QSettings &settings)
     Q_UNUSED(settings)
 #endif
 }
+
+// A process that runs a setup function in the child between fork and exec. The function
+// must be async-signal-safe: it runs in a copy of a possibly multi-threaded parent.
+class MChildSetupProcess : public QProcess
+{
+public:
+    explicit MChildSetupProcess(void (*setup)(), QObject *parent = nullptr)
+        : QProcess(parent), fSetup(setup)
+    {
+#if QT_VERSION >= QT_VERSION_CHECK(6, 0, 0)
+        setChildProcessModifier(fSetup);
+#endif
+    }
+
+#if QT_VERSION < QT_VERSION_CHECK(6, 0, 0)
+protected:
+    void setupChildProcess() override
+    {
+        fSetup();
+    }
+#endif
+
+private:
+    void (*fSetup)();
+};
 
 #endif // QTCOMPAT_H

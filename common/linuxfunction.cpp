@@ -2,6 +2,7 @@
 
 #include "davizazovedov.h"
 
+#include "ConfigFiles.h"
 #include "DelaysWorks.h"
 #include "SysRoot.h"
 #include "runfunction.h"
@@ -64,17 +65,55 @@ QString queryOutput(const QString &program, const QStringList &args)
         .simplified();
 }
 
-// A host name goes into the hosts file and onto hostnamectl's command line: a line end
-// would add lines to the file, a leading '-' would be read as an option.
-bool isUsableHostName(const QString &name)
+// The names of a host-table line (the fields after the address, up to a comment); empty
+// for comments and blank lines.
+QStringList hostNamesOf(const QString &line, QString *address = nullptr)
 {
-    if (name.isEmpty() || name.startsWith(QLatin1Char('-')))
-        return false;
-    for (const QChar c : name) {
-        if (c.isSpace() || c.category() == QChar::Other_Control)
-            return false;
+    const QString text = line.section(QLatin1Char('#'), 0, 0).simplified();
+    QStringList fields = text.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    if (address)
+        *address = fields.value(0);
+    return fields.mid(1);
+}
+
+// The host table with the board's name: as it is when a line names it already (names are
+// whole fields; the C library compares them without letter case); otherwise the
+// "127.0.0.1<tab>name" line replaces the line that named only the old name, or follows the
+// first 127.0.0.1 line. A missing or empty table gets the localhost line and the name's.
+// Null when nothing changes.
+QByteArray hostsWithName(const QByteArray &hosts, const QString &name, const QString &oldName)
+{
+    const QString nameLine = QString::fromLatin1("127.0.0.1\t%1").arg(name);
+    if (hosts.trimmed().isEmpty())
+        return QString::fromLatin1("127.0.0.1\tlocalhost\n%1\n").arg(nameLine).toLocal8Bit();
+    QString text = QString::fromLocal8Bit(hosts);
+    if (text.endsWith(QLatin1Char('\n')))
+        text.chop(1);
+    QStringList lines = text.split(QLatin1Char('\n'));
+    // A board still called localhost keeps its localhost line: other programs resolve it.
+    const bool oldIsLocalhost =
+        oldName.compare(QLatin1String("localhost"), Qt::CaseInsensitive) == 0 ||
+        oldName.startsWith(QLatin1String("localhost."), Qt::CaseInsensitive);
+    int oldLine = -1;
+    int firstLoopback = -1;
+    for (int i = 0; i < lines.size(); ++i) {
+        QString address;
+        const QStringList names = hostNamesOf(lines.at(i), &address);
+        if (names.contains(name, Qt::CaseInsensitive))
+            return QByteArray();
+        if (address != QLatin1String("127.0.0.1"))
+            continue;
+        if (firstLoopback < 0)
+            firstLoopback = i;
+        if (oldLine < 0 && !oldName.isEmpty() && !oldIsLocalhost && names.size() == 1 &&
+            names.first().compare(oldName, Qt::CaseInsensitive) == 0)
+            oldLine = i;
     }
-    return true;
+    if (oldLine >= 0)
+        lines[oldLine] = nameLine;
+    else
+        lines.insert(firstLoopback + 1, nameLine);
+    return (lines.join(QLatin1Char('\n')) + QLatin1Char('\n')).toLocal8Bit();
 }
 
 QString captureOfFirstMatchingLine(const QStringList &lines,
@@ -182,25 +221,35 @@ bool MLinuxFunction::setDateTimeFromInternet()
 
 bool MLinuxFunction::setHostName(const QString &name)
 {
-    if (!isUsableHostName(name))
+    // The name goes into the host table and onto hostnamectl's command line: only a name
+    // that every resolver reads as one host name passes (no blank, line end or leading
+    // '-').
+    if (!MConfigFiles::isBoardHostName(name)) {
+        qWarning().noquote() << QString::fromLatin1("%1: Refused host name: \"%2\".")
+                                    .arg(QLatin1String(kClassName), MConfigFiles::shown(name));
         return false;
+    }
     const QString hostsPath = boardFile("/etc/hosts");
-    bool hostsOk = true;
-    if (!QString::fromLocal8Bit(readWholeFile(hostsPath)).contains(name)) {
-        QSaveFile hosts(hostsPath);
-        const QByteArray text =
-            QString::fromLatin1("127.0.0.1\tlocalhost\n127.0.0.1\t%1\n").arg(name).toLocal8Bit();
-        hostsOk =
-            hosts.open(QIODevice::WriteOnly) && hosts.write(text) == text.size() && hosts.commit();
+    const QString oldName =
+        QString::fromLocal8Bit(MConfigFiles::readAll(boardFile("/etc/hostname")))
+            .section(QLatin1Char('\n'), 0, 0)
+            .trimmed();
+    const QByteArray hosts = hostsWithName(MConfigFiles::readAll(hostsPath), name, oldName);
+    // The table is written beside its target first and put in place only when hostnamectl
+    // took the name: a refused name leaves the table as it was.
+    MConfigFiles::PendingFiles pending;
+    if (!hosts.isNull() && !pending.prepare({qMakePair(hostsPath, hosts)})) {
+        qWarning().noquote()
+            << QString::fromLatin1("%1: Write %2 err!").arg(QLatin1String(kClassName), hostsPath);
+        return false;
     }
     const int code = MRunFunction::runSimpleExtProgramm(boardFile("/usr/bin/hostnamectl"),
                                                         {QStringLiteral("set-hostname"), name});
-    return hostsOk && code == 0;
+    if (code != 0)
+        return false;
+    return pending.commit();
 }
 
-// The host and user name come from the C library, not from "hostname" and "id -u -n": the
-// same text without a child process, so the log header costs no process start and works
-// where starting one fails (an emulator that refuses the toolkit's clone flags).
 QString MLinuxFunction::getHostName()
 {
     char name[256] = {};

@@ -26,6 +26,9 @@ public:
     static bool testHardwareRTC();
     static bool setDateTimeFromInternet();
 
+    // Sets the board's name through hostnamectl and puts it on a 127.0.0.1 line of the
+    // host table, keeping every other line. The name must be an RFC 1123 host name of at
+    // most 64 characters; a refused name, or one hostnamectl refuses, changes nothing.
     static bool setHostName(const QString &name);
     static QString getHostName();
     static QString getUserName();

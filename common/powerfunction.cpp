@@ -14,6 +14,7 @@
 #include <cerrno>
 #include <csignal>
 
+#include <linux/input.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -29,13 +30,17 @@ const char kPowerOffProgram[] = "/sbin/poweroff";
 const char kEmergencyPowerOffScript[] = "/usr/bin/q6_poweroff.sh";
 const char kPowerStateFile[] = "/sys/power/state";
 
-// The board's input events are the 32-bit kernel's: two 32-bit time fields, then type,
-// code and value. They are decoded from the bytes so that a build for another word size
-// reads them the same way.
-const int kInputEventSize = 16;
-const int kInputTypeOffset = 8;
-const int kInputCodeOffset = 10;
-const int kInputValueOffset = 12;
+// An input event is a time stamp of two longs, then type (16 bits), code (16 bits) and
+// value (32 bits, signed): the fields are its last 8 bytes, whatever the word size.
+const int kInputEvent32Size = 16;
+const int kInputEvent64Size = 24;
+const int kInputTypeFromEnd = 8;
+const int kInputCodeFromEnd = 6;
+const int kInputValueFromEnd = 4;
+static_assert(sizeof(input_event) == kInputEvent32Size || sizeof(input_event) == kInputEvent64Size,
+              "the decoder reads the two layouts of the kernel's input event");
+// One read takes what the device holds, up to this many events.
+const int kEventsPerRead = 16;
 const quint16 kEventKey = 1;
 const quint16 kKeyPower = 116;
 const quint16 kKeySuspend = 205;
@@ -216,15 +221,25 @@ void MPowerThread::run()
         const int ready = ::poll(&waitFor, 1, kPowerKeyWaitMs);
         if (ready == 0 || (ready < 0 && errno == EINTR))
             continue;
-        char event[kInputEventSize];
+        char events[kEventsPerRead * sizeof(input_event)];
         errno = 0;
-        const ssize_t size = (waitFor.revents & POLLIN) ? ::read(fd, event, sizeof event) : -1;
-        if (size == kInputEventSize)
-            handleInputEvent(event);
-        else if (size <= 0 && errno != EINTR && errno != EAGAIN)
-            // A device in error stays "ready"; waiting the period keeps the loop from
-            // spinning until it is asked to stop.
-            QThread::msleep(kPowerKeyWaitMs);
+        const ssize_t size = (waitFor.revents & POLLIN) ? ::read(fd, events, sizeof events) : -1;
+        if (size <= 0) {
+            if (errno != EINTR && errno != EAGAIN)
+                // A device in error stays "ready"; waiting the period keeps the loop from
+                // spinning until it is asked to stop.
+                QThread::msleep(kPowerKeyWaitMs);
+            continue;
+        }
+        const int eventSize = inputEventSize();
+        const int whole = int(size) / eventSize * eventSize;
+        for (int at = 0; at < whole; at += eventSize)
+            handleInputEvent(events + at, eventSize);
+        if (whole != size)
+            qDebug().noquote() << QStringLiteral("%1: Input event cut (%2 of %3 bytes).")
+                                      .arg(QLatin1String(className))
+                                      .arg(size - whole)
+                                      .arg(eventSize);
     }
 
     DazovFunction::closeDeviceHandle(fd);
@@ -232,13 +247,21 @@ void MPowerThread::run()
     debugText(className, "<run> finished.");
 }
 
-void MPowerThread::handleInputEvent(const char *event)
+int MPowerThread::inputEventSize()
 {
-    const quint16 type = qFromLittleEndian<quint16>(event + kInputTypeOffset);
-    const quint16 code = qFromLittleEndian<quint16>(event + kInputCodeOffset);
-    const qint32 value = qFromLittleEndian<qint32>(event + kInputValueOffset);
+    return int(sizeof(input_event));
+}
+
+bool MPowerThread::handleInputEvent(const char *event, int size)
+{
+    if (size != kInputEvent32Size && size != kInputEvent64Size)
+        return false;
+    const char *end = event + size;
+    const quint16 type = qFromUnaligned<quint16>(end - kInputTypeFromEnd);
+    const quint16 code = qFromUnaligned<quint16>(end - kInputCodeFromEnd);
+    const qint32 value = qFromUnaligned<qint32>(end - kInputValueFromEnd);
     if (type != kEventKey)
-        return;
+        return true;
     const char *className = metaObject()->className();
     if (code == kKeyPower) {
         emit powerKeyStateChanged(value);
@@ -250,6 +273,7 @@ void MPowerThread::handleInputEvent(const char *event)
         emit sendMessage(message);
         qDebug().noquote() << message;
     }
+    return true;
 }
 
 void MPowerThread::exitThread()

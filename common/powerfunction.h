@@ -56,9 +56,16 @@ public:
     explicit MPowerThread(QObject *parent = nullptr);
     ~MPowerThread() override;
 
-    // Decodes one 16-byte input event as read from the power device and emits what it
-    // reports; the reading loop calls it, and so does the decoder's fuzz target.
-    void handleInputEvent(const char *event);
+    // The size of an input event as the kernel hands it to this build: 16 bytes for a
+    // 32-bit program (the board's), 24 for a 64-bit one. A read of any other size is
+    // refused by the device.
+    static int inputEventSize();
+
+    // Decodes one input event as read from the power device and emits what it reports;
+    // the reading loop calls it, and so does the decoder's fuzz target. Both layouts the
+    // kernel uses are read: a time stamp of 8 bytes (32-bit) or 16 bytes (64-bit), then
+    // type, code and value in this machine's byte order. False for any other size.
+    bool handleInputEvent(const char *event, int size);
 
 signals:
     void sendMessage(QString aMessage);

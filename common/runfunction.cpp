@@ -13,6 +13,10 @@
 #include <QRegularExpression>
 #include <QTimer>
 
+#include <csignal>
+
+#include <unistd.h>
+
 namespace {
 
 const int kDefaultTimeoutMs = 15000;
@@ -21,16 +25,20 @@ const int kForegroundToolTimeoutMs = 1200000;
 const int kReapTimeoutMs = 5000;
 const char kDelayedStartScript[] = "/tmp/run_prog.sh";
 
-// Kills a process that is still running and waits for it, so no zombie stays behind.
-void killAndReap(QProcess &process)
+// Runs in the child between fork and exec.
+void becomeGroupLeader()
 {
-    if (process.state() == QProcess::NotRunning)
-        return;
-    process.kill();
-    process.waitForFinished(kReapTimeoutMs);
+    ::setpgid(0, 0);
 }
 
-int failedRunCode(QProcess &process)
+// Kills a process that is still running, with everything it started, and waits for it,
+// so no zombie stays behind.
+void killAndReap(MGroupProcess &process)
+{
+    process.killGroupAndWait(kReapTimeoutMs);
+}
+
+int failedRunCode(MGroupProcess &process)
 {
     if (process.exitStatus() == QProcess::CrashExit)
         return -2;
@@ -97,7 +105,7 @@ bool writeDelayedStartScript(const QString &scriptPath, int delaySec, const QStr
 }
 
 // Starts program, feeds it input and waits up to timeoutMs for the start and for the end.
-int runToEnd(QProcess &process, const QString &program, const QStringList &args,
+int runToEnd(MGroupProcess &process, const QString &program, const QStringList &args,
              const QByteArray &input, int timeoutMs)
 {
     process.start(program, args, QIODevice::ReadWrite);
@@ -116,6 +124,35 @@ int runToEnd(QProcess &process, const QString &program, const QStringList &args,
 
 } // namespace
 
+MGroupProcess::MGroupProcess(QObject *parent) : MChildSetupProcess(becomeGroupLeader, parent) {}
+
+MGroupProcess::~MGroupProcess()
+{
+    // QProcess would kill the leader alone.
+    killGroupAndWait(kReapTimeoutMs);
+}
+
+bool MGroupProcess::signalGroup(int signalNumber)
+{
+    // Only while the leader runs: once it has been reaped its id may be given to another
+    // process, and a group of that id need not be ours any more.
+    const qint64 leader = processId();
+    if (state() == QProcess::NotRunning || leader <= 0)
+        return false;
+    return ::kill(-static_cast<pid_t>(leader), signalNumber) == 0;
+}
+
+void MGroupProcess::killGroupAndWait(int waitMs)
+{
+    if (state() == QProcess::NotRunning)
+        return;
+    // A leader that has just ended leaves an empty group: the kill then falls to the leader
+    // alone, which QProcess still knows.
+    if (!signalGroup(SIGKILL))
+        kill();
+    waitForFinished(waitMs);
+}
+
 int MRunFunction::runSimpleExtProgramm(const QString &program, const QStringList &args,
                                        int timeoutMs, const QString &workDir)
 {
@@ -126,7 +163,7 @@ int MRunFunction::runSimpleExtProgrammWithInput(const QString &program, const QS
                                                 const QByteArray &input, int timeoutMs,
                                                 const QString &workDir)
 {
-    QProcess process;
+    MGroupProcess process;
     if (!workDir.isEmpty())
         process.setWorkingDirectory(workDir);
     return runToEnd(process, program, args, input, timeoutMs);
@@ -136,7 +173,7 @@ int MRunFunction::runExtProgrammAndRead(const QString &program, const QStringLis
                                         QByteArray *output, QByteArray *errorOutput,
                                         const QByteArray &input, int timeoutMs)
 {
-    QProcess process;
+    MGroupProcess process;
     if (!errorOutput)
         process.setProcessChannelMode(QProcess::MergedChannels);
     const int code = runToEnd(process, program, args, input, timeoutMs);
@@ -149,7 +186,7 @@ int MRunFunction::runExtProgrammAndRead(const QString &program, const QStringLis
 int MRunFunction::runExtProgrammServingEvents(const QString &program, const QStringList &args,
                                               int timeoutMs)
 {
-    QProcess process;
+    MGroupProcess process;
     QEventLoop loop;
     QTimer deadline;
     deadline.setSingleShot(true);
@@ -188,7 +225,7 @@ bool MRunFunction::runSyncToDisk()
 QStringList MRunFunction::getReturnTextFromExtProgramm(const QString &program,
                                                        const QStringList &args, int timeoutMs)
 {
-    QProcess process;
+    MGroupProcess process;
     process.setProcessChannelMode(QProcess::MergedChannels);
     process.start(program, args);
     if (!process.waitForStarted(timeoutMs) || !process.waitForFinished(timeoutMs)) {
@@ -228,19 +265,21 @@ bool MRunFunction::runExtProgramm(const QString &program, const QString &argsTex
     environment.insert(QStringLiteral("ETIMDIR"), toolsPath);
     const QStringList args = argumentsFromText(argsText);
 
-    QProcess process;
-    process.setProcessEnvironment(environment);
-    process.setWorkingDirectory(toolsPath);
-
     if (!detached) {
-        process.start(programPath, args, QIODevice::ReadWrite);
-        if (!process.waitForFinished(timeoutMs > 0 ? timeoutMs : kForegroundToolTimeoutMs)) {
-            killAndReap(process);
+        MGroupProcess foreground;
+        foreground.setProcessEnvironment(environment);
+        foreground.setWorkingDirectory(toolsPath);
+        foreground.start(programPath, args, QIODevice::ReadWrite);
+        if (!foreground.waitForFinished(timeoutMs > 0 ? timeoutMs : kForegroundToolTimeoutMs)) {
+            killAndReap(foreground);
             return false;
         }
         return true;
     }
 
+    QProcess process;
+    process.setProcessEnvironment(environment);
+    process.setWorkingDirectory(toolsPath);
     if (delaySec > 0) {
         const QString scriptPath = MSysRoot::path(QLatin1String(kDelayedStartScript));
         if (!writeDelayedStartScript(scriptPath, delaySec, toolsPath, programPath, args))

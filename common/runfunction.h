@@ -1,13 +1,34 @@
 #ifndef RUNFUNCTION_H
 #define RUNFUNCTION_H
 
+#include "QtCompat.h"
+
 #include <QByteArray>
 #include <QObject>
 #include <QString>
 #include <QStringList>
 
+// A program started as the leader of a process group of its own, so that everything it
+// starts in turn (a shell's background job, a daemon's helper) can be ended with it. A
+// program that outlives its time-out is ended through its group; one that ends in time
+// keeps whatever it left running on purpose.
+class MGroupProcess : public MChildSetupProcess
+{
+public:
+    explicit MGroupProcess(QObject *parent = nullptr);
+    ~MGroupProcess() override;
+
+    // Sends the signal to every process of the group while its leader runs; false when it
+    // does not run or the signal could not be sent.
+    bool signalGroup(int signalNumber);
+    // SIGKILL to the group, then waits up to waitMs for the leader's end, so no zombie
+    // stays behind.
+    void killGroupAndWait(int waitMs);
+};
+
 // Starting external programs. Programs are started directly with an argument list, never
-// through a shell, so no argument text is ever interpreted.
+// through a shell, so no argument text is ever interpreted. A program waited for runs in a
+// process group of its own (MGroupProcess), and a time-out ends the whole group.
 class MRunFunction : public QObject
 {
     Q_OBJECT

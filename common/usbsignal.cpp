@@ -14,7 +14,6 @@
 
 namespace {
 
-const int kReceiveSize = 512;
 const int kPollTimeoutMs = 200;
 const unsigned long kExitThreadWaitMs = 300;
 const unsigned int kAllGroups = 0xFFFFFFFF;
@@ -151,8 +150,9 @@ void MUSBSignal::run()
 
 void MUSBSignal::receiveEvent()
 {
-    char buffer[kReceiveSize] = {};
-    const ssize_t size = ::recv(pfd.fd, buffer, sizeof buffer, MSG_DONTWAIT);
+    char buffer[kEventBufferSize];
+    // With MSG_TRUNC the result is the message's whole length, also when it did not fit.
+    const ssize_t size = ::recv(pfd.fd, buffer, sizeof buffer, MSG_DONTWAIT | MSG_TRUNC);
     if (size < 0) {
         const int error = errno;
         if (error != EAGAIN && error != EWOULDBLOCK && error != EINTR)
@@ -161,7 +161,13 @@ void MUSBSignal::receiveEvent()
                                            MLinuxFunction::errnoToString(error));
         return;
     }
-    handleEvent(QByteArray(buffer, int(size)));
+    const int received = size > kEventBufferSize ? kEventBufferSize : int(size);
+    if (size > kEventBufferSize)
+        qDebug().noquote() << QStringLiteral("%1: Event cut (%2 of %3 bytes).")
+                                  .arg(QLatin1String(kClassName))
+                                  .arg(received)
+                                  .arg(qint64(size));
+    handleEvent(QByteArray(buffer, received));
 }
 
 void MUSBSignal::handleEvent(const QByteArray &message)

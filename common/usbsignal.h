@@ -24,6 +24,12 @@ public:
 
     ~MUSBSignal() override;
 
+    // The receive buffer. The kernel builds an event from its header (action, '@' and the
+    // device path, which names a folder below /sys and so stays under 4096 bytes) and an
+    // environment of at most 2048 bytes: every event fits whole. A longer message is cut,
+    // and the cut is reported on debug output.
+    static constexpr int kEventBufferSize = 8192;
+
     // Decodes one kernel event message as received and emits what it reports; the
     // receiving loop calls it, and so does the parser's fuzz target.
     void handleEvent(const QByteArray &message);

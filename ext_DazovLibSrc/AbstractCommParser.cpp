@@ -1,5 +1,6 @@
 #include "AbstractCommParser.h"
 
+#include "DazovCommands.h"
 #include "DazovOpBoxData.h"
 #include "DazovVEZStatus.h"
 #include "FramePrefix.h"
@@ -22,12 +23,6 @@
 namespace DAZOV_TSXLIB {
 
 namespace {
-
-constexpr int kCommandErrorResponse = 0x800D;
-constexpr int kCommandErrorResponse2 = 0x800E;
-constexpr int kCommandWeightReport = 0x8300;
-constexpr int kCommandStatusReport = 0x5008;
-constexpr int kCommandStatusQuery = 0x5007;
 
 // A frame start found this far into the searched bytes makes the next protocol search from
 // where that search began rather than from the beginning.
@@ -572,7 +567,7 @@ bool CommParser::handleHecrFrame(Protocol *protocol, const unsigned char *data, 
     const HecrProtocol *hecr = static_cast<const HecrProtocol *>(protocol);
     const int command = hecr->commandReceived();
     const int awaited = fAwaitedCommand;
-    const bool errorResponse = command == kCommandErrorResponse;
+    const bool errorResponse = command == kCmdErrorResponse;
     if (errorResponse)
         notifyError("Get error response: %d. While process command: 0x%04X.", hecr->errorCode(),
                     awaited);
@@ -581,7 +576,7 @@ bool CommParser::handleHecrFrame(Protocol *protocol, const unsigned char *data, 
     // waiting, the last answer stays as its caller left it.
     if (!fBusy.load(std::memory_order_acquire))
         return false;
-    if (command != awaited && !errorResponse && command != kCommandErrorResponse2)
+    if (command != awaited && !errorResponse && command != kCmdErrorResponse2)
         return false;
     fRetPara = hecr->parameter();
     if (errorResponse)
@@ -594,11 +589,11 @@ void CommParser::handleReport(const HecrProtocol *hecr, const unsigned char *dat
 {
     const int command = hecr->commandReceived();
     const bool mainBoard = hecr->option() == poMainBoard;
-    if (hecr->option() == poOpBox && command == kCommandWeightReport)
+    if (hecr->option() == poOpBox && command == kCmdWeightReport)
         handleWeightReport(data, n);
     // A status answer nobody asked for is a report too.
-    if ((mainBoard && command == kCommandStatusReport) ||
-        (command == kCommandStatusQuery && fAwaitedCommand != kCommandStatusQuery))
+    if ((mainBoard && command == kCmdStatusReport) ||
+        (command == kCmdQueryStatus && fAwaitedCommand != kCmdQueryStatus))
         handleStatusReport(data, n);
 }
 
@@ -682,7 +677,7 @@ int CommParser::request(const unsigned char *frame, int len, int awaited, int lo
         gLastErrorNo = kErrorBusy;
         return kErrorBusy;
     }
-    gLastErrorNo = 0;
+    gLastErrorNo = kErrorNone;
     fClearReceive = true;
     clearResult();
 

@@ -7,7 +7,7 @@
 // pending request to the waiting caller.
 //
 // Threading contract: requests (sendCmdData and the senders of CommSenders.h) come from one
-// caller thread at a time; a second request while one waits fails with -6. The reader
+// caller thread at a time; a second request while one waits fails with kErrorBusy. The reader
 // thread is the only one that reads the line, touches the receive buffer and runs the
 // report callbacks. The mutex is held around each read and write of the line and around
 // the result buffer; the request hand-over goes through the busy flag, which the reader
@@ -20,6 +20,7 @@
 // the line has been quiet for a gap.
 
 #include "CommDevice.h"
+#include "DazovErrors.h"
 #include "DazovRecords.h"
 #include "Protocol.h"
 
@@ -32,12 +33,6 @@
 namespace DAZOV_TSXLIB {
 
 class HecrProtocol;
-
-// Request failures (negated module error numbers come on top).
-constexpr int kErrorLineClosed = -2;
-constexpr int kErrorNotWritten = -3;
-constexpr int kErrorBusy = -6;
-constexpr int kErrorTimeout = -7;
 
 class AbstractCommParser
 {
@@ -111,7 +106,7 @@ public:
 
     // Starts the reader thread (stopping one left from before); -1 when it cannot start.
     int start() override;
-    // Stops and joins the reader thread; a request still waiting fails with -2.
+    // Stops and joins the reader thread; a request still waiting fails with kErrorLineClosed.
     int close() override;
     // Makes the reader look at the line again: after the line was closed under it (the
     // device's abort), so that it never polls or reads that descriptor again.
@@ -122,7 +117,7 @@ public:
     int sendCmdData(unsigned short cmd, const unsigned char *data, int len) override;
     // The request cycle with any awaited value (a Pecr request awaits its mode). Each try
     // waits the time-out plus the wire time of the frame and of longestAnswer bytes. A
-    // frame only partly written is not sent again: the request fails with -3.
+    // frame only partly written is not sent again: the request fails with kErrorNotWritten.
     int request(const unsigned char *frame, int len, int awaited, int longestAnswer = kBufferSize);
     void msleep(int ms) override;
     int initLock() override;

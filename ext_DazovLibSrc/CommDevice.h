@@ -7,12 +7,11 @@
 // thread) under its mutex. The open flag is atomic because the caller may close the line
 // (Abort) while the reader thread tests it.
 
+#include "DazovErrors.h"
+
 #include <atomic>
 
 namespace DAZOV_TSXLIB {
-
-// openDev's answer when another program holds the line: nothing was sent or changed on it.
-constexpr int kErrorLineInUse = -8;
 
 enum CommunicationMode : int
 {
@@ -28,9 +27,9 @@ public:
     CommDevice(const CommDevice &) = delete;
     CommDevice &operator=(const CommDevice &) = delete;
 
-    // 0 on success, kErrorLineInUse when another program holds the line, -1 on other
-    // failures.
-    virtual int openDev() { return -1; }
+    // 0 on success, kErrorLineInUse when another program holds the line (nothing was sent
+    // or changed on it), kErrorOpenRefused on other failures.
+    virtual int openDev() { return kErrorOpenRefused; }
     // Not supported by any device of the library.
     virtual int setParam(const char *param);
     // Bytes read, 0 when nothing came, negative on failure.

@@ -2,7 +2,9 @@
 
 #include "ByteOrder.h"
 #include "DateTime.h"
+#include "DazovCommands.h"
 #include "DazovEncode.h"
+#include "DazovErrors.h"
 #include "LibGlobals.h"
 #include "PecrProtocol.h"
 #include "SerialPort.h"
@@ -23,17 +25,9 @@ int takeAnswer(CommParser *parser, int result, unsigned char *answer, int answer
     return parser->getResultData(answer, answer ? answerSize : 0);
 }
 
-constexpr int kErrorDownload = 4096;
-constexpr int kErrorOpenFile = 4097;
-
-// Pecr requests of the firmware transfer.
-constexpr unsigned char kCmdPecrSetup = 0x0E;
-constexpr unsigned short kParamHandShake = 1;
+// The firmware transfer's handshake.
 constexpr int kFirmwareHandShakeNumber = 5917;
 constexpr int kBootLoaderBaudRate = 9600;
-constexpr unsigned char kCmdFirmware = 0x0F;
-constexpr unsigned short kParamFirmwareStart = 0;
-constexpr unsigned short kParamFirmwareEnd = 1;
 // The boot area at the file's start stays where it is; the module's flash is addressed
 // in 256-byte blocks, so the first block sent is block 32.
 constexpr long kFirmwareStart = 8192;

@@ -47,18 +47,18 @@ public:
     // the parameter, each with the command and the extra byte of its download.
     static constexpr int kBlockSize = 256;
 
-    // Opens a file to download; on failure reports 4097 "Open file %s error!" and returns
-    // null.
+    // Opens a file to download; on failure reports kErrorOpenFile "Open file %s error!" and
+    // returns null.
     static std::FILE *openDownloadFile(const char *path);
     // Sends a whole file as 256-byte blocks, the last one padded with zeros. 0 when every
-    // block was answered; -1 with 4096 reported when one was not, or when the file cannot
-    // be opened (4097).
+    // block was answered; -1 with kErrorDownload reported when one was not, or when the
+    // file cannot be opened (kErrorOpenFile).
     int downloadFile(unsigned short command, int extraByte, const char *path);
     // The same from a file opened with openDownloadFile, from its start; the caller closes it.
     int downloadFile(unsigned short command, int extraByte, std::FILE *file);
     // Sends len bytes from memory in 256-byte blocks, the last one as long as what is left,
     // with extra byte 0. 0 when every block was answered (an empty buffer sends nothing);
-    // -1 with 4096 reported when one was not. The parameter is not sent: block numbers
+    // -1 with kErrorDownload reported when one was not. The parameter is not sent: block numbers
     // take its place.
     int downloadData(unsigned short command, int parameter, const unsigned char *data, int len);
 

@@ -2,6 +2,8 @@
 
 #include "ByteOrder.h"
 #include "CRC16.h"
+#include "DazovCommands.h"
+#include "DazovErrors.h"
 #include "LibGlobals.h"
 
 #include <algorithm>
@@ -131,7 +133,7 @@ int HecrProtocol::unpackData(const unsigned char *buf, int len, unsigned char *o
 
 void HecrProtocol::noteErrorResponse(const unsigned char *frameData, int dataLength)
 {
-    if (fCommandReceived != kErrorResponseCommand || dataLength < 4 || frameData[1] != 'E')
+    if (fCommandReceived != kCmdErrorResponse || dataLength < 4 || frameData[1] != 'E')
         return;
     fErrorCode = frameData[2] * 256 + frameData[3];
     ReportError(fErrorCode, "Error response: %d. Command:%04X", fErrorCode, fAwaitedCommand);

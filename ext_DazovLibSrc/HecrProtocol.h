@@ -27,7 +27,6 @@ public:
     static constexpr int kHeaderLength = 13;
     static constexpr int kDataCopyLength = 256;
     static constexpr int kMaxDataLength = 0xFFFF;
-    static constexpr int kErrorResponseCommand = 0x800D;
 
     explicit HecrProtocol(ProtocolOption option = poMainBoard);
 
@@ -37,8 +36,9 @@ public:
     // out must hold frameLength(len) bytes. -1 for an unknown option or a length the header
     // cannot carry.
     int packData(const unsigned char *data, int len, unsigned char *out) override;
-    // Length and checksum faults set gLastErrorNo (4099, 4098) and go to the error
-    // callback; an error response from the module sets gLastErrorNo to its number.
+    // Length and checksum faults set gLastErrorNo (kErrorFrameLength, kErrorFrameChecksum)
+    // and go to the error callback; an error response from the module sets gLastErrorNo to
+    // its number.
     int unpackData(const unsigned char *buf, int len, unsigned char *out) override;
 
     // Bytes on the wire of a frame carrying dataLength data bytes.

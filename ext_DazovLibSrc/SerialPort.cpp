@@ -95,8 +95,15 @@ int SerialPort::claimLine(int fd)
     // The lock keeps a second program (or a second copy of this one) from opening the line
     // while it is ours; TIOCEXCL refuses even the open() of programs that do not lock.
     if (flock(fd, LOCK_EX | LOCK_NB) != 0)
-        return errno == EWOULDBLOCK ? kErrorLineInUse : -1;
-    ioctl(fd, TIOCEXCL);
+        return errno == EWOULDBLOCK ? kErrorLineInUse : kErrorOpenRefused;
+    // Without the flag the line would be ours only against programs that lock it too. A
+    // regular file or a FIFO opens like a tty but has no such flag: it ends here (ENOTTY).
+    if (ioctl(fd, TIOCEXCL) != 0) {
+        const int error = errno;
+        flock(fd, LOCK_UN);
+        errno = error;
+        return kErrorOpenRefused;
+    }
     return 0;
 }
 
@@ -114,7 +121,7 @@ int SerialPort::failOpen(int error)
     fOpenErrno = error;
     int ignored = 0;
     restoreAndClose(ignored);
-    return -1;
+    return kErrorOpenRefused;
 }
 
 int SerialPort::openDev()
@@ -124,7 +131,7 @@ int SerialPort::openDev()
     fOpenErrno = 0;
     if (fDevName.empty() || fMode != cmSerialPort) {
         fOpenErrno = ENOENT;
-        return -1;
+        return kErrorOpenRefused;
     }
     fReadMode = 0;
 
@@ -139,7 +146,7 @@ int SerialPort::openDev()
         if (openError == EBUSY)
             return kErrorLineInUse;
         fOpenErrno = fd == 0 ? EBADF : openError;
-        return -1;
+        return kErrorOpenRefused;
     }
     const int claimed = claimLine(fd);
     if (claimed != 0) {
@@ -148,17 +155,19 @@ int SerialPort::openDev()
         return claimed;
     }
     fFd = fd;
-    // A regular file or a FIFO opens like a tty but has no terminal settings: it ends here.
+    // The settings the line gets back at close.
     if (tcgetattr(fd, &fSavedSettings) != 0) {
         fOpenErrno = errno;
         releaseLine(fd);
         close(fd);
         fFd = 0;
-        return -1;
+        return kErrorOpenRefused;
     }
+    // A line left cooked would echo the module's bytes back to it and mangle the frames.
     struct termios raw = fSavedSettings;
     makeRaw(raw);
-    tcsetattr(fd, TCSANOW, &raw);
+    if (tcsetattr(fd, TCSANOW, &raw) != 0)
+        return failOpen(errno);
 
     if (applySpeed() != 0 || applyFraming() != 0)
         return failOpen(errno);

@@ -24,7 +24,9 @@ public:
 
     // Closes first when open. The name is opened with Q6_SYSROOT in front when that is set.
     // A speed not in the table leaves the line's speed as it was. kErrorLineInUse, with
-    // nothing sent and the line's settings untouched, when another program holds the line.
+    // nothing sent and the line's settings untouched, when another program holds the line;
+    // kErrorOpenRefused when the system refuses the device, its exclusive use or any of
+    // its settings (the reason in openErrno()).
     int openDev() override;
     // Why the last openDev failed: the system's error number of the step that refused the
     // device (ENOENT for an empty name); 0 after a successful open and for a line in use.

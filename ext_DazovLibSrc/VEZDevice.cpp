@@ -7,6 +7,7 @@
 #include "ByteOrder.h"
 #include "CommSenders.h"
 #include "DateTime.h"
+#include "DazovCommands.h"
 #include "DazovOpBoxData.h"
 #include "DazovVEZInfo.h"
 #include "DazovVEZStatus.h"
@@ -31,61 +32,7 @@ namespace DAZOV_TSXLIB {
 
 namespace {
 
-// Main controller.
-constexpr unsigned short kCmdCopy = 0x5002;
-constexpr unsigned short kCmdResetLabel = 0x5003;
-constexpr unsigned short kCmdQuery = 0x5007;
-constexpr unsigned short kCmdSetReceiptType = 0x5009;
-constexpr unsigned short kCmdPrintSpeed = 0x500A;
-constexpr unsigned short kCmdPrintChroma = 0x500B;
-constexpr unsigned short kCmdFormfeed = 0x500C;
-constexpr unsigned short kCmdOpenDrawer = 0x500F;
-constexpr unsigned short kCmdCtlLight = 0x5011;
-constexpr unsigned short kCmdReadPrinterInfo = 0x5013;
-constexpr unsigned short kCmdClearPrinterInfo = 0x5014;
-constexpr unsigned short kCmdLabelAdjust = 0x5017;
-constexpr unsigned short kCmdCheckClipType = 0x501B;
-constexpr unsigned short kCmdEpsonData = 0x501C;
-constexpr unsigned short kCmdSetMacId = 0x5020;
-constexpr unsigned short kCmdEcrId = 0x5021;
-constexpr unsigned short kCmdPrintAdReport = 0x5028;
-constexpr unsigned short kCmdSyncDateTime = 0x7003;
-constexpr unsigned short kCmdEraseSDCard = 0x9702;
-constexpr unsigned short kCmdAdvertising = 0x9917;
-constexpr unsigned short kCmdSensorsAd = 0xA080;
-
-// Weighing unit.
-constexpr unsigned short kCmdResetOpbox = 0x5012;
-constexpr unsigned short kCmdFrequency = 0x8001;
-constexpr unsigned short kCmdReadWeight = 0x8002;
-constexpr unsigned short kCmdZero = 0x8003;
-constexpr unsigned short kCmdTare = 0x8004;
-constexpr unsigned short kCmdPreTare = 0x8005;
-constexpr unsigned short kCmdUnitValue = 0x8006;
-constexpr unsigned short kCmdResetZero = 0x8007;
-constexpr unsigned short kCmdZeroStudy = 0x9000;
-constexpr unsigned short kCmdFullWeightStudy = 0x9001;
-constexpr unsigned short kCmdAdjust = 0x9002;
-constexpr unsigned short kCmdFullWeight = 0x9003;
-constexpr unsigned short kCmdPrecision = 0x9004;
-constexpr unsigned short kCmdClearTemperature = 0x9005;
-constexpr unsigned short kCmdSetTemperature = 0x9006;
-constexpr unsigned short kCmdStudy25 = 0x9007;
-constexpr unsigned short kCmdClearParameter = 0x9008;
-constexpr unsigned short kCmdClearLinearity = 0x9009;
-constexpr unsigned short kCmdLinearityStatus = 0x900A;
-constexpr unsigned short kCmdLinearityStudy = 0x900B;
-constexpr unsigned short kCmdOpBoxVersion = 0x9112;
-constexpr unsigned short kCmdUnLockSafe = 0x9114;
-constexpr unsigned short kCmdLockSafe = 0x9115;
-constexpr unsigned short kCmdOpBoxStatus = 0x9116;
-constexpr unsigned short kCmdRehab = 0x9117;
-constexpr unsigned short kCmdReadTemperature = 0xA000;
-
-// Pecr start-up requests.
-constexpr unsigned char kCmdPecrSetup = 0x0E;
-constexpr unsigned short kParamHandShake = 1;
-constexpr unsigned short kParamDeviceInfo = 3;
+// The device-information request after the handshake.
 constexpr int kHandShakeNumber = 8461;
 constexpr int kHandShakeTries = 3;
 
@@ -140,7 +87,7 @@ VEZDevice::VEZDevice()
     fParser->addProtocol(new HecrProtocol(poMainBoard));
     fParser->addProtocol(new HecrProtocol(poOpBox));
     fParser->addProtocol(new PecrProtocol);
-    gLastErrorNo = 0;
+    gLastErrorNo = kErrorNone;
 }
 
 // ---------------------------------------------------------------------------------------
@@ -195,7 +142,7 @@ int VEZDevice::open()
     // the bytes meant for the line's next user.
     if (startReader() != 0) {
         fOpenErrno = errno;
-        fOpenError = -1;
+        fOpenError = kErrorOpenRefused;
         ConsolePrint("CommParser error: Creat read thread failed!\n");
         closeLine();
         return 0;
@@ -206,7 +153,7 @@ int VEZDevice::open()
     SetFrequency(0);
     if (!handshake()) {
         // Set by the failed request; a silent module is the usual cause.
-        fOpenError = gLastErrorNo != 0 ? int(gLastErrorNo) : kErrorTimeout;
+        fOpenError = gLastErrorNo != kErrorNone ? int(gLastErrorNo) : kErrorTimeout;
         closeLine();
         return 0;
     }
@@ -401,7 +348,7 @@ int VEZDevice::SetLabelAdjust(int n)
 int VEZDevice::Query(stDazovVEZStatus *status)
 {
     unsigned char answer[kAnswerSize] = {};
-    const int length = request(poMainBoard, kCmdQuery, 0, nullptr, 0, answer, sizeof answer);
+    const int length = request(poMainBoard, kCmdQueryStatus, 0, nullptr, 0, answer, sizeof answer);
     if (length < 5)
         return 0;
     DazovVEZStatus parser;

@@ -11,6 +11,7 @@
 // Methods that report success return 1 when the module answered and 0 otherwise; the
 // reason is in gLastErrorNo.
 
+#include "DazovErrors.h"
 #include "DazovRecords.h"
 #include "HecrProtocol.h"
 #include "LabelInfo.h"
@@ -51,8 +52,8 @@ public:
     void close();
     void abort();
     bool active() const { return fActive; }
-    // Why the last open() failed, 0 when it succeeded: -1 when the system refused the
-    // device or its settings (the reason in OpenErrno()), kErrorLineInUse, or the
+    // Why the last open() failed, 0 when it succeeded: kErrorOpenRefused when the system
+    // refused the device or its settings (the reason in OpenErrno()), kErrorLineInUse, or the
     // handshake's request failure when the module did not answer it.
     int OpenError() const { return fOpenError; }
     int OpenErrno() const { return fOpenErrno; }
@@ -153,10 +154,10 @@ public:
     int Clearlabel();
     // Sends the packed list as 0x5006 blocks and prints it with 0x5004; 1 when printed.
     // The list stays. A list that packs to more than kLabelDataMax bytes is refused
-    // unsent (4096).
+    // unsent (kErrorDownload).
     int Print();
     // Stores the format of a label format file (replacing one with its id): the label id,
-    // or -1 (no path, not openable), -2 (under 6 bytes), -3 (read error), -4 (no format).
+    // or one of the kLabelFormat... failures of DazovErrors.h.
     int LoadLabelFormat(const char *path);
     // Fills the list from a stored format and the record's texts, and prints it.
     int PrintLabel(int labelId, const LabelPluInfo *info);
@@ -185,7 +186,7 @@ private:
     ~VEZDevice() = delete; // lives until the process ends
 
     bool lineOpen() const;
-    // The port's open under the line lock: 0, -1 or kErrorLineInUse.
+    // The port's open under the line lock: 0, kErrorOpenRefused or kErrorLineInUse.
     int openPort();
     int startReader();
     void closeLine();

@@ -5,6 +5,7 @@
 
 #include "AbstractCommParser.h"
 #include "CommSenders.h"
+#include "DazovCommands.h"
 #include "DazovVEZInfo.h"
 #include "LibGlobals.h"
 
@@ -14,12 +15,6 @@
 namespace DAZOV_TSXLIB {
 
 namespace {
-
-constexpr unsigned short kCmdLabelFormat = 0x981E;
-constexpr unsigned short kCmdLabelBakMap = 0x981F;
-constexpr unsigned short kCmdLabelBakMapData = 0x9820;
-constexpr unsigned short kCmdBMPImage = 0x9826;
-constexpr unsigned short kCmdWeighingUnitUpgrade = 0x5010;
 
 // Firmware files carry at this offset the two characters of the module kind they were
 // built for (zero in files for every kind).

@@ -4,6 +4,8 @@
 
 #include "AbstractCommParser.h"
 #include "CommSenders.h"
+#include "DazovCommands.h"
+#include "DazovErrors.h"
 #include "DazovVEZInfo.h"
 #include "LibGlobals.h"
 
@@ -16,15 +18,7 @@ namespace DAZOV_TSXLIB {
 
 namespace {
 
-constexpr unsigned short kCmdPrintLabel = 0x5004;
-constexpr unsigned short kCmdLabelData = 0x5006;
-constexpr int kErrorDownload = 4096;
-
 constexpr int kLabelFileMin = 6;
-constexpr int kLabelFileNotOpened = -1;
-constexpr int kLabelFileTooShort = -2;
-constexpr int kLabelFileUnread = -3;
-constexpr int kLabelFileRefused = -4;
 
 struct FileCloser
 {
@@ -73,19 +67,19 @@ int VEZDevice::LoadLabelFormat(const char *path)
 {
     std::unique_ptr<std::FILE, FileCloser> file(path ? std::fopen(path, "rb") : nullptr);
     if (!file)
-        return kLabelFileNotOpened;
+        return kLabelFormatNotOpened;
     struct stat info;
     if (fstat(fileno(file.get()), &info) != 0)
-        return kLabelFileUnread;
+        return kLabelFormatUnread;
     if (info.st_size < kLabelFileMin)
-        return kLabelFileTooShort;
+        return kLabelFormatTooShort;
     std::vector<unsigned char> bytes(static_cast<size_t>(info.st_size));
     if (std::fread(bytes.data(), 1, bytes.size(), file.get()) != bytes.size())
-        return kLabelFileUnread;
+        return kLabelFormatUnread;
 
     LabelInfo format;
     if (!format.Parse(bytes.data(), static_cast<int>(bytes.size())))
-        return kLabelFileRefused;
+        return kLabelFormatRefused;
     ConsolePrint("Label info:Ver:%d Type:%d Para:%d Id:%d Width:%d Height:%d ItemCount:%d "
                  "Direction:%d\n",
                  format.version, format.type, format.para, format.id, format.width, format.height,

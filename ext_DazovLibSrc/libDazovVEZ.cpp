@@ -1,6 +1,7 @@
 #include "libDazovVEZ.h"
 
 #include "SerialNumberFile.h"
+#include "SerialPort.h"
 #include "VEZDevice.h"
 
 namespace DAZOV_TSXLIB {
@@ -35,6 +36,11 @@ void SetBaudRate(int baudRate)
 int BaudRate()
 {
     return device()->BaudRate();
+}
+
+std::vector<int> SupportedBaudRates()
+{
+    return SerialPort::supportedBaudRates();
 }
 
 bool Open()

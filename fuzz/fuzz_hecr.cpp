@@ -2,6 +2,7 @@
 // frame, unpack it, step past it, for both start bytes. The error callback formats every
 // message, so the message arguments are exercised too.
 
+#include "DazovCommands.h"
 #include "HecrProtocol.h"
 #include "LibGlobals.h"
 
@@ -31,7 +32,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     std::vector<unsigned char> out(size + 1);
     for (ProtocolOption option : {poMainBoard, poOpBox}) {
         HecrProtocol protocol(option);
-        protocol.setAwaitedCommand(0x5020);
+        protocol.setAwaitedCommand(kCmdSetMacId);
         int offset = 0;
         while (offset < len) {
             const int start = protocol.checkProtocol(data + offset, len - offset);

@@ -1,7 +1,8 @@
-// Power-device input events from arbitrary bytes, cut into the 16-byte events the power
-// thread reads (an incomplete tail is never read as an event). Each event lies in a block of
-// exactly its size; a power-key report carries the event's own value, and only a key event
-// of the power key reports one.
+// Power-device input events from arbitrary bytes, cut into events of both layouts the
+// kernel uses (16 bytes for a 32-bit program, 24 for a 64-bit one; an incomplete tail is
+// never read as an event). Each event lies in a block of exactly its size; a power-key
+// report carries the event's own value, and only a key event of the power key reports
+// one. Any other size is refused.
 
 #include "powerfunction.h"
 
@@ -13,25 +14,43 @@
 
 namespace {
 
-constexpr size_t kEventSize = 16;
+constexpr size_t kLayouts[] = {16, 24};
+constexpr size_t kLargestEvent = 24;
 
 int gReports = 0;
 int gLastState = 0;
 
-// Little-endian fields of the board's event layout: type at 8, code at 10, value at 12.
-uint32_t littleEndian(const uint8_t *bytes, int count)
+// A field of the given width, in this machine's byte order, as the kernel writes it.
+template <class T> T field(const uint8_t *bytes)
 {
-    uint32_t value = 0;
-    for (int i = count - 1; i >= 0; --i)
-        value = (value << 8) | bytes[i];
+    T value;
+    std::memcpy(&value, bytes, sizeof value);
     return value;
+}
+
+void decode(MPowerThread *thread, const uint8_t *event, size_t size)
+{
+    const std::unique_ptr<char[]> exact(new char[size]);
+    std::memcpy(exact.get(), event, size);
+    gReports = 0;
+    const bool known = size == 16 || size == 24;
+    if (thread->handleInputEvent(exact.get(), int(size)) != known)
+        std::abort();
+    // Type, code and value are the event's last 8 bytes in both layouts.
+    const uint8_t *fields = event + size - 8;
+    const bool powerKey =
+        known && field<uint16_t>(fields) == 1 && field<uint16_t>(fields + 2) == 116;
+    if (gReports != (powerKey ? 1 : 0))
+        std::abort();
+    if (powerKey && gLastState != field<int32_t>(fields + 4))
+        std::abort();
 }
 
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
-    if (size > 64 * kEventSize)
+    if (size > 64 * kLargestEvent)
         return 0;
     static MPowerThread *thread = [] {
         auto *powerThread = new MPowerThread;
@@ -42,17 +61,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         return powerThread;
     }();
 
-    for (size_t at = 0; at + kEventSize <= size; at += kEventSize) {
-        const uint8_t *event = data + at;
-        const std::unique_ptr<char[]> exact(new char[kEventSize]);
-        std::memcpy(exact.get(), event, kEventSize);
-        gReports = 0;
-        thread->handleInputEvent(exact.get());
-        const bool powerKey = littleEndian(event + 8, 2) == 1 && littleEndian(event + 10, 2) == 116;
-        if (gReports != (powerKey ? 1 : 0))
-            std::abort();
-        if (powerKey && gLastState != static_cast<int32_t>(littleEndian(event + 12, 4)))
-            std::abort();
+    for (const size_t eventSize : kLayouts) {
+        for (size_t at = 0; at + eventSize <= size; at += eventSize)
+            decode(thread, data + at, eventSize);
     }
+    // Sizes of neither layout, the input's first bytes taken as one block.
+    if (size >= 8 && size != 16 && size != 24 && size <= kLargestEvent + 8)
+        decode(thread, data, size);
     return 0;
 }

@@ -1,7 +1,8 @@
 // The Logging values of a settings file from arbitrary bytes: the bytes are the INI file,
 // read back through the settings class as the log system reads it, in a folder of the
-// target's own. Whatever the file holds, the log folder comes out absolute and clean and the
-// log file keeps the program's log name inside it.
+// target's own. Whatever the file holds, the log folder comes out absolute and clean, the
+// log file keeps the program's log name inside it, and days to keep that were refused
+// leave the default in force.
 
 #include "LogSystem.h"
 #include "QtCompat.h"
@@ -59,6 +60,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         const QFileInfo logFile(values.logFile);
         if (logFile.fileName() != defaultLogFile.fileName() ||
             logFile.absolutePath() != values.logDirectory)
+            std::abort();
+        if (!values.refusedSaveLogDays.isEmpty() && values.saveLogDays != 7)
             std::abort();
     }
     QFile::remove(path);

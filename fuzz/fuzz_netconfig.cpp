@@ -1,9 +1,11 @@
-// The network configuration readers on arbitrary files: the bytes up to the first zero byte
-// are the interfaces file, the next part the resolver file and the rest the link daemon's
-// settings, all in a board tree of the target's own. The interface list names each
-// interface once and keeps only present ones, the name servers are real addresses, and the
+// The network configuration readers and editors on arbitrary files: the bytes up to the
+// first zero byte are the interfaces file, the next part the resolver file and the rest the
+// link daemon's settings, all in a board tree of the target's own. The interface list names
+// each interface once and keeps only present ones, the name servers are real addresses, the
 // rewritten link-daemon settings keep every line they do not own and name the managed and
-// hot-plug interfaces.
+// hot-plug interfaces (or, for names it may not take, stay as they were), and a saved
+// interfaces file saves again to the same bytes, its header once (or, refused, stays as
+// it was).
 
 #include "netfunction.h"
 
@@ -41,12 +43,17 @@ void writeFile(const QString &relative, const QByteArray &bytes)
         std::abort();
 }
 
-QStringList fileLines(const QString &relative)
+QByteArray fileBytes(const QString &relative)
 {
     QFile file(boardTree().filePath(relative));
     if (!file.open(QIODevice::ReadOnly))
         std::abort();
-    return QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'));
+    return file.readAll();
+}
+
+QStringList fileLines(const QString &relative)
+{
+    return QString::fromUtf8(fileBytes(relative)).split(QLatin1Char('\n'));
 }
 
 bool isOwnedLine(const QString &line)
@@ -119,8 +126,24 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     checkInterfaces(network);
     network.enumerateResolvConf();
     checkNameServers(network);
-    if (!network.saveIfPlugdConf())
+    const QByteArray ifplugdBytes = fileBytes(QStringLiteral("etc/ifplugd/ifplugd.conf"));
+    if (network.saveIfPlugdConf())
+        checkIfPlugdConf(network, ifplugdBefore);
+    else if (fileBytes(QStringLiteral("etc/ifplugd/ifplugd.conf")) != ifplugdBytes)
         std::abort();
-    checkIfPlugdConf(network, ifplugdBefore);
+
+    const QByteArray interfacesBefore = fileBytes(QStringLiteral("etc/network/interfaces"));
+    if (network.saveInterfaces()) {
+        const QByteArray saved = fileBytes(QStringLiteral("etc/network/interfaces"));
+        if (saved.count("# Network configuration file.\n") < 1 ||
+            !saved.startsWith("#\n# Network configuration file.\n"))
+            std::abort();
+        MNetwork again;
+        again.enumerateInterfaces();
+        if (!again.saveInterfaces() || fileBytes(QStringLiteral("etc/network/interfaces")) != saved)
+            std::abort();
+    } else if (fileBytes(QStringLiteral("etc/network/interfaces")) != interfacesBefore) {
+        std::abort();
+    }
     return 0;
 }

@@ -1,5 +1,5 @@
 // Kernel device-event messages from arbitrary bytes, as the hot-plug listener receives them
-// (up to its 512-byte buffer). One message reports at most one device; its name is one
+// (up to its receive buffer's size). One message reports at most one device; its name is one
 // component of the event's path, and every line passed on is non-empty and simplified.
 
 #include "usbsignal.h"
@@ -12,8 +12,6 @@
 #include <cstdlib>
 
 namespace {
-
-constexpr size_t kReceiveSize = 512;
 
 struct Reports
 {
@@ -56,7 +54,7 @@ bool isDeviceName(const QString &name)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
-    if (size > kReceiveSize)
+    if (size > size_t(MUSBSignal::kEventBufferSize))
         return 0;
     MUSBSignal *listener = MUSBSignal::instance();
     connectOnce(listener);

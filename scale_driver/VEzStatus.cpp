@@ -1,5 +1,7 @@
 #include "VEzStatus.h"
 
+#include "DazovErrors.h"
+
 #include <QCoreApplication>
 
 MTSxStatus::MTSxStatus(VEzDriver *driver, QObject *parent) : QObject(parent), fDriver(driver) {}
@@ -13,7 +15,8 @@ struct ErrorText
 };
 
 // Module error answers (1..29), the module's SD-card file system (128 + its result code),
-// the library's download and frame checks (4096..4099) and the parser and link (negative).
+// the library's download and frame checks and the parser and link, by the library's names.
+// The library never gives -4 (a failed read); -1 is the entry lookups fall back to.
 const ErrorText kErrorTexts[] = {
     {1, QT_TRANSLATE_NOOP("VEzDriver", "Being in transaction mode or no clear daily report")},
     {2, QT_TRANSLATE_NOOP("VEzDriver", "Wrong main board number(wrong program ERR2)")},
@@ -70,17 +73,18 @@ const ErrorText kErrorTexts[] = {
     {145, QT_TRANSLATE_NOOP("VEzDriver", "(17) LFN working buffer could not be allocated")},
     {146, QT_TRANSLATE_NOOP("VEzDriver", "(18) Number of open files > _FS_SHARE")},
     {147, QT_TRANSLATE_NOOP("VEzDriver", "(19) Given parameter is invalid")},
-    {4096, QT_TRANSLATE_NOOP("VEzDriver", "Write download data failed!")},
-    {4097, QT_TRANSLATE_NOOP("VEzDriver", "Open file error!")},
-    {4098, QT_TRANSLATE_NOOP("VEzDriver", "Data CRC error!")},
-    {4099, QT_TRANSLATE_NOOP("VEzDriver", "Packet data error!")},
-    {-6, QT_TRANSLATE_NOOP("VEzDriver", "Parser is busy now!")},
+    {DAZOV_TSXLIB::kErrorDownload, QT_TRANSLATE_NOOP("VEzDriver", "Write download data failed!")},
+    {DAZOV_TSXLIB::kErrorOpenFile, QT_TRANSLATE_NOOP("VEzDriver", "Open file error!")},
+    {DAZOV_TSXLIB::kErrorFrameChecksum, QT_TRANSLATE_NOOP("VEzDriver", "Data CRC error!")},
+    {DAZOV_TSXLIB::kErrorFrameLength, QT_TRANSLATE_NOOP("VEzDriver", "Packet data error!")},
+    {DAZOV_TSXLIB::kErrorBusy, QT_TRANSLATE_NOOP("VEzDriver", "Parser is busy now!")},
     {-4, QT_TRANSLATE_NOOP("VEzDriver", "COM port data read failed!")},
-    {-3, QT_TRANSLATE_NOOP("VEzDriver", "COM port data send failed!")},
-    {-2, QT_TRANSLATE_NOOP("VEzDriver", "COM device is not ready!")},
-    {-7, QT_TRANSLATE_NOOP("VEzDriver", "Answer command timeout!")},
-    {-8, QT_TRANSLATE_NOOP("VEzDriver", "Line in use by another program")},
-    {0, QT_TRANSLATE_NOOP("VEzDriver", "No error.")},
+    {DAZOV_TSXLIB::kErrorNotWritten, QT_TRANSLATE_NOOP("VEzDriver", "COM port data send failed!")},
+    {DAZOV_TSXLIB::kErrorLineClosed, QT_TRANSLATE_NOOP("VEzDriver", "COM device is not ready!")},
+    {DAZOV_TSXLIB::kErrorTimeout, QT_TRANSLATE_NOOP("VEzDriver", "Answer command timeout!")},
+    {DAZOV_TSXLIB::kErrorLineInUse,
+     QT_TRANSLATE_NOOP("VEzDriver", "Line in use by another program")},
+    {DAZOV_TSXLIB::kErrorNone, QT_TRANSLATE_NOOP("VEzDriver", "No error.")},
     {-1, QT_TRANSLATE_NOOP("VEzDriver", "Error code not found.")},
 };
 

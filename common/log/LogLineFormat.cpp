@@ -37,6 +37,13 @@ QString dateField(const QDate &date)
         .arg(date.year(), 4, 10, QLatin1Char('0'));
 }
 
+// "\x1b": a control character written so that it shows, and a reader of the file meets
+// no byte that a terminal or a parser would act on.
+QString escaped(QChar character)
+{
+    return QStringLiteral("\\x%1").arg(character.unicode(), 2, 16, QLatin1Char('0'));
+}
+
 QString field(QChar code, const Fields &fields, const Stamp &stamp, const QString &message)
 {
     switch (code.unicode()) {
@@ -57,7 +64,7 @@ QString field(QChar code, const Fields &fields, const Stamp &stamp, const QStrin
             return bracketed(dateField(stamp.time.date()));
         return QString();
     case 'l':
-        return message;
+        return messageText(message);
     default:
         return QString();
     }
@@ -75,6 +82,28 @@ QString line(const QString &format, const Fields &fields, const Stamp &stamp,
     }
     result += QLatin1Char('\n');
     return result;
+}
+
+QString messageText(const QString &message)
+{
+    QString text;
+    text.reserve(message.size());
+    const int size = message.size();
+    for (int i = 0; i < size; ++i) {
+        const QChar character = message.at(i);
+        const ushort code = character.unicode();
+        if (code == '\r' || code == '\n') {
+            // "\r\n" is one line end.
+            if (code == '\r' && i + 1 < size && message.at(i + 1) == QLatin1Char('\n'))
+                ++i;
+            text += QLatin1Char('\n') + QLatin1String(kContinuationIndent);
+        } else if (code != '\t' && character.category() == QChar::Other_Control) {
+            text += escaped(character);
+        } else {
+            text += character;
+        }
+    }
+    return text;
 }
 
 Special special(const QString &message)

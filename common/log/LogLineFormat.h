@@ -32,6 +32,17 @@ struct Stamp
 QString line(const QString &format, const Fields &fields, const Stamp &stamp,
              const QString &message);
 
+// What a line's continuation starts with. An entry's line starts with its number, level
+// or time field, never with a blank, so a message cannot begin a line that reads as an
+// entry of its own.
+constexpr char kContinuationIndent[] = "    ";
+
+// The message as the line holds it: each line break ("\n", "\r\n" or a lone "\r") starts
+// a continuation line, and every other control character but the tab is written as
+// "\xHH" (NUL as "\x00"), so the file holds no byte that a terminal or a parser of the
+// log would act on.
+QString messageText(const QString &message);
+
 enum class Special
 {
     None,

@@ -1,22 +1,27 @@
-#include "LogSystem.h"
+// MLogSystem: the instance, queueing and writing lines, the options, the message handler,
+// the header block, the settings file, and the marks of the application's start and end.
+// Rotation and archiving are in LogSystem_Rotation.cpp.
+#include "LogSystem_p.h"
 
 #include "FilesWorks.h"
-#include "LogFiles.h"
 #include "LogLineFormat.h"
-#include "SysRoot.h"
 #include "linuxfunction.h"
-#include "runfunction.h"
 
-#include <QCoreApplication>
 #include <QDebug>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QMetaEnum>
 #include <QMutexLocker>
 
 #include <chrono>
 #include <cstdio>
+#include <limits>
 #include <syslog.h>
 #include <utility>
+
+using MLogSystemPrivate::applicationTitle;
+using MLogSystemPrivate::classMessage;
 
 std::atomic<bool> MLogSystem::inShutdown{false};
 std::atomic<bool> MLogSystem::fShowLogInConsole{false};
@@ -25,12 +30,6 @@ namespace {
 
 const int kSyncTimeoutMs = 2000;
 const int kMinimumMaxSize = 512;
-const qint64 kMoveInsteadOfCopySize = 20000000;
-const qint64 kAppendInPlaceSize = 10000000;
-const qint64 kSplitArchiveSize = 50000000;
-const int kProgramTimeoutMs = 15000;
-const int kArchiverStartTimeoutMs = 30000;
-const int kArchiverFinishTimeoutMs = 300000;
 
 QMutex buildMutex;
 MLogSystem::BuildIdentification buildIdentification;
@@ -46,26 +45,9 @@ QString firstArgument()
     return QCoreApplication::instance() ? QCoreApplication::arguments().value(0) : QString();
 }
 
-QString applicationTitle()
-{
-    return QCoreApplication::applicationName();
-}
-
-QString classMessage(const QString &name, const QString &message)
-{
-    return QStringLiteral("%1: %2").arg(name, message);
-}
-
 QString dateTimeForConsole()
 {
     return QDateTime::currentDateTime().toString(QStringLiteral("dd-MM-yyyy hh:mm:ss.zzz"));
-}
-
-QString exportArchiveBase(const QString &name)
-{
-    const QString stamp =
-        QDateTime::currentDateTime().toString(QStringLiteral("dd-MM-yyyy_hh-mm-ss"));
-    return QDir(QDir::tempPath()).absoluteFilePath(QStringLiteral("%1_%2_logs").arg(name, stamp));
 }
 
 } // namespace
@@ -87,7 +69,7 @@ MLogSystem *MLogSystem::instance()
     return &log;
 }
 
-MLogSystem::MLogSystem()
+MLogSystem::MLogSystem() : fPool(std::make_unique<QThreadPool>())
 {
     init();
     qAddPostRoutine(writeQueuedLinesAtApplicationEnd);
@@ -99,7 +81,7 @@ MLogSystem::MLogSystem()
 // way out. So the queue is emptied while everything still stands.
 void MLogSystem::writeQueuedLinesAtApplicationEnd()
 {
-    instance()->fPool.waitForDone();
+    instance()->fPool->waitForDone();
 }
 
 MLogSystem::~MLogSystem()
@@ -119,14 +101,14 @@ MLogSystem::~MLogSystem()
         noLog = fOptions.contains(loNoLog);
     }
     if (!noLog) {
-        fPool.waitForDone(kSyncTimeoutMs);
+        fPool->waitForDone(kSyncTimeoutMs);
         const QDateTime now = QDateTime::currentDateTime();
         writeLine(QStringLiteral("SystemLog: Log object destroed."), llDestroy, now, uptimeMs());
         writeLine(QStringLiteral("#Line"), llDestroy, now, uptimeMs());
         writeLine(QStringLiteral("#CR"), llDestroy, now, uptimeMs());
     }
     // Lines still queued are written before the members they use go away.
-    fPool.waitForDone();
+    fPool->waitForDone();
 }
 
 QString MLogSystem::logEventToNameName(MLogSystem_EventLevel level)
@@ -160,8 +142,12 @@ void MLogSystem::init()
     fMaxSize = 5000000;
     fClockMode = true;
     fPendingLines.clear();
+    fHeldLines.clear();
+    fHeldCharacters = 0;
+    fLostLines = 0;
+    fLineCut = false;
     fLastArchiveName.clear();
-    fPool.setMaxThreadCount(1);
+    fPool->setMaxThreadCount(1);
     fUptimeStartMs = monotonicMs();
 }
 
@@ -215,7 +201,7 @@ void MLogSystem::dispatch(const QString &mes, MLogSystem_EventLevel lev, bool ec
     if (echoToConsole && fShowLogInConsole)
         std::fprintf(stderr, "%s\n", mes.toLocal8Bit().constData());
     emit stringWrited(mes);
-    fPool.start(new MLogWriterRunnable(this, mes, lev, QDateTime::currentDateTime(), uptimeMs()));
+    fPool->start(new MLogWriterRunnable(this, mes, lev, QDateTime::currentDateTime(), uptimeMs()));
 }
 
 void MLogSystem::intLogWrite(const QString &mes, MLogSystem_EventLevel lev, const QDateTime &time)
@@ -237,44 +223,58 @@ void MLogSystem::writeLine(const QString &mes, MLogSystem_EventLevel lev, const 
         rewriteHeader = shouldRewriteHeader(info);
         const bool truncate = !fStarted && fOptions.contains(loLogAlwaysClear) && info.exists();
         file.setFileName(fLogFileName);
-        if (!file.open(QIODevice::WriteOnly | QIODevice::Text |
-                       (truncate ? QIODevice::Truncate : QIODevice::Append))) {
+        // Unbuffered: every write goes to the file at once, so its result is the file's.
+        const bool opened =
+            file.open(QIODevice::WriteOnly | QIODevice::Text | QIODevice::Unbuffered |
+                      (truncate ? QIODevice::Truncate : QIODevice::Append));
+        if (!opened || !writeBacklog(file)) {
             fOpenError = true;
-            return;
+            file.close();
+            // A line dropped here takes no number, so the numbers in the file have no gap
+            // and the lost entry tells how many lines are missing.
+            if (isHeldBackFull(mes)) {
+                ++fLostLines;
+                return;
+            }
         }
     }
-    QFile *out = file.isOpen() ? &file : nullptr;
 
+    QStringList pieces;
     if ((rewriteHeader || !fStarted) && fOptions.contains(loLogHeader))
-        intWriteStr(makeHeader(), out);
+        pieces << makeHeader();
+    pieces << entryText(mes, lev, time, uptime);
+    intWriteStr(pieces.join(QString()), file.isOpen() ? &file : nullptr);
+    fStarted = true;
+    for (const QString &piece : std::as_const(pieces)) {
+        if (!piece.isEmpty())
+            emit stringWrited(piece);
+    }
+}
 
+QString MLogSystem::entryText(const QString &mes, MLogSystem_EventLevel lev, const QDateTime &time,
+                              qint64 uptime)
+{
     switch (MLogLineFormat::special(mes)) {
     case MLogLineFormat::Special::Header:
-        intWriteStr(makeHeader(), out);
-        break;
+        return makeHeader();
     case MLogLineFormat::Special::Line:
-        intWriteStr(MLogLineFormat::starLine() + QLatin1Char('\n'), out);
-        break;
+        return MLogLineFormat::starLine() + QLatin1Char('\n');
     case MLogLineFormat::Special::CarriageReturn:
-        intWriteStr(QStringLiteral("\n"), out);
-        break;
-    case MLogLineFormat::Special::None: {
-        MLogLineFormat::Fields fields;
-        fields.lineNumber = fOptions.contains(loLogNr);
-        fields.time = fOptions.contains(loTime);
-        fields.date = fOptions.contains(loDate);
-        MLogLineFormat::Stamp stamp;
-        stamp.lineNumber = ++fLineCounter;
-        stamp.level = lev;
-        stamp.time = time;
-        stamp.clockMode = fClockMode;
-        stamp.uptimeMs = uptime;
-        intWriteStr(MLogLineFormat::line(fFormat, fields, stamp, mes), out);
+        return QStringLiteral("\n");
+    case MLogLineFormat::Special::None:
         break;
     }
-    }
-    fOpenError = false;
-    fStarted = true;
+    MLogLineFormat::Fields fields;
+    fields.lineNumber = fOptions.contains(loLogNr);
+    fields.time = fOptions.contains(loTime);
+    fields.date = fOptions.contains(loDate);
+    MLogLineFormat::Stamp stamp;
+    stamp.lineNumber = ++fLineCounter;
+    stamp.level = lev;
+    stamp.time = time;
+    stamp.clockMode = fClockMode;
+    stamp.uptimeMs = uptime;
+    return MLogLineFormat::line(fFormat, fields, stamp, mes);
 }
 
 bool MLogSystem::shouldRewriteHeader(const QFileInfo &file) const
@@ -282,17 +282,97 @@ bool MLogSystem::shouldRewriteHeader(const QFileInfo &file) const
     return fMaxSize > 0 && file.exists() && file.size() > fMaxSize && fAction == laClearLog;
 }
 
-void MLogSystem::intWriteStr(const QString &line, QFile *file)
+void MLogSystem::intWriteStr(const QString &text, QFile *file)
 {
-    if (line.isEmpty())
+    if (text.isEmpty())
         return;
-    if (file) {
-        file->write(line.toUtf8());
-        file->flush();
+    if (fLogFileName.isEmpty()) {
+        fPendingLines.append(text);
+        fOpenError = false;
+    } else if (file && writeWhole(*file, text)) {
+        fOpenError = false;
     } else {
-        fPendingLines.append(line);
+        fOpenError = true;
+        holdBack(text);
     }
-    emit stringWrited(line);
+}
+
+bool MLogSystem::writeWhole(QFile &file, const QString &text)
+{
+    const QByteArray bytes = text.toUtf8();
+    const qint64 written = file.write(bytes);
+    if (written == bytes.size())
+        return true;
+    // Part of the text reached the file (a disk that filled up in the middle of it). It is
+    // taken back, so that the text can be written whole later; if even that fails, the
+    // next write first ends the line it started.
+    if (written > 0 && !file.resize(file.size() - written))
+        fLineCut = true;
+    return false;
+}
+
+bool MLogSystem::writeQueue(QFile &file, QStringList &queue, qint64 *queuedChars)
+{
+    // Written in batches of up to 64 KiB, for few system calls; when a batch does not fit,
+    // the lines go one by one, so that a file with little room still takes what fits.
+    const int batchChars = 64 * 1024;
+    bool oneByOne = false;
+    while (!queue.isEmpty()) {
+        QString batch = queue.first();
+        int count = 1;
+        while (!oneByOne && count < queue.size() &&
+               batch.size() + queue.at(count).size() <= batchChars)
+            batch += queue.at(count++);
+        if (!writeWhole(file, batch)) {
+            if (count == 1)
+                return false;
+            oneByOne = true;
+            continue;
+        }
+        for (int i = 0; i < count; ++i) {
+            if (queuedChars)
+                *queuedChars -= queue.first().size();
+            queue.removeFirst();
+        }
+    }
+    return true;
+}
+
+bool MLogSystem::writeBacklog(QFile &file)
+{
+    if (fLineCut) {
+        if (!writeWhole(file, QStringLiteral("\n")))
+            return false;
+        fLineCut = false;
+    }
+    // Lines from before the file was named come first, then those held back.
+    if (!writeQueue(file, fPendingLines) || !writeQueue(file, fHeldLines, &fHeldCharacters))
+        return false;
+    if (fLostLines == 0)
+        return true;
+    // Put where the missing lines would have been: after the held ones, before the next.
+    const QString report = entryText(
+        classMessage(QStringLiteral("MLogSystem"),
+                     QStringLiteral("%1 log lines lost: the log file <%2> could not be written.")
+                         .arg(fLostLines)
+                         .arg(fLogFileName)),
+        llError, QDateTime::currentDateTime(), uptimeMs());
+    fLostLines = 0;
+    holdBack(report);
+    emit stringWrited(report);
+    return writeQueue(file, fHeldLines, &fHeldCharacters);
+}
+
+bool MLogSystem::isHeldBackFull(const QString &mes) const
+{
+    return fHeldLines.size() >= kHeldLinesLimit ||
+           fHeldCharacters + mes.size() > kHeldCharactersLimit;
+}
+
+void MLogSystem::holdBack(const QString &text)
+{
+    fHeldLines.append(text);
+    fHeldCharacters += text.size();
 }
 
 void MLogSystem::clearLog()
@@ -331,12 +411,13 @@ bool MLogSystem::appendPendingLines()
     if (fPendingLines.isEmpty())
         return true;
     QFile file(fLogFileName);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Text)) {
+    // Lines that do not fit stay pending and go before the next line written.
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Text |
+                   QIODevice::Unbuffered) ||
+        !writeQueue(file, fPendingLines)) {
         fOpenError = true;
         return false;
     }
-    file.write(fPendingLines.join(QString()).toUtf8());
-    fPendingLines.clear();
     return true;
 }
 
@@ -379,7 +460,7 @@ bool MLogSystem::hasOpenError() const
 
 bool MLogSystem::sync()
 {
-    return fPool.waitForDone(kSyncTimeoutMs);
+    return fPool->waitForDone(kSyncTimeoutMs);
 }
 
 void MLogSystem::installMessageHandler()
@@ -473,14 +554,31 @@ MLogSystem::LogSettings MLogSystem::readLogSettings(const QSettings &settings,
                                                     const QFileInfo &defaultLogFile)
 {
     LogSettings values;
-    values.logDirectory =
-        QDir(settings.value(QStringLiteral("Logging/LogPath"), defaultLogFile.absolutePath())
-                 .toString())
-            .absolutePath();
+    // A NUL names no folder the system can open, and Qt leaves a path holding one as it
+    // was, relative: such a value counts as not set.
+    QString logPath =
+        settings.value(QStringLiteral("Logging/LogPath"), defaultLogFile.absolutePath()).toString();
+    if (logPath.contains(QChar(0)))
+        logPath = defaultLogFile.absolutePath();
+    values.logDirectory = QDir(logPath).absolutePath();
     values.logFile = QDir(values.logDirectory).absoluteFilePath(defaultLogFile.fileName());
     values.compressOldLogFiles =
         settings.value(QStringLiteral("Logging/CompressOldLogFiles"), true).toBool();
-    values.saveLogDays = settings.value(QStringLiteral("Logging/SaveLogDays"), 7).toInt();
+    // A number beyond an int is refused rather than cut to its low 32 bits, which made
+    // 99999999999 days 1215752191. An empty value counts as not set.
+    const QVariant saveLogDays = settings.value(QStringLiteral("Logging/SaveLogDays"));
+    QString saveLogDaysText = saveLogDays.toStringList().join(QLatin1Char(','));
+    if (saveLogDaysText.isEmpty())
+        saveLogDaysText = saveLogDays.toString();
+    if (!saveLogDaysText.trimmed().isEmpty()) {
+        bool isNumber = false;
+        const qlonglong days = saveLogDays.toLongLong(&isNumber);
+        if (isNumber && days >= std::numeric_limits<int>::min() &&
+            days <= std::numeric_limits<int>::max())
+            values.saveLogDays = int(days);
+        else
+            values.refusedSaveLogDays = saveLogDaysText;
+    }
     values.levelThreshold = settings.value(QStringLiteral("Logging/LogMaxEvent"), 0).toInt();
     values.toConsole =
         settings.value(QStringLiteral("Logging/TransferLogToConsole"), false).toBool();
@@ -504,6 +602,13 @@ void MLogSystem::setLogSystemParams(const QSettings &settings, bool rotate)
 
     // Looking the default log folder up makes it, so only an enabled log does.
     const LogSettings values = readLogSettings(settings, MFilesWorks::getLogFileName());
+    if (!values.refusedSaveLogDays.isEmpty())
+        logWrite(classMessage(QStringLiteral("MLogSystem"),
+                              QStringLiteral("Logging/SaveLogDays <%1> is not a number of days; "
+                                             "%2 used.")
+                                  .arg(values.refusedSaveLogDays)
+                                  .arg(values.saveLogDays)),
+                 llWarning);
     if (rotate)
         rotateLog(values.logFile, values.compressOldLogFiles, values.saveLogDays);
     {
@@ -530,7 +635,8 @@ void MLogSystem::setLogSystemParams(const QSettings &settings, bool rotate)
 
 MLogSystem &MLogSystem::operator<<(const QByteArray &bytes)
 {
-    logWrite(QString::fromLatin1(bytes.constData(), qstrnlen(bytes.constData(), bytes.size())));
+    // UTF-8, as the character form takes its text.
+    logWrite(QString::fromUtf8(bytes.constData(), qstrnlen(bytes.constData(), bytes.size())));
     return *this;
 }
 
@@ -550,228 +656,6 @@ MLogSystem &MLogSystem::operator<<(const char *text)
 {
     logWrite(QString::fromUtf8(text));
     return *this;
-}
-
-// ---- rotation and archiving ----
-
-void MLogSystem::rotateLog(const QString &logFile, bool compress, int saveDays)
-{
-    sync();
-    {
-        QMutexLocker locker(&fWriteMutex);
-        fLineCounter = 0;
-    }
-    const QString dayFile = MLogFiles::dayFileName(logFile, QDate::currentDate());
-    if (QFileInfo::exists(logFile)) {
-        qDebug().noquote() << "rotateLog"
-                           << QStringLiteral("Rotate log file. Current file: %1. Old file: %2.")
-                                  .arg(logFile, dayFile);
-        logWrite(classMessage(QStringLiteral("MLogSystem"),
-                              QStringLiteral("Rotate log file. Old file: %1.").arg(dayFile)),
-                 llInformation);
-        if (QFileInfo::exists(dayFile))
-            appendToDayFile(logFile, dayFile);
-        else
-            moveToDayFile(logFile, dayFile);
-    }
-    removeOrCompressOldLogs(logFile, dayFile, compress, saveDays);
-}
-
-// The file moves below hold the write mutex, so that a line the writer thread has ready
-// lands in the new current file instead of in one that is being moved away.
-
-void MLogSystem::moveToDayFile(const QString &current, const QString &dayFile)
-{
-    QString failed;
-    {
-        QMutexLocker locker(&fWriteMutex);
-        if (QFileInfo(current).size() > kMoveInsteadOfCopySize ||
-            QFileInfo(dayFile).size() > kMoveInsteadOfCopySize) {
-            if (MRunFunction::runSimpleExtProgramm(QStringLiteral("mv"), {current, dayFile},
-                                                   kProgramTimeoutMs, QString()) != 0)
-                failed = dayFile;
-        } else {
-            failed = MLogFiles::copyContents(current, dayFile, true);
-            if (failed.isEmpty())
-                QFile::remove(current);
-            else
-                QFile::remove(dayFile);
-        }
-    }
-    if (!failed.isEmpty()) {
-        logOpenError(failed);
-        return;
-    }
-    logWrite(classMessage(QStringLiteral("MLogSystem"),
-                          QStringLiteral("Created new log file <%1>.").arg(dayFile)),
-             llCreate);
-}
-
-void MLogSystem::appendToDayFile(const QString &current, const QString &dayFile)
-{
-    if (QFileInfo(current).size() > kAppendInPlaceSize ||
-        QFileInfo(dayFile).size() > kAppendInPlaceSize) {
-        appendThroughTemporaryFile(current, dayFile);
-        return;
-    }
-    QString failed;
-    {
-        QMutexLocker locker(&fWriteMutex);
-        failed = MLogFiles::copyContents(current, dayFile, false);
-        if (failed.isEmpty())
-            QFile::remove(current);
-    }
-    if (!failed.isEmpty()) {
-        logOpenError(failed);
-        return;
-    }
-    logWrite(classMessage(QStringLiteral("MLogSystem"),
-                          QStringLiteral("Appended log to file <%1>.").arg(dayFile)),
-             llInformation);
-}
-
-void MLogSystem::appendThroughTemporaryFile(const QString &current, const QString &dayFile)
-{
-    const QString temporary = MSysRoot::path(QStringLiteral("/opt/tmp.log"));
-    const QString mv = QStringLiteral("mv");
-    QString failed;
-    {
-        QMutexLocker locker(&fWriteMutex);
-        QFile::remove(temporary);
-        // A day file that cannot be parked is appended where it is, never dropped.
-        const bool parked = MRunFunction::runSimpleExtProgramm(mv, {dayFile, temporary},
-                                                               kProgramTimeoutMs, QString()) == 0;
-        failed = MLogFiles::copyContents(current, parked ? temporary : dayFile, false);
-        if (failed.isEmpty())
-            QFile::remove(current);
-        if (parked &&
-            MRunFunction::runSimpleExtProgramm(mv, {temporary, dayFile}, kProgramTimeoutMs,
-                                               QString()) != 0 &&
-            failed.isEmpty())
-            failed = dayFile;
-    }
-    if (!failed.isEmpty())
-        logOpenError(failed);
-}
-
-void MLogSystem::logOpenError(const QString &fileName)
-{
-    logWrite(classMessage(QStringLiteral("MLogSystem"),
-                          QStringLiteral("Error open log file <%1>.").arg(fileName)),
-             llError);
-}
-
-void MLogSystem::removeOrCompressOldLogs(const QString &logFile, const QString &dayFile,
-                                         bool compress, int saveDays)
-{
-    const QFileInfo log(logFile);
-    const QString logBase = log.completeBaseName();
-    const QString dayBase = QFileInfo(dayFile).completeBaseName();
-    const QDir directory(log.absolutePath());
-    const QFileInfoList entries =
-        directory.entryInfoList({logBase + QLatin1Char('*')},
-                                QDir::Files | QDir::NoSymLinks | QDir::Readable, QDir::Unsorted);
-    const QDateTime cutOff = QDateTime::currentDateTime().addDays(-saveDays);
-    for (const QFileInfo &entry : entries) {
-        if (saveDays >= 1 && entry.lastModified() < cutOff) {
-            QFile::remove(entry.absoluteFilePath());
-            continue;
-        }
-        if (compress && entry.suffix() == QLatin1String("log") &&
-            entry.completeBaseName() != dayBase && entry.completeBaseName() != logBase)
-            startArchiver(entry);
-    }
-}
-
-void MLogSystem::startArchiver(const QFileInfo &entry)
-{
-    auto *archiver = new QProcess(this);
-    connect(archiver, QOverload<int, QProcess::ExitStatus>::of(&QProcess::finished), this,
-            &MLogSystem::onArcFinished);
-    // A zip that never started sends no finished signal; it must not stay in the list.
-    connect(archiver, &QProcess::errorOccurred, this, [this, archiver](QProcess::ProcessError e) {
-        if (e == QProcess::FailedToStart) {
-            fArchivers.removeAll(archiver);
-            archiver->deleteLater();
-        }
-    });
-    fArchivers.append(archiver);
-    const QString archive =
-        entry.absoluteDir().absoluteFilePath(entry.baseName() + QStringLiteral(".zip"));
-    const QStringList arguments{QStringLiteral("-7"), QStringLiteral("-j"), QStringLiteral("-m"),
-                                archive, entry.absoluteFilePath()};
-    fLastArchiveName = archive;
-    logWrite(classMessage(QStringLiteral("MLogSystem"),
-                          QStringLiteral("Compress old log file. Command line: %1")
-                              .arg(arguments.join(QStringLiteral("; ")))),
-             llInformation);
-    archiver->start(QStringLiteral("zip"), arguments, QIODevice::ReadWrite);
-}
-
-void MLogSystem::onArcFinished(int exitCode, QProcess::ExitStatus exitStatus)
-{
-    QObject *source = sender();
-    const QString status =
-        exitStatus == QProcess::NormalExit ? QStringLiteral("normal") : QStringLiteral("crash");
-    logWrite(classMessage(QStringLiteral("MLogSystem"),
-                          QStringLiteral("Archiving finished. Return code=<%1>. Exit status: "
-                                         "<%2>. Sender: [%3].")
-                              .arg(QString::number(exitCode), status,
-                                   QString::number(reinterpret_cast<qintptr>(source)))),
-             llInformation);
-    if (auto *archiver = qobject_cast<QProcess *>(source)) {
-        fArchivers.removeAll(archiver);
-        archiver->deleteLater();
-    }
-}
-
-QString MLogSystem::lastArchiveName() const
-{
-    return fLastArchiveName;
-}
-
-QString MLogSystem::archiveLogs(const QString &baseName, const QDir &dir)
-{
-    const QString archive = baseName + QStringLiteral(".zip");
-    QProcess zip;
-    zip.start(QStringLiteral("zip"), {QStringLiteral("-r8"), archive, dir.absolutePath()},
-              QIODevice::ReadWrite);
-    if (!zip.waitForStarted(kArchiverStartTimeoutMs))
-        return QString();
-    if (!zip.waitForFinished(kArchiverFinishTimeoutMs)) {
-        zip.kill();
-        zip.waitForFinished();
-        return QString();
-    }
-    const QFileInfo made(archive);
-    if (zip.exitStatus() != QProcess::NormalExit || !made.exists())
-        return QString();
-    if (made.size() > kSplitArchiveSize) {
-        const QStringList arguments{QStringLiteral("-b 50000k"), QStringLiteral("-a 3"), archive,
-                                    archive + QLatin1Char('.')};
-        // Without its pieces the archive is the only copy: keep it when split fails.
-        if (MRunFunction::runSimpleExtProgramm(QStringLiteral("split"), arguments,
-                                               kProgramTimeoutMs, QString()) == 0)
-            QFile::remove(archive);
-    }
-    return archive;
-}
-
-QString MLogSystem::archiveAllLogs()
-{
-    const QString logFile = logFileName();
-    if (logFile.isEmpty())
-        return QString();
-    QString name = applicationTitle();
-    name.remove(QLatin1Char(' '));
-    name.remove(QLatin1Char('.'));
-    return archiveLogs(exportArchiveBase(name), QFileInfo(logFile).absoluteDir());
-}
-
-QString MLogSystem::archiveSystemLogs()
-{
-    return archiveLogs(exportArchiveBase(QStringLiteral("SystemLogs")),
-                       QDir(MSysRoot::path(QStringLiteral("/var/log"))));
 }
 
 // ---- start and end of the application ----

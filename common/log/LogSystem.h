@@ -11,15 +11,18 @@
 #include <QList>
 #include <QMutex>
 #include <QObject>
-#include <QProcess>
-#include <QRunnable>
 #include <QSet>
-#include <QSettings>
 #include <QString>
 #include <QStringList>
-#include <QThreadPool>
 
 #include <atomic>
+#include <memory>
+
+// The writer pool, the archiver processes and the settings file are the log system's own
+// business; callers that read settings include QSettings themselves.
+class QProcess;
+class QSettings;
+class QThreadPool;
 
 // The process-wide application log. Every module writes its events through the one
 // instance; lines are formatted and appended to the log file on a private worker thread,
@@ -91,7 +94,16 @@ public:
     QSet<MLogSystem_Option> logOptions() const;
     void setLogMaxSize(int size);
     int logMaxSize() const;
+    // True while the log file cannot be opened or written; its lines are then held back.
     bool hasOpenError() const;
+
+    // While the log file cannot be written, its lines wait in memory, at most this many
+    // and at most kHeldCharactersLimit characters of text (4 MiB). Lines beyond the bound
+    // are dropped and counted; once the file takes lines again, the held ones are written,
+    // then one entry tells how many were lost. 10 000 lines hold several minutes of a busy
+    // program's logging in about 2 MiB.
+    static constexpr int kHeldLinesLimit = 10000;
+    static constexpr qint64 kHeldCharactersLimit = 2 * 1024 * 1024;
 
     // Waits up to 2000 ms for the queued lines to reach the file; true when none is left.
     bool sync();
@@ -113,6 +125,9 @@ public:
         QString logFile;      // logDirectory plus the program's log file name
         bool compressOldLogFiles = true;
         int saveLogDays = 7;
+        // The Logging/SaveLogDays text when it is no int (the default is used then);
+        // empty when it was taken, not set or empty.
+        QString refusedSaveLogDays;
         int levelThreshold = 0;
         bool toConsole = false;
         bool countingEnabled = true;
@@ -152,7 +167,9 @@ public slots:
     void intLogWrite(const QString &mes, MLogSystem::MLogSystem_EventLevel lev,
                      const QDateTime &time);
     void clearLog();
-    void onArcFinished(int exitCode, QProcess::ExitStatus exitStatus);
+    // exitStatus is a QProcess::ExitStatus, passed as its value so that this header
+    // needs no process declarations.
+    void onArcFinished(int exitCode, int exitStatus);
 
 signals:
     void stringWrited(const QString &text);
@@ -174,7 +191,23 @@ private:
     void writeLine(const QString &mes, MLogSystem_EventLevel lev, const QDateTime &time,
                    qint64 uptime);
     bool shouldRewriteHeader(const QFileInfo &file) const;
-    void intWriteStr(const QString &line, QFile *file);
+    // The text of one entry: a special message's or a formatted line (which takes the
+    // next line number).
+    QString entryText(const QString &mes, MLogSystem_EventLevel lev, const QDateTime &time,
+                      qint64 uptime);
+    // Writes the text to the open file, holds it back when the file does not take it
+    // whole, or keeps it pending while no file is named.
+    void intWriteStr(const QString &text, QFile *file);
+    // True when the file took every byte; a part written is taken back.
+    bool writeWhole(QFile &file, const QString &text);
+    // Writes the queue's texts from the front, removing those written (their length is
+    // taken off queuedChars); false when one did not fit.
+    bool writeQueue(QFile &file, QStringList &queue, qint64 *queuedChars = nullptr);
+    // What waits for the file: the end of a cut line, pending lines, held lines and the
+    // entry that tells how many were lost. True when all of it was written.
+    bool writeBacklog(QFile &file);
+    bool isHeldBackFull(const QString &mes) const;
+    void holdBack(const QString &text);
     bool appendPendingLines();
 
     void moveToDayFile(const QString &current, const QString &dayFile);
@@ -208,29 +241,22 @@ private:
     int fMaxSize = 5000000;
     bool fClockMode = true;
     QStringList fPendingLines;
+    // Lines of a file that could not be written (see kHeldLinesLimit), the length of their
+    // text, and how many more were dropped.
+    QStringList fHeldLines;
+    qint64 fHeldCharacters = 0;
+    quint64 fLostLines = 0;
+    // The file ends in a piece of a line that could not be taken back: the next write
+    // ends that line first.
+    bool fLineCut = false;
 
     // Compression processes started by the rotation; touched on the owning thread only.
     QList<QProcess *> fArchivers;
     QString fLastArchiveName;
 
-    QThreadPool fPool;
+    // One thread, so lines keep their order.
+    const std::unique_ptr<QThreadPool> fPool;
     std::atomic<qint64> fUptimeStartMs{0};
-};
-
-// One queued event, written by the pool's single thread.
-class MLogWriterRunnable : public QRunnable
-{
-public:
-    MLogWriterRunnable(MLogSystem *log, const QString &mes, MLogSystem::MLogSystem_EventLevel lev,
-                       const QDateTime &time, qint64 uptimeMs);
-    void run() override;
-
-private:
-    MLogSystem *fLog;
-    QString fMessage;
-    MLogSystem::MLogSystem_EventLevel fLevel;
-    QDateTime fTime;
-    qint64 fUptimeMs;
 };
 
 // Mark the start and the end of the application's work in the log.

@@ -1,24 +1,33 @@
 // MNetwork: the configuration files (interfaces, link daemon, resolver), the defaults and
-// the one-enabled-interface choice. The live queries are in netfunction_Live.cpp.
+// the one-enabled-interface choice. Reading and editing the interfaces file line by line
+// is in netfunction_Interfaces.cpp, the live queries in netfunction_Live.cpp.
 
 #include "netfunction.h"
 
+#include "ConfigFiles.h"
 #include "FilesConsts.h"
 #include "FilesWorks.h"
 #include "QtCompat.h"
 #include "netfunction_p.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
-#include <QSaveFile>
 #include <QSettings>
 
 #include <utility>
 
 using MNetworkPrivate::debugLine;
+using MNetworkPrivate::editedInterfaces;
 using MNetworkPrivate::etcPath;
+using MNetworkPrivate::inetStanzaNames;
+using MNetworkPrivate::joinLines;
+using MNetworkPrivate::readLines;
+using MNetworkPrivate::refusal;
+using MNetworkPrivate::settingsFromLines;
+using MNetworkPrivate::shown;
 
 bool MNetwork::fEnDebug = false;
 
@@ -26,6 +35,7 @@ namespace {
 
 const char kInterfacesFile[] = "network/interfaces";
 const char kResolvConfFile[] = "resolv.conf";
+const char kIfPlugdDir[] = "ifplugd";
 const char kIfPlugdConfFile[] = "ifplugd/ifplugd.conf";
 const char kAllNetworksFlagFile[] = "q6.conf/enallnetwork.conf";
 const char kEnabledInterfaceKey[] = "Global/CurrentNetworkInterface";
@@ -35,172 +45,6 @@ const char kAPPassPhraseDefault[] = "4719305586";
 QString interfacesFilePath()
 {
     return etcPath(QLatin1String(kInterfacesFile));
-}
-
-QStringList readLines(const QString &path)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return {};
-    return QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'));
-}
-
-// Replaces the file in one step (through a symbolic link, to its target): a failed write
-// or a power cut leaves the old file whole.
-bool replaceFile(const QString &path, const QByteArray &content)
-{
-    // Unbuffered: QSaveFile notices a failed write only while the data is handed over; a
-    // failure in the final flush would still be committed.
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
-        return false;
-    if (file.write(content) != content.size() || file.error() != QFileDevice::NoError) {
-        file.cancelWriting();
-        return false;
-    }
-    return file.commit();
-}
-
-QRegularExpression caseless(const QString &pattern)
-{
-    return QRegularExpression(pattern, QRegularExpression::CaseInsensitiveOption);
-}
-
-QString firstMatch(const QRegularExpression &pattern, const QString &text, int group = 0)
-{
-    const QRegularExpressionMatch match = pattern.match(text);
-    return match.hasMatch() ? match.captured(group) : QString();
-}
-
-QHostAddress firstDottedQuad(const QString &line)
-{
-    static const QRegularExpression quad(
-        QStringLiteral("\\d{1,3}\\.\\d{1,3}\\.\\d{1,3}\\.\\d{1,3}"));
-    return QHostAddress(firstMatch(quad, line));
-}
-
-// The option lines of a stanza set its fields; the first pattern that matches a line wins.
-void readStanzaOption(const QString &line, MInterfaceSettings *settings)
-{
-    static const QRegularExpression address =
-        caseless(QStringLiteral("((^|\\s+)address)(\\s+)(\\d{1,3}\\.){3}\\d{1,3}"));
-    static const QRegularExpression netmask =
-        caseless(QStringLiteral("((^|\\s+)netmask)(\\s+)(\\d{1,3}\\.){3}\\d{1,3}"));
-    static const QRegularExpression gateway =
-        caseless(QStringLiteral("((^|\\s+)gateway)(\\s+)(\\d{1,3}\\.){3}\\d{1,3}"));
-    static const QRegularExpression metric =
-        caseless(QStringLiteral("((^|\\s+)metric)(\\s+)\\d{1,6}"));
-    static const QRegularExpression hwAddress =
-        caseless(QStringLiteral("((^|\\s+)hwaddress ether)(\\s+)(\\w{2}\\:){5}\\w{2}"));
-    static const QRegularExpression wpaConf =
-        caseless(QStringLiteral("(?:^|\\s+)wpa-conf\\s+(.*)"));
-    static const QRegularExpression dnsDomain =
-        caseless(QStringLiteral("(?:^|\\s+)dns-domain\\s+(.*)"));
-    static const QRegularExpression dnsServers =
-        caseless(QStringLiteral("(?:^|\\s+)dns-nameservers\\s+(.*)"));
-    static const QRegularExpression number(QStringLiteral("\\d+"));
-    static const QRegularExpression macAddress(QStringLiteral("(\\w{2}\\:){5}\\w{2}"));
-
-    if (address.match(line).hasMatch()) {
-        settings->fAddress = firstDottedQuad(line);
-    } else if (netmask.match(line).hasMatch()) {
-        settings->fNetmask = firstDottedQuad(line);
-    } else if (gateway.match(line).hasMatch()) {
-        settings->fGateway = firstDottedQuad(line);
-    } else if (metric.match(line).hasMatch()) {
-        settings->fMetric = firstMatch(number, line).toInt();
-    } else if (hwAddress.match(line).hasMatch()) {
-        settings->fHwAddress = firstMatch(macAddress, line);
-    } else if (wpaConf.match(line).hasMatch()) {
-        settings->fWpaConf = firstMatch(wpaConf, line, 1).trimmed();
-    } else if (dnsDomain.match(line).hasMatch()) {
-        settings->fDnsDomain = firstMatch(dnsDomain, line, 1).trimmed();
-    } else if (dnsServers.match(line).hasMatch()) {
-        const QStringList servers =
-            firstMatch(dnsServers, line, 1).split(QLatin1Char(' '), Qt::SkipEmptyParts);
-        for (const QString &server : servers) {
-            const QHostAddress serverAddress(server.trimmed());
-            if (!serverAddress.isNull())
-                settings->fDnsServers << serverAddress;
-        }
-    }
-}
-
-int methodOfIfaceLine(const QString &line, bool *unknown)
-{
-    *unknown = false;
-    if (line.contains(caseless(QStringLiteral("\\bdhcp\\b"))))
-        return MInterfaceSettings::imDHCP;
-    if (line.contains(caseless(QStringLiteral("\\bstatic\\b"))))
-        return MInterfaceSettings::imStatic;
-    if (line.contains(caseless(QStringLiteral("\\bloopback\\b"))))
-        return MInterfaceSettings::imLoopback;
-    *unknown = true;
-    return MInterfaceSettings::imUnknown;
-}
-
-QString commentForInterface(const QString &name)
-{
-    static const struct
-    {
-        const char *prefix;
-        const char *comment;
-    } comments[] = {
-        {"eth0", "# The wired interface\n"},
-        {"wlan10", "# The AP wireless interface\n"},
-        {"wlan0", "# The wireless interface\n"},
-        {"ppp0", "# The GRPS/3G/4G interface\n"},
-    };
-    for (const auto &entry : comments) {
-        if (name.startsWith(QLatin1String(entry.prefix), Qt::CaseInsensitive))
-            return QLatin1String(entry.comment);
-    }
-    return QString();
-}
-
-QString stanzaText(const MInterfaceSettings &settings)
-{
-    if (settings.fMethod == MInterfaceSettings::imLoopback)
-        return QStringLiteral("# The loopback interface\nauto lo\niface lo inet loopback\n\n");
-    if (!settings.fPresent || !settings.fEnabled)
-        return QString();
-    const bool isStatic = settings.fMethod == MInterfaceSettings::imStatic;
-    if (isStatic && settings.fAddress.isNull())
-        return QString();
-
-    QString text = commentForInterface(settings.fName);
-    text += QStringLiteral("auto %1\n").arg(settings.fName);
-    text += QStringLiteral("iface %1 inet %2\n")
-                .arg(settings.fName, isStatic ? QStringLiteral("static") : QStringLiteral("dhcp"));
-    if (isStatic) {
-        text += QStringLiteral(" address %1\n").arg(settings.fAddress.toString());
-        if (!settings.fNetmask.isNull())
-            text += QStringLiteral(" netmask %1\n").arg(settings.fNetmask.toString());
-        if (!settings.fGateway.isNull())
-            text += QStringLiteral(" gateway %1\n").arg(settings.fGateway.toString());
-    }
-    if (settings.fMetric > 0)
-        text += QStringLiteral(" metric %1\n").arg(settings.fMetric);
-    if (!settings.fDnsDomain.isEmpty())
-        text += QStringLiteral(" dns-domain %1\n").arg(settings.fDnsDomain);
-    if (!settings.fDnsServers.isEmpty()) {
-        text += QLatin1String(" dns-nameservers");
-        for (const QHostAddress &server : settings.fDnsServers)
-            text += QStringLiteral(" %1").arg(server.toString());
-        text += QLatin1Char('\n');
-    }
-    text += QLatin1Char('\n');
-    return text;
-}
-
-// Keeps the old file as "<name>.bak" beside it, replacing an older copy.
-void backUpFile(const QString &path)
-{
-    if (!QFileInfo::exists(path))
-        return;
-    const QString backup = QStringLiteral("%1.bak").arg(path);
-    QFile::remove(backup);
-    QFile::copy(path, backup);
 }
 
 // Replaces the first line matching pattern by line, or appends line when none matches.
@@ -222,6 +66,80 @@ bool anyLineMatches(const QStringList &lines, const QRegularExpression &pattern)
             return true;
     }
     return false;
+}
+
+// The link daemon's settings for the list: its file's lines with the interface lines set.
+QByteArray ifPlugdText(const QList<MInterfaceSettings> &list, const QString &path)
+{
+    QStringList managed;
+    QStringList hotplug;
+    for (const MInterfaceSettings &settings : list) {
+        if (!settings.fEnabled || (settings.fMethod != MInterfaceSettings::imDHCP &&
+                                   settings.fMethod != MInterfaceSettings::imStatic))
+            continue;
+        managed << settings.fName;
+        if (settings.fName.contains(QLatin1String("wlan")))
+            hotplug << settings.fName;
+    }
+
+    QFile file(path);
+    QStringList lines;
+    if (file.open(QIODevice::ReadOnly))
+        lines = QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'));
+    replaceOrAppend(&lines, QRegularExpression(QStringLiteral("^INTERFACES=.*")),
+                    QStringLiteral("INTERFACES=\"%1\"").arg(managed.join(QLatin1Char(' '))));
+    replaceOrAppend(
+        &lines, QRegularExpression(QStringLiteral("^HOTPLUG_INTERFACES=.*")),
+        QStringLiteral("HOTPLUG_INTERFACES=\"%1\"").arg(hotplug.join(QLatin1Char(' '))));
+    if (!anyLineMatches(lines, QRegularExpression(QStringLiteral("^ARGS=.*"))))
+        lines << QStringLiteral("ARGS=\"-MfI -u2 -d2\"");
+    for (const QString &name : std::as_const(hotplug)) {
+        const QRegularExpression argsLine(
+            QStringLiteral("^ARGS_%1=.*").arg(QRegularExpression::escape(name)));
+        if (!anyLineMatches(lines, argsLine))
+            lines << QStringLiteral("ARGS_%1=\"-fMwI -u5 -d2\"").arg(name);
+    }
+    return lines.join(QLatin1Char('\n')).toUtf8();
+}
+
+// The names of the list, checked as the link daemon's settings take them.
+QString refusedIfPlugdName(const QList<MInterfaceSettings> &list)
+{
+    for (const MInterfaceSettings &settings : list) {
+        if (!MConfigFiles::isInterfaceName(settings.fName))
+            return QStringLiteral("Refused interface name: \"%1\".").arg(shown(settings.fName));
+    }
+    return QString();
+}
+
+// Whether the board runs the link daemon at all: without its folder there is nothing to
+// configure.
+bool hasIfPlugd()
+{
+    return QFileInfo(etcPath(QLatin1String(kIfPlugdDir))).isDir();
+}
+
+// The address of a resolver line as the C library's resolver reads it: the word after
+// "nameserver", cut at a blank, ';' or '#'. Leading blanks are allowed, as the program
+// always read them.
+QString nameServerOf(const QString &line)
+{
+    const QLatin1String keyword("nameserver");
+    const QString text = line.trimmed();
+    if (!text.startsWith(keyword) || text.size() <= keyword.size() ||
+        !text.at(keyword.size()).isSpace())
+        return QString();
+    const QString value = text.mid(keyword.size()).trimmed();
+    int cut = 0;
+    while (cut < value.size() && !value.at(cut).isSpace() && value.at(cut) != QLatin1Char(';') &&
+           value.at(cut) != QLatin1Char('#'))
+        ++cut;
+    return value.left(cut);
+}
+
+bool isNameServerLine(const QString &line)
+{
+    return !nameServerOf(line).isEmpty();
 }
 
 bool allInterfacesEnabled()
@@ -260,56 +178,12 @@ MNetwork::MNetwork(QObject *parent) : QObject(parent)
 
 QStringList MNetwork::getInterfacesList()
 {
-    static const QRegularExpression ifaceLine = caseless(QStringLiteral("^iface.*\\sinet.*"));
-    static const QRegularExpression ifaceName =
-        caseless(QStringLiteral("(?:^iface\\s+)(.*)(?:\\s+inet.*)"));
-    QStringList names;
-    for (const QString &line : readLines(interfacesFilePath())) {
-        if (ifaceLine.match(line).hasMatch())
-            names << firstMatch(ifaceName, line, 1).trimmed();
-    }
-    // An interface with an inet and an inet6 stanza is still one interface: listing it
-    // twice would write its stanza twice.
-    names.removeDuplicates();
-    return names;
+    return inetStanzaNames(readLines(interfacesFilePath()));
 }
 
 MInterfaceSettings MNetwork::getInterfaceSettings(const QString &name)
 {
-    const QString escaped = QRegularExpression::escape(name);
-    const QRegularExpression autoLine =
-        caseless(QStringLiteral("^auto.*\\s\\b%1\\b.*").arg(escaped));
-    const QRegularExpression hotplugLine =
-        caseless(QStringLiteral("^allow-hotplug.*\\s\\b%1\\b.*").arg(escaped));
-    const QRegularExpression ifaceLine =
-        caseless(QStringLiteral("^iface\\s+%1\\s+inet.*").arg(escaped));
-    static const QRegularExpression stanzaEnd =
-        caseless(QStringLiteral("^(auto|iface|allow-hotplug|mapping).*"));
-
-    MInterfaceSettings settings;
-    settings.fName = name;
-    const QStringList lines = readLines(interfacesFilePath());
-    for (const QString &line : lines) {
-        if (autoLine.match(line).hasMatch() || hotplugLine.match(line).hasMatch())
-            settings.fEnabled = true;
-    }
-    for (int i = 0; i < lines.size(); ++i) {
-        if (ifaceLine.match(lines.at(i)).hasMatch()) {
-            settings.fPresent = true;
-            settings.fIndex = i;
-            break;
-        }
-    }
-    if (!settings.fPresent)
-        return settings;
-
-    settings.fMethod = methodOfIfaceLine(lines.at(settings.fIndex), &settings.fUnknownMethod);
-    for (int i = settings.fIndex + 1; i < lines.size(); ++i) {
-        if (stanzaEnd.match(lines.at(i)).hasMatch())
-            break;
-        readStanzaOption(lines.at(i), &settings);
-    }
-    return settings;
+    return settingsFromLines(readLines(interfacesFilePath()), name);
 }
 
 void MNetwork::enumerateInterfaces()
@@ -337,49 +211,50 @@ void MNetwork::enumerateInterfaces()
 bool MNetwork::saveInterfaces()
 {
     const QString path = interfacesFilePath();
-    backUpFile(path);
-    QString text = QStringLiteral("#\n# Network configuration file.\n");
-    text += QStringLiteral("# Created by Morvanta software (%1).\n\n")
-                .arg(QCoreApplication::applicationName());
-    for (const MInterfaceSettings &settings : std::as_const(fInterfaces))
-        text += stanzaText(settings);
-    if (!replaceFile(path, text.toUtf8())) {
-        debugLine("saveInterfaces", QStringLiteral("Write %1 err!").arg(path));
+    bool exists = false;
+    const QByteArray old = MConfigFiles::readAll(path, &exists);
+    QString refused;
+    const QStringList lines = editedInterfaces(readLines(path), fInterfaces, &refused);
+    if (!refused.isEmpty()) {
+        refusal("saveInterfaces", refused);
         return false;
     }
-    return saveIfPlugdConf();
+    // The old file as "<name>.bak", the new one and the link daemon's settings are
+    // written all or none: a save that fails half-way would leave the daemon watching
+    // interfaces that no longer come up.
+    QList<QPair<QString, QByteArray>> files;
+    if (exists)
+        files << qMakePair(QStringLiteral("%1.bak").arg(path), old);
+    files << qMakePair(path, joinLines(lines));
+    if (hasIfPlugd()) {
+        const QString ifPlugdPath = etcPath(QLatin1String(kIfPlugdConfFile));
+        files << qMakePair(ifPlugdPath, ifPlugdText(fInterfaces, ifPlugdPath));
+    } else {
+        debugLine("saveInterfaces", QStringLiteral("No link daemon: %1 left alone.")
+                                        .arg(etcPath(QLatin1String(kIfPlugdConfFile))));
+    }
+    QString failed;
+    if (!MConfigFiles::replaceFiles(files, &failed)) {
+        refusal("saveInterfaces", QStringLiteral("Write %1 err!").arg(failed));
+        return false;
+    }
+    return true;
 }
 
 bool MNetwork::saveIfPlugdConf()
 {
-    QStringList managed;
-    QStringList hotplug;
-    for (const MInterfaceSettings &settings : std::as_const(fInterfaces)) {
-        if (!settings.fEnabled || (settings.fMethod != MInterfaceSettings::imDHCP &&
-                                   settings.fMethod != MInterfaceSettings::imStatic))
-            continue;
-        managed << settings.fName;
-        if (settings.fName.contains(QLatin1String("wlan")))
-            hotplug << settings.fName;
-    }
-
     const QString path = etcPath(QLatin1String(kIfPlugdConfFile));
-    QStringList lines = readLines(path);
-    replaceOrAppend(&lines, QRegularExpression(QStringLiteral("^INTERFACES=.*")),
-                    QStringLiteral("INTERFACES=\"%1\"").arg(managed.join(QLatin1Char(' '))));
-    replaceOrAppend(
-        &lines, QRegularExpression(QStringLiteral("^HOTPLUG_INTERFACES=.*")),
-        QStringLiteral("HOTPLUG_INTERFACES=\"%1\"").arg(hotplug.join(QLatin1Char(' '))));
-    if (!anyLineMatches(lines, QRegularExpression(QStringLiteral("^ARGS=.*"))))
-        lines << QStringLiteral("ARGS=\"-MfI -u2 -d2\"");
-    for (const QString &name : std::as_const(hotplug)) {
-        const QRegularExpression argsLine(
-            QStringLiteral("^ARGS_%1=.*").arg(QRegularExpression::escape(name)));
-        if (!anyLineMatches(lines, argsLine))
-            lines << QStringLiteral("ARGS_%1=\"-fMwI -u5 -d2\"").arg(name);
+    if (!hasIfPlugd()) {
+        debugLine("saveIfPlugdConf", QStringLiteral("No link daemon: %1 left alone.").arg(path));
+        return true;
     }
-    if (!replaceFile(path, lines.join(QLatin1Char('\n')).toUtf8())) {
-        debugLine("saveIfPlugdConf", QStringLiteral("Write %1 err!").arg(path));
+    const QString refused = refusedIfPlugdName(fInterfaces);
+    if (!refused.isEmpty()) {
+        refusal("saveIfPlugdConf", refused);
+        return false;
+    }
+    if (!MConfigFiles::replaceFile(path, ifPlugdText(fInterfaces, path))) {
+        refusal("saveIfPlugdConf", QStringLiteral("Write %1 err!").arg(path));
         return false;
     }
     return true;
@@ -392,31 +267,67 @@ void MNetwork::enumerateResolvConf()
     fSearchList.clear();
     fDomainList.clear();
     for (const QString &line : readLines(etcPath(QLatin1String(kResolvConfFile)))) {
+        // A server keeps its place with a comment after it, as the resolver reads it.
+        const QString server = nameServerOf(line);
+        if (!server.isEmpty()) {
+            const QHostAddress address(server);
+            if (!address.isNull())
+                fNameServers << address;
+            continue;
+        }
         const QStringList words = line.simplified().split(QLatin1Char(' '), Qt::SkipEmptyParts);
         if (words.size() != 2)
             continue;
         const QString &key = words.at(0);
-        if (key == QLatin1String("nameserver")) {
-            const QHostAddress server(words.at(1));
-            if (!server.isNull())
-                fNameServers << server;
-        } else if (key == QLatin1String("domain")) {
+        if (key == QLatin1String("domain"))
             fDomainList << words.at(1);
-        } else if (key == QLatin1String("search")) {
+        else if (key == QLatin1String("search"))
             fSearchList << words.at(1);
-        }
     }
 }
 
 bool MNetwork::saveResolvConf()
 {
     const QString path = etcPath(QLatin1String(kResolvConfFile));
-    if (!QFileInfo::exists(path))
+    bool exists = false;
+    const QStringList lines = readLines(path, &exists);
+    if (!exists)
         return false;
-    QByteArray text;
-    for (const QHostAddress &server : std::as_const(fNameServers))
-        text += QStringLiteral("nameserver %1\n").arg(server.toString()).toUtf8();
-    return replaceFile(path, text);
+    for (const QHostAddress &server : std::as_const(fNameServers)) {
+        if (server.isNull()) {
+            refusal("saveResolvConf", QStringLiteral("Refused nameserver: an empty address."));
+            return false;
+        }
+    }
+    // Only the nameserver lines are the program's. The n-th line takes the n-th server;
+    // a line whose server stays keeps its comment; servers beyond the old lines follow
+    // the last of them (or open the file), lines beyond the servers go.
+    QStringList out;
+    int next = 0;
+    int lastServerLine = -1;
+    for (const QString &line : lines) {
+        if (!isNameServerLine(line)) {
+            out << line;
+            continue;
+        }
+        if (next < fNameServers.size()) {
+            const QHostAddress &server = fNameServers.at(next++);
+            out << (QHostAddress(nameServerOf(line)) == server
+                        ? line
+                        : QStringLiteral("nameserver %1").arg(server.toString()));
+            lastServerLine = out.size() - 1;
+        }
+    }
+    QStringList added;
+    for (; next < fNameServers.size(); ++next)
+        added << QStringLiteral("nameserver %1").arg(fNameServers.at(next).toString());
+    for (int i = 0; i < added.size(); ++i)
+        out.insert(lastServerLine + 1 + i, added.at(i));
+    if (!MConfigFiles::replaceFile(path, joinLines(out))) {
+        refusal("saveResolvConf", QStringLiteral("Write %1 err!").arg(path));
+        return false;
+    }
+    return true;
 }
 
 QString MNetwork::allResolvNameServers() const

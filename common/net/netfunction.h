@@ -54,10 +54,14 @@ public:
     static MInterfaceSettings getInterfaceSettings(const QString &name);
     // Reads every interface of the file; keeps those that are present.
     void enumerateInterfaces();
-    // Rewrites the interfaces file from interfaces() (keeping a ".bak" copy of the old
-    // one), then the link daemon's settings. False when either write failed; the old file
-    // then stays as it was.
+    // Edits the interfaces file to interfaces(), keeping every line it does not own and a
+    // ".bak" copy of the old file, and sets the link daemon's settings when the board has
+    // the daemon (its folder /etc/ifplugd). The files are replaced together; false, with
+    // every file as it was, when a value is refused (logged as a warning naming the field)
+    // or a file cannot be written.
     bool saveInterfaces();
+    // The link daemon's interface lines; true without writing anything on a board without
+    // the daemon.
     bool saveIfPlugdConf();
     // Loopback, a static eth0, a disabled DHCP wlan0 and the name server 8.8.8.8, saved.
     // True when both files were written.
@@ -68,7 +72,9 @@ public:
 
     // ---- the resolver file
     void enumerateResolvConf();
-    // Only an existing file is rewritten; false when there is none or the write failed.
+    // Sets the nameserver lines of an existing file, keeping every other line (and the
+    // comment of a server that stays); false when there is no file, a server is empty or
+    // the write failed.
     bool saveResolvConf();
     QList<QHostAddress> &nameServers() { return fNameServers; }
     const QList<QHostAddress> &nameServers() const { return fNameServers; }

@@ -1,7 +1,7 @@
 #include "sambafunctions.h"
 
+#include "ConfigFiles.h"
 #include "FilesWorks.h"
-#include "QtCompat.h"
 #include "SysRoot.h"
 #include "runfunction.h"
 
@@ -11,8 +11,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
-#include <QSaveFile>
-#include <QSettings>
 #include <QStringList>
 
 #include <atomic>
@@ -40,7 +38,7 @@ QString boardFile(const char *path)
     return MSysRoot::path(QLatin1String(path));
 }
 
-// A line end would end the setting early and start one of the text's own choosing.
+// A line end would end the password's line early and start one of the text's own choosing.
 bool holdsLineEnd(const QString &text)
 {
     return text.contains(QLatin1Char('\n')) || text.contains(QLatin1Char('\r'));
@@ -61,38 +59,217 @@ QByteArray programOutput(const QString &program, const QStringList &args, int ti
     return process.readAllStandardOutput();
 }
 
-// Every line of the file that starts with key becomes newLine; the rest stays byte for
-// byte. The file is replaced whole, following a link to its target, so a power cut leaves
-// the old or the new settings. 0 on success.
-int replaceLinesStartingWith(const QString &path, const QByteArray &key, const QByteArray &newLine)
+// One logical line of smb.conf as Samba reads it: physical lines joined while one ends
+// in a backslash.
+struct ConfLine
 {
-    const QString target = QFileInfo(path).canonicalFilePath();
-    if (target.isEmpty())
-        return 1;
-    QFile current(target);
-    if (!current.open(QIODevice::ReadOnly))
-        return 1;
-    QByteArrayList lines = current.readAll().split('\n');
-    current.close();
-    for (QByteArray &line : lines) {
-        if (line.startsWith(key))
-            line = newLine;
+    int first = 0; // index of its first physical line
+    int count = 1; // physical lines it spans
+    QString text;  // the joined text, backslashes of the joins removed
+};
+
+QList<ConfLine> logicalLines(const QStringList &lines)
+{
+    QList<ConfLine> logical;
+    for (int i = 0; i < lines.size(); ++i) {
+        ConfLine line;
+        line.first = i;
+        QString text = lines.at(i);
+        while (text.trimmed().endsWith(QLatin1Char('\\')) && i + 1 < lines.size()) {
+            text = text.trimmed();
+            text.chop(1);
+            text += lines.at(++i);
+            ++line.count;
+        }
+        line.text = text;
+        logical << line;
     }
-    const QByteArray text = lines.join('\n');
-    QSaveFile replacement(target);
-    if (!replacement.open(QIODevice::WriteOnly) || replacement.write(text) != text.size() ||
-        !replacement.commit())
+    return logical;
+}
+
+bool isConfComment(const QString &text)
+{
+    const QString trimmed = text.trimmed();
+    return trimmed.isEmpty() || trimmed.startsWith(QLatin1Char('#')) ||
+           trimmed.startsWith(QLatin1Char(';'));
+}
+
+// The section a "[name]" line opens; empty for any other line.
+QString sectionOf(const QString &text)
+{
+    const QString trimmed = text.trimmed();
+    if (!trimmed.startsWith(QLatin1Char('[')))
+        return QString();
+    const int end = trimmed.indexOf(QLatin1Char(']'));
+    return end > 0 ? trimmed.mid(1, end - 1).trimmed() : QString();
+}
+
+// Parameter names as Samba compares them: letter case and blanks do not count.
+QString canonicalKey(const QString &key)
+{
+    QString canonical;
+    for (const QChar c : key) {
+        if (!c.isSpace())
+            canonical += c.toLower();
+    }
+    return canonical;
+}
+
+// The parameter name of a "name = value" line, as written (trimmed); empty for others.
+QString keyOf(const QString &text)
+{
+    if (isConfComment(text) || !sectionOf(text).isEmpty())
+        return QString();
+    const int equals = text.indexOf(QLatin1Char('='));
+    return equals > 0 ? text.left(equals).trimmed() : QString();
+}
+
+QString valueOf(const QString &text)
+{
+    return text.mid(text.indexOf(QLatin1Char('=')) + 1).trimmed();
+}
+
+QString indentOf(const QString &line)
+{
+    int i = 0;
+    while (i < line.size() && line.at(i).isSpace())
+        ++i;
+    return line.left(i);
+}
+
+// Samba reads both names as its global section.
+bool isGlobalSection(const QString &name)
+{
+    return name.compare(QLatin1String("global"), Qt::CaseInsensitive) == 0 ||
+           name.compare(QLatin1String("globals"), Qt::CaseInsensitive) == 0;
+}
+
+// The file as lines, without the empty part after a final line end.
+QStringList confLines(const QByteArray &bytes)
+{
+    QString text = QString::fromUtf8(bytes);
+    if (text.endsWith(QLatin1Char('\n')))
+        text.chop(1);
+    return text.isEmpty() ? QStringList() : text.split(QLatin1Char('\n'));
+}
+
+QByteArray joinConfLines(const QStringList &lines)
+{
+    QByteArray text;
+    for (const QString &line : lines)
+        text += line.toUtf8() + '\n';
+    return text;
+}
+
+// smb.conf with the global parameter set: every line of it in [global] (or before the
+// first section, which Samba reads as global too) becomes "name = value", keeping its
+// indent and spelling; an absent parameter is added at the end of the global part.
+QStringList withGlobalParameter(const QStringList &lines, const QString &key, const QString &value)
+{
+    const QList<ConfLine> logical = logicalLines(lines);
+    QStringList out;
+    bool inGlobal = true; // lines before any section are global
+    bool found = false;
+    int globalEnd = -1;  // in out: after the last global parameter
+    int globalOpen = -1; // in out: after the first "[global]" line
+    QString indent;
+    bool hasIndent = false;
+    for (const ConfLine &line : logical) {
+        const QString section = sectionOf(line.text);
+        if (!section.isEmpty()) {
+            inGlobal = isGlobalSection(section);
+            for (int i = 0; i < line.count; ++i)
+                out << lines.at(line.first + i);
+            if (inGlobal && globalOpen < 0)
+                globalOpen = out.size();
+            continue;
+        }
+        const QString lineKey = keyOf(line.text);
+        if (inGlobal && !lineKey.isEmpty() && canonicalKey(lineKey) == canonicalKey(key)) {
+            out << QStringLiteral("%1%2 = %3").arg(indentOf(line.text), lineKey, value);
+            found = true;
+        } else {
+            for (int i = 0; i < line.count; ++i)
+                out << lines.at(line.first + i);
+        }
+        if (inGlobal && !lineKey.isEmpty()) {
+            if (!hasIndent)
+                indent = indentOf(line.text);
+            hasIndent = true;
+            globalEnd = out.size();
+        }
+    }
+    if (found)
+        return out;
+    const QString added = QStringLiteral("%1%2 = %3").arg(indent, key, value);
+    if (globalEnd >= 0) {
+        out.insert(globalEnd, added);
+    } else if (globalOpen >= 0) {
+        out.insert(globalOpen, added);
+    } else {
+        out.prepend(added);
+        out.prepend(QStringLiteral("[global]"));
+    }
+    return out;
+}
+
+// A value Samba reads back as written: no control character (a line end would start a
+// line of the value's own choosing, a NUL ends Samba's reading) and no trailing
+// backslash, which would join the next line to this one.
+bool isUsableValue(const QString &value)
+{
+    return !MConfigFiles::holdsControl(value) && !value.trimmed().endsWith(QLatin1Char('\\'));
+}
+
+void refusal(const char *operation, const QString &text)
+{
+    qWarning().noquote() << operation << text;
+}
+
+int setConfigValue(const char *operation, const char *key, const QString &text)
+{
+    if (!isUsableValue(text)) {
+        refusal(operation, QStringLiteral("Refused %1: \"%2\".")
+                               .arg(QLatin1String(key), MConfigFiles::shown(text)));
         return 1;
+    }
+    const QString path = boardFile(kConfigFile);
+    bool exists = false;
+    const QByteArray old = MConfigFiles::readAll(path, &exists);
+    if (!exists) {
+        refusal(operation, QStringLiteral("No %1.").arg(path));
+        return 1;
+    }
+    const QByteArray edited =
+        joinConfLines(withGlobalParameter(confLines(old), QLatin1String(key), text));
+    if (!MConfigFiles::replaceFile(path, edited)) {
+        refusal(operation, QStringLiteral("Write %1 err!").arg(path));
+        return 1;
+    }
     return 0;
 }
 
-int setConfigValue(const char *key, const QString &text)
+// The host table with its 127.0.1.1 line naming the board: every line whose address
+// field is 127.0.1.1 becomes "127.0.1.1 name"; without one, the line is added after the
+// last 127.0.0.1 line (or at the end).
+QStringList withLocalHostName(const QStringList &lines, const QString &name)
 {
-    if (holdsLineEnd(text))
-        return 1;
-    const QByteArray keyBytes(key);
-    return replaceLinesStartingWith(boardFile(kConfigFile), keyBytes,
-                                    keyBytes + " = " + text.toLocal8Bit());
+    const QString line = QStringLiteral("%1 %2").arg(QLatin1String(kLocalHostAddress), name);
+    QStringList out = lines;
+    bool found = false;
+    int lastLoopback = -1;
+    for (int i = 0; i < out.size(); ++i) {
+        const QString address = out.at(i).simplified().section(QLatin1Char(' '), 0, 0);
+        if (address == QLatin1String(kLocalHostAddress)) {
+            out[i] = line;
+            found = true;
+        } else if (address == QLatin1String("127.0.0.1")) {
+            lastLoopback = i;
+        }
+    }
+    if (!found)
+        out.insert(lastLoopback >= 0 ? lastLoopback + 1 : out.size(), line);
+    return out;
 }
 
 bool processListHolds(const QByteArray &command)
@@ -151,30 +328,45 @@ bool SambaFunctions::setEnabledSamba(bool enabled)
 
 int SambaFunctions::setServerString(const QString &text)
 {
-    return setConfigValue("server string", text);
+    return setConfigValue("setServerString", "server string", text);
 }
 
 int SambaFunctions::setWorkgroup(const QString &text)
 {
-    return setConfigValue("workgroup", text);
+    return setConfigValue("setWorkgroup", "workgroup", text);
 }
 
 int SambaFunctions::setNetbiosName(const QString &name)
 {
-    if (holdsLineEnd(name))
+    if (!MConfigFiles::isNetbiosName(name)) {
+        refusal("setNetbiosName",
+                QStringLiteral("Refused netbios name: \"%1\".").arg(MConfigFiles::shown(name)));
         return 1;
-    QFile hostName(boardFile(kHostNameFile));
-    if (!hostName.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Text))
+    }
+    // The host name, the host table and smb.conf change together or not at all: a board
+    // whose host name and NetBIOS name differ answers to neither reliably.
+    const QString configPath = boardFile(kConfigFile);
+    const QString hostsPath = boardFile(kHostsFile);
+    bool configExists = false;
+    bool hostsExists = false;
+    const QByteArray config = MConfigFiles::readAll(configPath, &configExists);
+    const QByteArray hosts = MConfigFiles::readAll(hostsPath, &hostsExists);
+    if (!configExists || !hostsExists) {
+        refusal("setNetbiosName",
+                QStringLiteral("No %1.").arg(configExists ? hostsPath : configPath));
         return 1;
-    const QByteArray nameBytes = name.toLocal8Bit();
-    const bool written = hostName.write(nameBytes) == nameBytes.size();
-    hostName.close();
-    if (!written)
+    }
+    QString failed;
+    if (!MConfigFiles::replaceFiles(
+            {qMakePair(boardFile(kHostNameFile), name.toLocal8Bit()),
+             qMakePair(hostsPath, joinConfLines(withLocalHostName(confLines(hosts), name))),
+             qMakePair(configPath, joinConfLines(withGlobalParameter(
+                                       confLines(config), QStringLiteral("netbios name"), name)))},
+            &failed)) {
+        refusal("setNetbiosName", QStringLiteral("Write %1 err!").arg(failed));
         return 1;
-    const QByteArray address(kLocalHostAddress);
-    if (replaceLinesStartingWith(boardFile(kHostsFile), address, address + ' ' + nameBytes) != 0)
-        return 1;
-    return setConfigValue("netbios name", name);
+    }
+    return 0;
 }
 
 int SambaFunctions::changeSambaPassword(const QString &userName, const QString &password)
@@ -241,13 +433,25 @@ int SambaFunctions::smbMount()
 
 QString SambaFunctions::getSambaParam(const QString &key, const QString &group)
 {
-    QSettings config(boardFile(kConfigFile), QSettings::IniFormat);
-    useUtf8IniCodec(config);
-    const QVariant value = config.value(group + QLatin1Char('/') + key);
-    // The INI reader splits a value at its commas ("lo, eth0"); the caller wants the text.
-    if (value.userType() == QMetaType::QStringList)
-        return value.toStringList().join(QLatin1String(", "));
-    return value.toString();
+    // Read as Samba reads it: the value is the text after '=', blanks around it removed,
+    // quotes, ';' and '#' inside it kept; the last line of the key wins.
+    const QStringList lines = confLines(MConfigFiles::readAll(boardFile(kConfigFile)));
+    QString section = QStringLiteral("global");
+    QString value;
+    for (const ConfLine &line : logicalLines(lines)) {
+        const QString opened = sectionOf(line.text);
+        if (!opened.isEmpty()) {
+            section = opened;
+            continue;
+        }
+        const QString lineKey = keyOf(line.text);
+        const bool inGroup = isGlobalSection(group)
+                                 ? isGlobalSection(section)
+                                 : section.compare(group, Qt::CaseInsensitive) == 0;
+        if (!lineKey.isEmpty() && inGroup && canonicalKey(lineKey) == canonicalKey(key))
+            value = valueOf(line.text);
+    }
+    return value;
 }
 
 QMap<int, MSambaMountItem> SambaFunctions::getSambaMountList()

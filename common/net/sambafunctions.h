@@ -24,12 +24,16 @@ public:
     static bool isEnabledSamba();
     static bool setEnabledSamba(bool enabled);
 
-    // Each setting replaces every line that starts with its key by "key = text". The text
-    // is written as given; a text holding a line end is refused. 0 on success, non-zero
-    // when a file is missing or cannot be written.
+    // Each setting sets its parameter of smb.conf's global section the way Samba reads
+    // it: every line of the parameter there (any letter case, blanks, indent) becomes
+    // "name = text", an absent one is added. A text with a control character or a trailing
+    // backslash is refused. 0 on success, non-zero when the text is refused or the file
+    // is missing or cannot be written; then nothing changed.
     static int setServerString(const QString &text);
     static int setWorkgroup(const QString &text);
-    // Also the board's host name and its 127.0.1.1 line of the host table.
+    // Also the board's host name (/etc/hostname) and the 127.0.1.1 line of the host table,
+    // all three files replaced together. The name is one host label of at most 15
+    // characters (letters, digits, inner hyphens).
     static int setNetbiosName(const QString &name);
 
     // Sets the user's sharing password when sharing is installed and enabled; 1 when
@@ -47,7 +51,7 @@ public:
     static int reloadParams();
     static int smbMount();
 
-    // The value of key in group of smb.conf; empty when absent.
+    // The value of key in group of smb.conf as Samba reads it; empty when absent.
     static QString getSambaParam(const QString &key, const QString &group);
     // Logs the mounted shares; the map stays empty.
     static QMap<int, MSambaMountItem> getSambaMountList();

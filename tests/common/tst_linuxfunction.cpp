@@ -153,29 +153,67 @@ void TestLinuxFunction::setDateTimeFromInternetRunsBoardScript()
 void TestLinuxFunction::setHostName_data()
 {
     QTest::addColumn<QString>("name");
-    QTest::addColumn<QByteArray>("hostsBefore");
+    QTest::addColumn<QByteArray>("hostsBefore"); // empty: no file
+    QTest::addColumn<QByteArray>("oldName");     // /etc/hostname
     QTest::addColumn<int>("hostnamectlCode");
     QTest::addColumn<bool>("expected");
     QTest::addColumn<QByteArray>("hostsAfter");
     QTest::addColumn<bool>("hostnamectlRun");
 
     const QByteArray named = "127.0.0.1\tlocalhost\n10.0.0.5 scale-7 # set by the maker\n";
-    QTest::newRow("name already in hosts") << "scale-7" << named << 0 << true << named << true;
-    QTest::newRow("new name") << "scale-8" << named << 0 << true
-                              << QByteArray("127.0.0.1\tlocalhost\n127.0.0.1\tscale-8\n") << true;
+    const QByteArray board = "127.0.0.1\tlocalhost\n127.0.0.1\tscale-7\n"
+                             "127.0.1.10 printer-gw\n::1\tlocalhost ip6-localhost\n";
+    QTest::newRow("name already in hosts")
+        << "scale-7" << named << QByteArray() << 0 << true << named << true;
+    QTest::newRow("name in another letter case")
+        << "Scale-7" << named << QByteArray() << 0 << true << named << true;
+    QTest::newRow("old name's line replaced, the rest kept")
+        << "scale-8" << board << QByteArray("scale-7\n") << 0 << true
+        << QByteArray(board).replace("\tscale-7", "\tscale-8") << true;
+    QTest::newRow("old name unknown: after the first loopback line")
+        << "scale-8" << board << QByteArray() << 0 << true
+        << QByteArray(board).replace("localhost\n127", "localhost\n127.0.0.1\tscale-8\n127")
+        << true;
+    QTest::newRow("old name shared with others: its line kept")
+        << "scale-8" << named << QByteArray("localhost") << 0 << true
+        << QByteArray("127.0.0.1\tlocalhost\n127.0.0.1\tscale-8\n10.0.0.5 scale-7 # set by the "
+                      "maker\n")
+        << true;
+    QTest::newRow("part of localhost is no match")
+        << "local" << QByteArray("127.0.0.1\tlocalhost\n") << QByteArray() << 0 << true
+        << QByteArray("127.0.0.1\tlocalhost\n127.0.0.1\tlocal\n") << true;
+    QTest::newRow("part of a longer name is no match")
+        << "scale-0" << QByteArray("127.0.0.1 localhost\n10.0.0.6 scale-01\n") << QByteArray() << 0
+        << true << QByteArray("127.0.0.1 localhost\n127.0.0.1\tscale-0\n10.0.0.6 scale-01\n")
+        << true;
+    QTest::newRow("name in a comment is no match")
+        << "scale-9" << QByteArray("# scale-9 lives here\n127.0.0.1 localhost\n") << QByteArray()
+        << 0 << true
+        << QByteArray("# scale-9 lives here\n127.0.0.1 localhost\n127.0.0.1\tscale-9\n") << true;
     QTest::newRow("no hosts file")
-        << "scale-9" << QByteArray() << 0 << true
+        << "scale-9" << QByteArray() << QByteArray() << 0 << true
         << QByteArray("127.0.0.1\tlocalhost\n127.0.0.1\tscale-9\n") << true;
-    QTest::newRow("hostnamectl fails") << "scale-7" << named << 1 << false << named << true;
-    QTest::newRow("line end in name")
-        << "evil\n10.0.0.1 bank" << named << 0 << false << named << false;
-    QTest::newRow("option as name") << "--static" << named << 0 << false << named << false;
+    QTest::newRow("hostnamectl refuses: hosts as before")
+        << "scale-8" << board << QByteArray("scale-7") << 1 << false << board << true;
+    QTest::newRow("hostnamectl refuses, no hosts file")
+        << "scale-8" << QByteArray() << QByteArray() << 1 << false << QByteArray() << true;
+    // Refused before anything runs or changes.
+    for (const QString &bad :
+         {QStringLiteral("evil\n10.0.0.1 bank"), QStringLiteral("--static"),
+          QStringLiteral("my box"), QString(), QString(65, QLatin1Char('a')),
+          QStringLiteral("scale_7"), QStringLiteral("scale."), QStringLiteral("scale-7\\"),
+          QStringLiteral("scale") + QChar(0) + QStringLiteral("7")}) {
+        QTest::newRow(
+            qPrintable("refused: " + QString(bad).replace('\n', "\\n").replace(QChar(0), "\\0")))
+            << bad << board << QByteArray("scale-7") << 0 << false << board << false;
+    }
 }
 
 void TestLinuxFunction::setHostName()
 {
     QFETCH(QString, name);
     QFETCH(QByteArray, hostsBefore);
+    QFETCH(QByteArray, oldName);
     QFETCH(int, hostnamectlCode);
     QFETCH(bool, expected);
     QFETCH(QByteArray, hostsAfter);
@@ -185,11 +223,18 @@ void TestLinuxFunction::setHostName()
     QVERIFY(QDir().mkpath(root.path("/etc")));
     if (!hostsBefore.isEmpty())
         QVERIFY(root.write("/etc/hosts", hostsBefore));
+    if (!oldName.isEmpty())
+        QVERIFY(root.write("/etc/hostname", oldName));
     QVERIFY(root.write("/usr/bin/hostnamectl",
                        "#!/bin/sh\n" + fakes.recorderBody("hostnamectl", hostnamectlCode), true));
 
+    if (!hostnamectlRun)
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("Refused host name"));
     QCOMPARE(MLinuxFunction::setHostName(name), expected);
     QCOMPARE(root.read("/etc/hosts"), hostsAfter);
+    QCOMPARE(root.exists("/etc/hosts"), !hostsAfter.isEmpty());
+    QCOMPARE(QDir(root.path("/etc")).entryList(QDir::Files | QDir::Hidden).filter("hosts"),
+             hostsAfter.isEmpty() ? QStringList() : QStringList{"hosts"});
     QCOMPARE(fakes.wasRun("hostnamectl"), hostnamectlRun);
     if (hostnamectlRun)
         QCOMPARE(fakes.args("hostnamectl"), "set-hostname\n" + name.toLocal8Bit() + "\n");

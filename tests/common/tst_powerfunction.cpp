@@ -4,12 +4,14 @@
 #include "runfunction.h"
 
 #include <QSignalSpy>
-#include <QtEndian>
 #include <QtTest>
 
 #include <csignal>
+#include <cstring>
+#include <memory>
 
 #include <fcntl.h>
+#include <linux/input.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -27,14 +29,16 @@ struct KeyEvent
     qint32 value;
 };
 
-// The board's 16-byte input event, time fields filled so that they show if read as data.
-QByteArray boardInputEvent(const KeyEvent &event)
+// An input event as the kernel hands it to this build (24 bytes on a 64-bit one), time
+// fields filled so that they show if read as data.
+QByteArray kernelInputEvent(const KeyEvent &event)
 {
-    QByteArray bytes(16, '\xA5');
-    qToLittleEndian<quint16>(event.type, bytes.data() + 8);
-    qToLittleEndian<quint16>(event.code, bytes.data() + 10);
-    qToLittleEndian<qint32>(event.value, bytes.data() + 12);
-    return bytes;
+    input_event kernelEvent;
+    std::memset(&kernelEvent, 0xA5, sizeof kernelEvent);
+    kernelEvent.type = event.type;
+    kernelEvent.code = event.code;
+    kernelEvent.value = event.value;
+    return QByteArray(reinterpret_cast<const char *>(&kernelEvent), int(sizeof kernelEvent));
 }
 
 QString keyMessage(int value)
@@ -62,7 +66,7 @@ public:
     bool write(const QList<KeyEvent> &events) const
     {
         for (const KeyEvent &event : events) {
-            const QByteArray bytes = boardInputEvent(event);
+            const QByteArray bytes = kernelInputEvent(event);
             if (::write(fFd, bytes.constData(), size_t(bytes.size())) != bytes.size())
                 return false;
         }
@@ -99,6 +103,8 @@ class TestPowerFunction : public QObject
 private slots:
     void trapTurnsSignalsIntoQtSignals_data();
     void trapTurnsSignalsIntoQtSignals();
+    void decodesBothEventLayouts_data();
+    void decodesBothEventLayouts();
     void powerKeyEvents_data();
     void powerKeyEvents();
     void powerThreadWithoutDevice();
@@ -141,6 +147,59 @@ void TestPowerFunction::trapTurnsSignalsIntoQtSignals()
                               interrupts + terminations, kWaitMs);
     QCOMPARE(interruptSpy.count(), interrupts);
     QCOMPARE(terminateSpy.count(), terminations);
+}
+
+void TestPowerFunction::decodesBothEventLayouts_data()
+{
+    QTest::addColumn<QByteArray>("event");
+    QTest::addColumn<bool>("decoded");
+    QTest::addColumn<QList<int>>("states");
+    QTest::addColumn<QStringList>("messages");
+
+    // Little-endian, as on the boards and the machines the tests run on. In the 64-bit
+    // rows the second half of the time stamp holds what the 32-bit layout would read as a
+    // power-key press with the value 77.
+    const QByteArray time32 = QByteArray::fromHex("e8030000 05000000");
+    const QByteArray time64 = QByteArray::fromHex("e803000000000000 0100 7400 4d000000");
+    QTest::newRow("32-bit layout, power key press")
+        << time32 + QByteArray::fromHex("0100 7400 01000000") << true << QList<int>{1}
+        << QStringList{keyMessage(1)};
+    QTest::newRow("32-bit layout, suspend key release")
+        << time32 + QByteArray::fromHex("0100 cd00 00000000") << true << QList<int>{}
+        << QStringList{QStringLiteral("MPowerThread: Suspend key pressed.")};
+    QTest::newRow("64-bit layout, power key release")
+        << time64 + QByteArray::fromHex("0100 7400 00000000") << true << QList<int>{0}
+        << QStringList{keyMessage(0)};
+    QTest::newRow("64-bit layout, negative value")
+        << time64 + QByteArray::fromHex("0100 7400 feffffff") << true << QList<int>{-2}
+        << QStringList{keyMessage(-2)};
+    QTest::newRow("64-bit layout, synchronisation event")
+        << time64 + QByteArray::fromHex("0000 0000 00000000") << true << QList<int>{}
+        << QStringList{};
+    QTest::newRow("size of neither layout") << time32 + QByteArray::fromHex("0100 7400 01000000 00")
+                                            << false << QList<int>{} << QStringList{};
+    QTest::newRow("time stamp alone") << time32 << false << QList<int>{} << QStringList{};
+}
+
+void TestPowerFunction::decodesBothEventLayouts()
+{
+    QFETCH(QByteArray, event);
+    QFETCH(bool, decoded);
+    QFETCH(QList<int>, states);
+    QFETCH(QStringList, messages);
+
+    if (QSysInfo::ByteOrder != QSysInfo::LittleEndian)
+        QSKIP("the byte vectors are little-endian");
+    MPowerThread thread;
+    ThreadReport report;
+    collect(&thread, this, &report);
+    // The decoder reads exactly the bytes it is given: a copy of exactly that size lets
+    // the address sanitizer see a read past them.
+    const std::unique_ptr<char[]> exact(new char[size_t(event.size())]);
+    std::memcpy(exact.get(), event.constData(), size_t(event.size()));
+    QCOMPARE(thread.handleInputEvent(exact.get(), event.size()), decoded);
+    QCOMPARE(report.states, states);
+    QCOMPARE(report.messages, messages);
 }
 
 void TestPowerFunction::powerKeyEvents_data()

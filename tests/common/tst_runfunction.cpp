@@ -10,6 +10,55 @@
 
 using namespace TestSupport;
 
+namespace {
+
+// Generous: the machine may be loaded; the waits end as soon as the result is there.
+const int kWaitMs = 30000;
+
+// Live processes (zombies left out: they have ended and wait only to be reaped) whose
+// process group is the given one.
+QList<qint64> liveProcessesOfGroup(qint64 group)
+{
+    QList<qint64> members;
+    const QStringList entries = QDir(QStringLiteral("/proc")).entryList(QDir::Dirs);
+    for (const QString &entry : entries) {
+        bool isNumber = false;
+        const qint64 pid = entry.toLongLong(&isNumber);
+        if (!isNumber)
+            continue;
+        // "pid (name) state ppid pgrp ...": the name may hold blanks and parentheses.
+        const QByteArray stat = readFile(QStringLiteral("/proc/%1/stat").arg(pid));
+        const int nameEnd = stat.lastIndexOf(')');
+        if (nameEnd < 0)
+            continue;
+        const QList<QByteArray> fields = stat.mid(nameEnd + 2).split(' ');
+        if (fields.size() < 3 || fields.at(0) == "Z" || fields.at(0) == "X")
+            continue;
+        if (fields.at(2).toLongLong() == group)
+            members << pid;
+    }
+    return members;
+}
+
+// A grandchild that a failing run left behind is stopped by its pid, after making sure
+// the pid still names it.
+void stopGrandchild(qint64 pid)
+{
+    if (pid > 0 && readFile(QStringLiteral("/proc/%1/cmdline").arg(pid)) == QByteArray("sleep\0"
+                                                                                       "300\0",
+                                                                                       10))
+        ::kill(pid_t(pid), SIGKILL);
+}
+
+// Whatever happens to the test, the grandchild recorded in the file does not outlive it.
+struct GrandchildGuard
+{
+    QString file;
+    ~GrandchildGuard() { stopGrandchild(readFile(file).trimmed().toLongLong()); }
+};
+
+} // namespace
+
 class TestRunFunction : public QObject
 {
     Q_OBJECT
@@ -18,6 +67,8 @@ private slots:
     void simpleRunReturnsExitCode_data();
     void simpleRunReturnsExitCode();
     void simpleRunKillsProgramThatOutlivesTimeout();
+    void timeOutEndsTheWholeGroup_data();
+    void timeOutEndsTheWholeGroup();
     void simpleRunUsesWorkingDirectory();
     void inputReachesStandardInputVerbatim();
     void readRunCollectsOutput_data();
@@ -79,6 +130,74 @@ void TestRunFunction::simpleRunKillsProgramThatOutlivesTimeout()
     errno = 0;
     QCOMPARE(::kill(pid, 0), -1);
     QCOMPARE(errno, ESRCH);
+}
+
+void TestRunFunction::timeOutEndsTheWholeGroup_data()
+{
+    QTest::addColumn<QString>("runner");
+    QTest::newRow("simple run") << "runSimpleExtProgramm";
+    QTest::newRow("run serving events") << "runExtProgrammServingEvents";
+    QTest::newRow("output of a program") << "getReturnTextFromExtProgramm";
+    QTest::newRow("tool in the foreground") << "runExtProgramm";
+}
+
+void TestRunFunction::timeOutEndsTheWholeGroup()
+{
+    QFETCH(QString, runner);
+
+    QTemporaryDir tools;
+    ScopedEnv etimdir("ETIMDIR", QFile::encodeName(tools.path()));
+    const QString script = tools.filePath("leader");
+    const QString grandchildFile = tools.filePath("grandchild");
+    const QString groupFile = tools.filePath("group");
+    // A background job, then the leader's own pid and process group, then it outlives
+    // any time-out.
+    QVERIFY(FakePrograms::writeScript(script, QStringLiteral("sleep 300 &\n"
+                                                             "echo $! > %1.tmp && mv %1.tmp %1\n"
+                                                             "read -r stat < /proc/$$/stat\n"
+                                                             "set -- ${stat##*\") \"}\n"
+                                                             "echo $$ $3 > %2.tmp && mv %2.tmp %2\n"
+                                                             "exec sleep 301\n")
+                                                  .arg(MRunFunction::shellQuote(grandchildFile),
+                                                       MRunFunction::shellQuote(groupFile))
+                                                  .toLocal8Bit()));
+
+    const GrandchildGuard guard{grandchildFile};
+    // The time-out must come after the background job has started: a loaded machine gets
+    // a longer one.
+    for (int timeoutMs = 250;; timeoutMs *= 2) {
+        bool failed = false;
+        if (runner == "runSimpleExtProgramm") {
+            failed = MRunFunction::runSimpleExtProgramm(script, {}, timeoutMs) == -1;
+        } else if (runner == "runExtProgrammServingEvents") {
+            failed = MRunFunction::runExtProgrammServingEvents(script, {}, timeoutMs) == -1;
+        } else if (runner == "getReturnTextFromExtProgramm") {
+            QTest::ignoreMessage(QtDebugMsg,
+                                 QRegularExpression("^getReturnTextFromExtProgramm Error run "));
+            failed = MRunFunction::getReturnTextFromExtProgramm(script, {}, timeoutMs).isEmpty();
+        } else {
+            failed = !MRunFunction::runExtProgramm("leader", QString(), false, 0, timeoutMs);
+        }
+        QVERIFY2(failed, "the program outlived its time-out, yet the run did not fail");
+        if (QFileInfo::exists(groupFile))
+            break;
+        stopGrandchild(readFile(grandchildFile).trimmed().toLongLong());
+        QFile::remove(grandchildFile);
+        if (timeoutMs > kWaitMs)
+            QFAIL("the program never got to start its background job");
+    }
+
+    const qint64 grandchild = readFile(grandchildFile).trimmed().toLongLong();
+    const QList<QByteArray> group = readFile(groupFile).simplified().split(' ');
+    QCOMPARE(group.size(), 2);
+    const qint64 leader = group.at(0).toLongLong();
+    const qint64 groupId = group.at(1).toLongLong();
+    QVERIFY(leader > 0);
+    QVERIFY(grandchild > 0);
+    // The program leads a group of its own, apart from the test's.
+    QCOMPARE(groupId, leader);
+    QVERIFY(groupId != qint64(::getpgrp()));
+    QTRY_COMPARE_WITH_TIMEOUT(liveProcessesOfGroup(groupId), QList<qint64>(), kWaitMs);
 }
 
 void TestRunFunction::simpleRunUsesWorkingDirectory()

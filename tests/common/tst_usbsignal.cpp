@@ -1,6 +1,7 @@
 #include "KernelEvents.h"
 #include "usbsignal.h"
 
+#include <QMutex>
 #include <QtTest>
 
 #include <unistd.h>
@@ -11,6 +12,31 @@ namespace {
 
 // Generous: the machine may be loaded; the waits end as soon as the result is there.
 const int kWaitMs = 30000;
+
+// Debug output of the listener's thread, kept for the checks and passed on.
+QMutex gDebugMutex;
+QStringList gDebugLines;
+QtMessageHandler gPreviousHandler = nullptr;
+
+void keepDebugOutput(QtMsgType type, const QMessageLogContext &context, const QString &text)
+{
+    {
+        QMutexLocker lock(&gDebugMutex);
+        gDebugLines << text;
+    }
+    if (gPreviousHandler)
+        gPreviousHandler(type, context, text);
+}
+
+QStringList debugLinesContaining(const QString &part)
+{
+    QMutexLocker lock(&gDebugMutex);
+    QStringList found;
+    for (const QString &line : std::as_const(gDebugLines))
+        if (line.contains(part))
+            found << line;
+    return found;
+}
 
 // One report of the listener, as "signal name" text.
 QString report(const char *signal, const QString &name)
@@ -30,9 +56,12 @@ private slots:
     void init();
     void cleanup();
 
+    void initTestCase();
+    void cleanupTestCase();
     void deviceEvents_data();
     void deviceEvents();
-    void eventLongerThanTheBuffer();
+    void longEvents_data();
+    void longEvents();
     void restartAfterExit();
 
 private:
@@ -49,6 +78,16 @@ private:
     QString fMarker;
     QList<QMetaObject::Connection> fConnections;
 };
+
+void TestUSBSignal::initTestCase()
+{
+    gPreviousHandler = qInstallMessageHandler(keepDebugOutput);
+}
+
+void TestUSBSignal::cleanupTestCase()
+{
+    qInstallMessageHandler(gPreviousHandler);
+}
 
 void TestUSBSignal::init()
 {
@@ -172,21 +211,49 @@ void TestUSBSignal::deviceEvents()
                                       QStringLiteral("SEQNUM= 7")}}));
 }
 
-void TestUSBSignal::eventLongerThanTheBuffer()
+void TestUSBSignal::longEvents_data()
 {
-    // The listener takes 512 bytes of an event; the rest is cut off, the header stays.
-    const QString name = QStringLiteral("q6test-long-%1").arg(::getpid());
+    QTest::addColumn<int>("fillerSize");
+    QTest::addColumn<bool>("cut");
+
+    // The kernel's environment alone may take 2048 bytes.
+    QTest::newRow("600 bytes of data") << 600 << false;
+    QTest::newRow("the kernel's largest environment") << 2048 << false;
+    QTest::newRow("longer than any kernel event") << MUSBSignal::kEventBufferSize + 100 << true;
+}
+
+void TestUSBSignal::longEvents()
+{
+    QFETCH(int, fillerSize);
+    QFETCH(bool, cut);
+
+    const QString name = QStringLiteral("q6test-long-%1-%2").arg(::getpid()).arg(fillerSize);
     const QByteArray header = "add@/devices/virtual/" + name.toLatin1();
-    const QByteArray filler = "DATA=" + QByteArray(600, 'x');
-    sendAndSettle({header, filler});
+    const QByteArray filler = "DATA=" + QByteArray(fillerSize, 'x');
+    const QByteArray last = "SEQNUM=42";
+    sendAndSettle({header, filler, last});
 
     QCOMPARE(reportsOf(name),
              (QStringList{report("add", name),
                           QStringLiteral("message MUSBSignal: Add USB device (%1).").arg(name)}));
-    const QByteArray kept = filler.left(512 - header.size() - 1);
-    const QList<QStringList> debugData = debugDataOf(header);
-    QCOMPARE(debugData,
-             (QList<QStringList>{{QString::fromLatin1(header), QString::fromLatin1(kept)}}));
+    // The message as sent: each line ends with a zero byte.
+    const int whole = header.size() + 1 + filler.size() + 1 + last.size() + 1;
+    const QStringList cutReports =
+        debugLinesContaining(QStringLiteral(" of %1 bytes).").arg(whole));
+    if (cut) {
+        const int kept = MUSBSignal::kEventBufferSize - header.size() - 1;
+        QCOMPARE(debugDataOf(header),
+                 (QList<QStringList>{
+                     {QString::fromLatin1(header), QString::fromLatin1(filler.left(kept))}}));
+        QCOMPARE(cutReports, QStringList{QStringLiteral("MUSBSignal: Event cut (%1 of %2 bytes).")
+                                             .arg(MUSBSignal::kEventBufferSize)
+                                             .arg(whole)});
+    } else {
+        QCOMPARE(debugDataOf(header),
+                 (QList<QStringList>{{QString::fromLatin1(header), QString::fromLatin1(filler),
+                                      QString::fromLatin1(last)}}));
+        QCOMPARE(cutReports, QStringList());
+    }
 }
 
 void TestUSBSignal::restartAfterExit()

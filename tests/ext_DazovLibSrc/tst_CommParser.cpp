@@ -104,7 +104,7 @@ QByteArray errorResponse(int errorNo)
                     "E",
                     2);
     data.append(char(errorNo >> 8)).append(char(errorNo & 0xFF));
-    return hecrFrame(HecrProtocol::kErrorResponseCommand, data);
+    return hecrFrame(0x800D, data);
 }
 
 // A weight report of the weighing unit; status bit 1 is the overload.

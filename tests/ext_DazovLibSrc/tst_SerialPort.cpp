@@ -1,14 +1,20 @@
 // SerialPort on a real pseudo-terminal. The port reaches the pty through a board tree
 // (Q6_SYSROOT/dev/ttyS1 links to the pty's slave), never through this machine's own lines.
+// The test binary doubles as a session of its own (Q6_SESSION_TTY set) in which the
+// terminal refuses to be set, to show what the open does then.
 
 #include "SerialPort.h"
 
 #include <QtTest>
 
 #include <atomic>
+#include <cerrno>
+#include <csignal>
+#include <cstdio>
 #include <fcntl.h>
 #include <stdlib.h>
 #include <sys/ioctl.h>
+#include <sys/wait.h>
 #include <termios.h>
 #include <thread>
 #include <unistd.h>
@@ -110,6 +116,63 @@ int openDescriptorCount()
         .size();
 }
 
+// The second process: a session whose controlling terminal is the test's pty, given to
+// another process group, so that this process's own group is in the background and
+// orphaned (its only member's parent is outside the session). The kernel then refuses
+// every change of the terminal's settings from here (EIO), while it still lets us open the
+// terminal, lock it, set its exclusive flag and read its settings. Prints
+// "<openDev> <openErrno> <open> <descriptors left>".
+int openFromOrphanedGroup(const QByteArray &tty)
+{
+    if (setsid() < 0)
+        return 2;
+    const int terminal = open(tty.constData(), O_RDWR | O_NOCTTY);
+    if (terminal < 0 || ioctl(terminal, TIOCSCTTY, 0) != 0)
+        return 3;
+    int hold[2];
+    if (pipe(hold) != 0)
+        return 4;
+    // The terminal's foreground: a group of one process that waits until we are done.
+    const pid_t foreground = fork();
+    if (foreground == 0) {
+        close(hold[1]);
+        char byte = 0;
+        while (read(hold[0], &byte, 1) < 0 && errno == EINTR) {
+        }
+        _exit(0);
+    }
+    close(hold[0]);
+    const bool background = foreground > 0 && setpgid(foreground, foreground) == 0 &&
+                            tcsetpgrp(terminal, foreground) == 0;
+    int opened = 1;
+    int openErrno = 0;
+    int stillOpen = 1;
+    int descriptorsLeft = -1;
+    if (background) {
+        // Ignored or blocked, the signal would let the change through.
+        signal(SIGTTOU, SIG_DFL);
+        sigset_t stop;
+        sigemptyset(&stop);
+        sigaddset(&stop, SIGTTOU);
+        sigprocmask(SIG_UNBLOCK, &stop, nullptr);
+        const int descriptorsBefore = openDescriptorCount();
+        SerialPort port;
+        port.setDevName("/dev/ttyS1");
+        port.setBaudRate(115200);
+        opened = port.openDev();
+        openErrno = port.openErrno();
+        stillOpen = port.isOpen() ? 1 : 0;
+        descriptorsLeft = openDescriptorCount() - descriptorsBefore;
+    }
+    close(hold[1]);
+    if (foreground > 0)
+        waitpid(foreground, nullptr, 0);
+    if (!background)
+        return 5;
+    std::printf("%d %d %d %d\n", opened, openErrno, stillOpen, descriptorsLeft);
+    return 0;
+}
+
 } // namespace
 
 class tst_SerialPort : public QObject
@@ -127,6 +190,7 @@ private slots:
     void speedTable();
     void refusedOpens_data();
     void refusedOpens();
+    void refusedSettingsFailTheOpen();
     void closedPortRefusesIo();
     void writeZeroBytesIsRefused();
     void emptyLineReturnsAtOnce();
@@ -280,6 +344,36 @@ void tst_SerialPort::refusedOpens()
     QVERIFY(!port.isOpen());
     QVERIFY(port.handle() < 1);
     QCOMPARE(openDescriptorCount(), descriptorsBefore);
+}
+
+void tst_SerialPort::refusedSettingsFailTheOpen()
+{
+    QProcess session;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("Q6_SESSION_TTY"),
+                       QString::fromLocal8Bit(fLine->slaveName()));
+    environment.insert(QStringLiteral("ASAN_OPTIONS"),
+                       environment.value(QStringLiteral("ASAN_OPTIONS")) +
+                           QStringLiteral(":detect_leaks=0"));
+    session.setProcessEnvironment(environment);
+    session.start(QCoreApplication::applicationFilePath(), QStringList());
+    QVERIFY(session.waitForFinished(60000));
+    QVERIFY2(session.exitStatus() == QProcess::NormalExit && session.exitCode() == 0,
+             qPrintable(QStringLiteral("exit %1: %2")
+                            .arg(session.exitCode())
+                            .arg(QString::fromLocal8Bit(session.readAllStandardError()))));
+    const QList<QByteArray> seen = session.readAllStandardOutput().trimmed().split(' ');
+    QCOMPARE(seen.size(), 4);
+    QCOMPARE(seen.at(0).toInt(), kErrorOpenRefused);
+    QCOMPARE(seen.at(1).toInt(), EIO);
+    QCOMPARE(seen.at(2).toInt(), 0);
+    QCOMPARE(seen.at(3).toInt(), 0); // no descriptor left behind
+    // Refused before anything changed: the line keeps its settings, and its exclusive flag
+    // is not left set to shut out the next program.
+    QVERIFY(sameSettings(fLine->settings(), fPrevious));
+    QCOMPARE(fLine->exclusive(), 0);
+    SerialPort port;
+    QVERIFY(openPort(port));
 }
 
 void tst_SerialPort::closedPortRefusesIo()
@@ -473,5 +567,12 @@ void tst_SerialPort::fullLineIsWaitedFor()
     }
 }
 
-QTEST_GUILESS_MAIN(tst_SerialPort)
+int main(int argc, char **argv)
+{
+    if (qEnvironmentVariableIsSet("Q6_SESSION_TTY"))
+        return openFromOrphanedGroup(qgetenv("Q6_SESSION_TTY"));
+    QCoreApplication app(argc, argv);
+    tst_SerialPort test;
+    return QTest::qExec(&test, argc, argv);
+}
 #include "tst_SerialPort.moc"

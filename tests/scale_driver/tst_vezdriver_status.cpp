@@ -7,6 +7,7 @@
 
 #include <QtTest>
 
+#include <algorithm>
 #include <memory>
 
 #include <functional>
@@ -24,6 +25,8 @@ private slots:
     void errorEvent();
     void progressEvent();
     void errorTableFilledOnce();
+    void errorTableNamesEveryLibraryNumber_data();
+    void errorTableNamesEveryLibraryNumber();
     void pollOfModule();
     void pollOfModuleUntilChange();
     void pollOfModuleRefused();
@@ -185,6 +188,31 @@ void TestVEzDriverStatus::errorTableFilledOnce()
     QCOMPARE(codes.size(), entries);
     QCOMPARE(driver.errorMesages().first().code, 1);
     QCOMPARE(driver.errorMesages().last().code, -1);
+}
+
+void TestVEzDriverStatus::errorTableNamesEveryLibraryNumber_data()
+{
+    QTest::addColumn<int>("number");
+    for (const int number : DAZOV_TSXLIB::kAllLibraryErrors)
+        QTest::newRow(qPrintable(QStringLiteral("%1 %2").arg(number).arg(
+            QLatin1String(DAZOV_TSXLIB::ErrorText(number)))))
+            << number;
+}
+
+// A number the library gives must have a text of its own, not the lookup's fallback.
+void TestVEzDriverStatus::errorTableNamesEveryLibraryNumber()
+{
+    QFETCH(int, number);
+    VEzDriver driver;
+    const QList<MTSxErrors> &table = driver.errorMesages();
+    const int entries = int(std::count_if(
+        table.begin(), table.end(), [number](const MTSxErrors &e) { return e.code == number; }));
+    QCOMPARE(entries, 1);
+    DAZOV_TSXLIB::gLastErrorNo = number;
+    const QString text = driver.lastErrorString();
+    DAZOV_TSXLIB::gLastErrorNo = DAZOV_TSXLIB::kErrorNone;
+    QVERIFY(!text.isEmpty());
+    QVERIFY2(text != table.last().text, qPrintable(text));
 }
 
 void TestVEzDriverStatus::pollOfModule()

@@ -1,5 +1,7 @@
 #include "SimProcess.h"
 
+#include "DazovCommands.h"
+
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
@@ -19,8 +21,6 @@ namespace tsxbench {
 namespace {
 
 constexpr int kStartWaitMs = 10000;
-constexpr int kWeightReport = 0x8300;
-constexpr int kStatusReport = 0x5008;
 
 std::vector<unsigned char> parseHex(std::istringstream &in)
 {
@@ -37,7 +37,7 @@ bool isReport(const std::vector<unsigned char> &frame)
     if (frame.size() < 13 || (frame[0] != 0xAA && frame[0] != 0xAB))
         return false;
     const int command = (frame[5] << 8) | frame[6];
-    return command == kWeightReport || command == kStatusReport;
+    return command == DAZOV_TSXLIB::kCmdWeightReport || command == DAZOV_TSXLIB::kCmdStatusReport;
 }
 
 int removeEntry(const char *path, const struct stat *, int, struct FTW *)

@@ -7,6 +7,7 @@
 #include "SimProcess.h"
 
 #include "CommSenders.h"
+#include "DazovCommands.h"
 #include "VEZDevice.h"
 #include "libDazovVEZ.h"
 
@@ -24,10 +25,6 @@ using namespace tsxbench;
 namespace {
 
 constexpr int kBaudRate = 115200;
-constexpr unsigned short kCmdEcrId = 0x5021;
-constexpr unsigned char kCmdPecrSetup = 0x0E;
-constexpr unsigned short kParamDeviceInfo = 3;
-constexpr unsigned short kCmdLabelFormat = 0x981E;
 constexpr int kDownloadBlock = 256;
 constexpr int kLabelDownloadBytes = 64 * 1024;
 constexpr int kWarmUpRequests = 5;

@@ -1,15 +1,9 @@
 #include "FaultInjector.h"
 
+#include "HecrCodec.h"
+#include "PecrCodec.h"
+
 namespace tsxsim {
-
-namespace {
-
-constexpr std::size_t kHecrHeaderSumOffset = 12;
-constexpr std::size_t kHecrHeaderLength = 13;
-constexpr std::size_t kPecrFrameLength = 301;
-constexpr std::size_t kPecrChecksumOffset = 297;
-
-} // namespace
 
 bool FaultInjector::shouldAnswer(const Request &request)
 {
@@ -67,16 +61,16 @@ void FaultInjector::damage(const Request &request, const OutFrame &answer, Bytes
 {
     const bool badCrc = findRule(fFaults.badCrc, request) != nullptr;
     const bool badSum = findRule(fFaults.badHeaderSum, request) != nullptr;
-    if (answer.kind == OutFrame::Kind::Hecr && packed.size() >= kHecrHeaderLength) {
+    if (answer.kind == OutFrame::Kind::Hecr && packed.size() >= HecrCodec::kHeaderLength) {
         if (badSum)
-            packed[kHecrHeaderSumOffset] ^= 0x01;
+            packed[HecrCodec::kHeaderSumOffset] ^= 0x01;
         // A frame without data carries no CRC.
-        if (badCrc && packed.size() > kHecrHeaderLength)
+        if (badCrc && packed.size() > HecrCodec::kHeaderLength)
             packed.back() ^= 0x01;
-    } else if (answer.kind == OutFrame::Kind::Pecr && packed.size() == kPecrFrameLength) {
+    } else if (answer.kind == OutFrame::Kind::Pecr && packed.size() == PecrCodec::kFrameLength) {
         // Bit 0 of the checksum's first byte; bit 7 stays set as on every body byte.
         if (badCrc)
-            packed[kPecrChecksumOffset] ^= 0x01;
+            packed[PecrCodec::kFrameChecksumOffset] ^= 0x01;
     }
 }
 

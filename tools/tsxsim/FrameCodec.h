@@ -5,9 +5,9 @@
 
 namespace tsxsim {
 
-// Packs the module's frames with the device library's framing, as the module sends them:
-// Hecr answers and reports carry the module's identifier as address; Pecr answers start
-// with 0x02; an acknowledgement is the single byte 0x02.
+// Packs the module's frames as the module sends them: Hecr answers and reports carry the
+// module's identifier as address; Pecr answers start with 0x02; an acknowledgement is the
+// single byte 0x02.
 namespace FrameCodec {
 
 constexpr std::uint8_t kAcknowledgement = 0x02;

@@ -1,33 +1,18 @@
 #include "FrameReader.h"
 
-#include "HecrProtocol.h"
-#include "PecrProtocol.h"
+#include "HecrCodec.h"
+#include "PecrCodec.h"
 
 namespace tsxsim {
 
-using DAZOV_TSXLIB::HecrProtocol;
-using DAZOV_TSXLIB::PecrProtocol;
-
 namespace {
 
-constexpr std::size_t kHeaderLength = HecrProtocol::kHeaderLength;
-constexpr std::size_t kPecrLength = PecrProtocol::kFrameLength;
-constexpr std::size_t kLengthOffset = 10;
-constexpr std::uint8_t kMainControllerStart = 0xAA;
-constexpr std::uint8_t kWeighingUnitStart = 0xAB;
+constexpr std::size_t kHeaderLength = HecrCodec::kHeaderLength;
+constexpr std::size_t kPecrLength = PecrCodec::kFrameLength;
 // The longest Hecr frame and then some: beyond this nothing pending can still be a frame.
 constexpr std::size_t kMaxPending = 0x10000 + 64;
 
 } // namespace
-
-FrameReader::FrameReader()
-{
-    fHecr[0] = std::make_unique<HecrProtocol>(DAZOV_TSXLIB::poMainBoard);
-    fHecr[1] = std::make_unique<HecrProtocol>(DAZOV_TSXLIB::poOpBox);
-    fPecr = std::make_unique<PecrProtocol>();
-}
-
-FrameReader::~FrameReader() = default;
 
 void FrameReader::feed(const std::uint8_t *bytes, std::size_t count, TimePoint now)
 {
@@ -46,12 +31,12 @@ void FrameReader::reset()
 std::optional<std::size_t> FrameReader::findPecrStart() const
 {
     for (std::size_t i = 0; i < fBuffer.size(); ++i) {
-        if (fBuffer[i] != PecrProtocol::kRequestStart)
+        if (fBuffer[i] != PecrCodec::kRequestStart)
             continue;
         bool fits = true;
         for (std::size_t k = 1; k < kPecrLength && i + k < fBuffer.size() && fits; ++k) {
             const std::uint8_t byte = fBuffer[i + k];
-            fits = k == kPecrLength - 1 ? byte == PecrProtocol::kEnd : (byte & 0x80) != 0;
+            fits = k == kPecrLength - 1 ? byte == PecrCodec::kEnd : (byte & 0x80) != 0;
         }
         if (fits)
             return i;
@@ -62,12 +47,8 @@ std::optional<std::size_t> FrameReader::findPecrStart() const
 std::optional<FrameReader::Start> FrameReader::findStart() const
 {
     std::optional<Start> best;
-    const int length = static_cast<int>(fBuffer.size());
-    for (int option = 0; option < 2; ++option) {
-        const int offset = fHecr[option]->checkProtocol(fBuffer.data(), length);
-        if (offset >= 0 && (!best || static_cast<std::size_t>(offset) < best->offset))
-            best = Start{static_cast<std::size_t>(offset), false, option};
-    }
+    if (const auto hecr = HecrCodec::findHeader(fBuffer.data(), fBuffer.size()))
+        best = Start{hecr->offset, false, hecr->option};
     if (const auto pecr = findPecrStart()) {
         if (!best || *pecr < best->offset)
             best = Start{*pecr, true, 0};
@@ -86,27 +67,22 @@ FrameReader::Item FrameReader::takeRaw(std::size_t count)
 
 std::optional<FrameReader::Item> FrameReader::cutHecr(const Start &start)
 {
-    const std::size_t dataLength = static_cast<std::size_t>(fBuffer[start.offset + kLengthOffset])
-                                       << 8 |
-                                   fBuffer[start.offset + kLengthOffset + 1];
-    const std::size_t frameLength = HecrProtocol::frameLength(static_cast<int>(dataLength));
+    const std::size_t frameLength =
+        HecrCodec::frameLength(HecrCodec::announcedDataLength(fBuffer.data() + start.offset));
     if (fBuffer.size() - start.offset < frameLength)
         return std::nullopt;
     Item item = takeRaw(frameLength);
-    HecrProtocol &protocol = *fHecr[start.option];
-    Bytes data(frameLength);
-    const int unpacked =
-        protocol.unpackData(item.bytes.data(), static_cast<int>(frameLength), data.data());
-    if (unpacked < 0) {
+    HecrCodec::Frame frame = HecrCodec::unpack(item.bytes.data(), item.bytes.size());
+    if (frame.fault != HecrCodec::Fault::None) {
         item.kind = Item::Kind::BadFrame;
         return item;
     }
     item.kind = Item::Kind::Request;
-    item.request.option = static_cast<std::uint8_t>(start.option);
-    item.request.command = static_cast<std::uint16_t>(protocol.commandReceived());
-    item.request.parameter = static_cast<std::uint16_t>(protocol.parameter());
-    item.request.extra = protocol.extraByte();
-    item.request.data.assign(data.begin(), data.begin() + unpacked);
+    item.request.option = frame.header.option;
+    item.request.command = frame.header.command;
+    item.request.parameter = frame.header.parameter;
+    item.request.extra = frame.header.extra;
+    item.request.data = std::move(frame.data);
     return item;
 }
 
@@ -115,18 +91,16 @@ std::optional<FrameReader::Item> FrameReader::cutPecr()
     if (fBuffer.size() < kPecrLength)
         return std::nullopt;
     Item item = takeRaw(kPecrLength);
-    Bytes payload(kPecrLength);
-    if (fPecr->unpackData(item.bytes.data(), static_cast<int>(kPecrLength), payload.data()) !=
-        PecrProtocol::kPayloadLength) {
+    const std::optional<Bytes> payload = PecrCodec::unpack(item.bytes.data(), item.bytes.size());
+    if (!payload) {
         item.kind = Item::Kind::BadFrame;
         return item;
     }
     item.kind = Item::Kind::Request;
     item.request.pecr = true;
-    item.request.command = payload[0];
-    item.request.parameter = static_cast<std::uint16_t>(payload[1] | payload[2] << 8);
-    item.request.data.assign(payload.begin() + PecrProtocol::kDataOffset,
-                             payload.begin() + PecrProtocol::kChecksumOffset);
+    item.request.command = PecrCodec::commandOf(*payload);
+    item.request.parameter = PecrCodec::parameterOf(*payload);
+    item.request.data = PecrCodec::dataOf(*payload);
     return item;
 }
 
@@ -140,8 +114,7 @@ std::optional<FrameReader::Item> FrameReader::next()
         const std::size_t tail =
             fBuffer.size() >= kHeaderLength ? fBuffer.size() - (kHeaderLength - 1) : 0;
         std::size_t keep = tail;
-        while (keep < fBuffer.size() && fBuffer[keep] != kMainControllerStart &&
-               fBuffer[keep] != kWeighingUnitStart)
+        while (keep < fBuffer.size() && !HecrCodec::optionOf(fBuffer[keep]))
             ++keep;
         if (keep > 0)
             return takeRaw(keep);

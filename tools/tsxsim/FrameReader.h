@@ -3,19 +3,13 @@
 
 #include "SimTypes.h"
 
-#include <memory>
 #include <optional>
-
-namespace DAZOV_TSXLIB {
-class HecrProtocol;
-class PecrProtocol;
-} // namespace DAZOV_TSXLIB
 
 namespace tsxsim {
 
 // Cuts the byte stream from the host into requests, as the module's receiver does: Hecr
 // frames of either start byte, recognised by their header sum, and 301-byte Pecr frames.
-// Frames are found and unpacked with the device library's framing. Bytes that belong to no
+// Frames are found and unpacked with the simulator's own codec. Bytes that belong to no
 // frame, and frames whose data CRC or Pecr checksum fails, are handed out as such (they get
 // no answer). A partial frame that stops arriving is given up after a quiet gap.
 class FrameReader
@@ -36,11 +30,6 @@ public:
 
     static constexpr int kQuietGapMs = 200;
 
-    FrameReader();
-    ~FrameReader();
-    FrameReader(const FrameReader &) = delete;
-    FrameReader &operator=(const FrameReader &) = delete;
-
     void feed(const std::uint8_t *bytes, std::size_t count, TimePoint now);
     // The next complete item, in stream order.
     std::optional<Item> next();
@@ -54,7 +43,7 @@ private:
     {
         std::size_t offset;
         bool pecr;
-        int option;
+        std::uint8_t option;
     };
     std::optional<Start> findStart() const;
     std::optional<std::size_t> findPecrStart() const;
@@ -64,8 +53,6 @@ private:
 
     Bytes fBuffer;
     TimePoint fLastByte{};
-    std::unique_ptr<DAZOV_TSXLIB::HecrProtocol> fHecr[2];
-    std::unique_ptr<DAZOV_TSXLIB::PecrProtocol> fPecr;
 };
 
 } // namespace tsxsim

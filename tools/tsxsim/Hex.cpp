@@ -1,11 +1,20 @@
 #include "Hex.h"
 
-#include "MiscTools.h"
-
 #include <cerrno>
 #include <cstdlib>
 
 namespace tsxsim {
+
+static int hexDigitValue(char c)
+{
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    return -1;
+}
 
 std::string toHexLine(const std::uint8_t *bytes, std::size_t count)
 {
@@ -37,8 +46,8 @@ bool parseHexBytes(const std::string &text, Bytes &out)
         }
         if (i + 1 >= text.size())
             return false;
-        const int high = DAZOV_TSXLIB::HexDigitValue(text[i]);
-        const int low = DAZOV_TSXLIB::HexDigitValue(text[i + 1]);
+        const int high = hexDigitValue(text[i]);
+        const int low = hexDigitValue(text[i + 1]);
         if (high < 0 || low < 0)
             return false;
         bytes.push_back(static_cast<std::uint8_t>(high * 16 + low));

@@ -9,7 +9,10 @@ namespace tsxsim {
 
 namespace {
 
-// Hecr commands the module does more than acknowledge.
+// Hecr commands the module does more than acknowledge. This list, like the Pecr codes
+// below, is kept apart from the device library's command table on purpose, as an
+// independent check of the wire: a code mistyped on one side shows as a request the module
+// does not answer as asked, instead of agreeing with itself.
 enum HecrCommand : std::uint16_t
 {
     cmdPrintLabel = 0x5004,

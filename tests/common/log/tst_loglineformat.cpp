@@ -9,6 +9,8 @@ class tst_LogLineFormat : public QObject
 private slots:
     void line_data();
     void line();
+    void messageText_data();
+    void messageText();
     void special_data();
     void special();
     void headerBlock();
@@ -77,6 +79,41 @@ void tst_LogLineFormat::line()
     QFETCH(MLogLineFormat::Stamp, stamp);
     QFETCH(QString, expected);
     QCOMPARE(MLogLineFormat::line(format, fields, stamp, QStringLiteral("text")), expected);
+}
+
+void tst_LogLineFormat::messageText_data()
+{
+    QTest::addColumn<QString>("message");
+    QTest::addColumn<QString>("expected");
+
+    const QString start = QStringLiteral("000007: {1} [14:03:22.051] [05.12.2026] ");
+    QTest::newRow("plain text") << "text" << start + "text\n";
+    QTest::newRow("tab kept") << "a\tb" << start + "a\tb\n";
+    QTest::newRow("non-Latin text kept") << QStringLiteral("\u041f\u0440\u0438 \u20ac")
+                                         << start + QStringLiteral("\u041f\u0440\u0438 \u20ac\n");
+    QTest::newRow("line break") << "first\nsecond" << start + "first\n    second\n";
+    QTest::newRow("forged entry after a line break")
+        << "before\n000099: {5} [00:00:00.000] [01.01.2000] FORGED entry"
+        << start + "before\n    000099: {5} [00:00:00.000] [01.01.2000] FORGED entry\n";
+    QTest::newRow("carriage return and line feed") << "a\r\nb" << start + "a\n    b\n";
+    QTest::newRow("carriage return alone") << "a\rb" << start + "a\n    b\n";
+    QTest::newRow("empty lines and a final line break") << "a\n\nb\n"
+                                                        << start + "a\n    \n    b\n    \n";
+    QTest::newRow("NUL") << QString::fromLatin1("a\0b", 3) << start + "a\\x00b\n";
+    QTest::newRow("escape sequence") << "\x1b[2Jcleared" << start + "\\x1b[2Jcleared\n";
+    QTest::newRow("other control characters")
+        << QStringLiteral("\x01\x08\x0b\x0c\x1f\x7f") << start + "\\x01\\x08\\x0b\\x0c\\x1f\\x7f\n";
+    QTest::newRow("8-bit control characters")
+        << QString(QChar(0x85)) + QChar(0x9b) << start + "\\x85\\x9b\n";
+}
+
+void tst_LogLineFormat::messageText()
+{
+    QFETCH(QString, message);
+    QFETCH(QString, expected);
+    QCOMPARE(MLogLineFormat::line(QStringLiteral("#etdl"), fields(true, true, true), stamp(7, 1),
+                                  message),
+             expected);
 }
 
 void tst_LogLineFormat::special_data()

@@ -3,6 +3,7 @@
 
 #include <QtTest>
 
+#include <QProcess>
 #include <QRandomGenerator>
 
 #include <memory>
@@ -20,6 +21,8 @@ private slots:
 
     void cleanUpByAge_data();
     void cleanUpByAge();
+    void cleanUpTakesOnlyTheLogsOwnFiles_data();
+    void cleanUpTakesOnlyTheLogsOwnFiles();
     void rotatingTwiceOnOneDayAppends();
     void moveOrCopy_data();
     void moveOrCopy();
@@ -154,9 +157,15 @@ void tst_LogRotation::cleanUpByAge_data()
     QTest::addColumn<bool>("kept");
 
     QTest::newRow("0 days to keep: nothing deleted") << 0 << 3650 << true;
+    QTest::newRow("negative days to keep: nothing deleted") << -5 << 3650 << true;
     QTest::newRow("older than the days to keep") << 7 << 8 << false;
     QTest::newRow("younger than the days to keep") << 7 << 6 << true;
     QTest::newRow("1 day to keep") << 1 << 2 << false;
+    QTest::newRow("a hundred years to keep") << 36500 << 3650 << true;
+    // Beyond a hundred years the logs are kept for good; the largest int once made the
+    // cut-off date overflow and every old log went.
+    QTest::newRow("more than a hundred years: kept for good") << 36501 << 3650 << true;
+    QTest::newRow("largest int: kept for good") << 2147483647 << 3650 << true;
 }
 
 void tst_LogRotation::cleanUpByAge()
@@ -165,7 +174,7 @@ void tst_LogRotation::cleanUpByAge()
     QFETCH(int, ageDays);
     QFETCH(bool, kept);
 
-    const QStringList ours{"app_2020-01-01.log", "app_2020-01-01.zip", "app.hex.log"};
+    const QStringList ours{"app_2020-01-01.log", "app_2020-01-01.zip", "app.zip"};
     for (const QString &name : ours) {
         QVERIFY(writeFile(path(name), "old\n"));
         QVERIFY(setAgeDays(path(name), ageDays));
@@ -185,6 +194,66 @@ void tst_LogRotation::cleanUpByAge()
     QVERIFY(!QFile::exists(logFile()));
 }
 
+void tst_LogRotation::cleanUpTakesOnlyTheLogsOwnFiles_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<int>("ageDays");
+    QTest::addColumn<QString>("outcome"); // "kept", "deleted" or "archived"
+
+    // The log's own files.
+    QTest::newRow("an old day file") << "app_2020-01-01.log" << 10 << "deleted";
+    QTest::newRow("a recent day file") << "app_2020-01-02.log" << 1 << "archived";
+    QTest::newRow("an old day archive") << "app_2020-01-01.zip" << 10 << "deleted";
+    QTest::newRow("an old archive of the logs") << "app.zip" << 10 << "deleted";
+    QTest::newRow("an old piece of a split archive") << "app.zip.aab" << 10 << "deleted";
+    // Files that merely share the start of the name, in a folder shared with others.
+    QTest::newRow("settings") << "app.ini" << 10 << "kept";
+    QTest::newRow("a database") << "application.db" << 10 << "kept";
+    QTest::newRow("another program's old log") << "app-helper.log" << 10 << "kept";
+    QTest::newRow("another program's current log") << "app-helper.log" << 1 << "kept";
+    QTest::newRow("a log of another base name") << "app.hex.log" << 1 << "kept";
+    QTest::newRow("no date in the day's place") << "app_2020-13-45.log" << 10 << "kept";
+    QTest::newRow("a copy of a day file") << "app_2020-01-01.log.bak" << 10 << "kept";
+    QTest::newRow("not a piece of a split archive") << "app.zip.old1" << 10 << "kept";
+    QTest::newRow("an unrelated file") << "unrelated.txt" << 10 << "kept";
+}
+
+void tst_LogRotation::cleanUpTakesOnlyTheLogsOwnFiles()
+{
+    QFETCH(QString, name);
+    QFETCH(int, ageDays);
+    QFETCH(QString, outcome);
+
+    const QByteArray content = "contents of " + name.toLatin1() + '\n';
+    QVERIFY(writeFile(path(name), content));
+    QVERIFY(setAgeDays(path(name), ageDays));
+    QVERIFY(writeFile(logFile(), "current\n"));
+    QVERIFY(setAgeDays(logFile(), 10));
+
+    fLog->rotateLog(logFile(), true, 7);
+    QVERIFY(waitForArchivers());
+
+    // The current log became today's day file, which stays.
+    QCOMPARE(contents(dayFile()), QByteArray("current\n"));
+    const QString archive = path(QFileInfo(name).baseName() + QStringLiteral(".zip"));
+    if (outcome == QLatin1String("kept")) {
+        QCOMPARE(contents(path(name)), content);
+        QCOMPARE(QFileInfo(path(name)).lastModified().daysTo(QDateTime::currentDateTime()),
+                 qint64(ageDays));
+    } else {
+        QVERIFY(!QFile::exists(path(name)));
+    }
+    if (outcome == QLatin1String("archived"))
+        QCOMPARE(zipEntries(archive), QStringList{name});
+    // Nothing else was archived.
+    QStringList archives = QDir(fDir->path()).entryList({"*.zip*"}, QDir::Files);
+    if (outcome == QLatin1String("kept") && name.contains(QLatin1String(".zip")))
+        archives.removeOne(name);
+    QCOMPARE(archives, outcome == QLatin1String("archived")
+                           ? QStringList{QFileInfo(archive).fileName()}
+                           : QStringList());
+}
+
 void tst_LogRotation::rotatingTwiceOnOneDayAppends()
 {
     QVERIFY(writeFile(logFile(), "first part\n"));
@@ -200,17 +269,24 @@ void tst_LogRotation::rotatingTwiceOnOneDayAppends()
 void tst_LogRotation::moveOrCopy_data()
 {
     QTest::addColumn<qint64>("size");
+    QTest::addColumn<int>("ageDays");
     QTest::addColumn<bool>("moved");
 
-    QTest::newRow("one byte over 20000000: moved") << qint64(20000001) << true;
-    QTest::newRow("exactly 20000000: copied") << qint64(20000000) << false;
+    QTest::newRow("one byte over 20000000: moved") << qint64(20000001) << 0 << true;
+    QTest::newRow("exactly 20000000: copied") << qint64(20000000) << 0 << false;
+    // A move keeps the file's time; the day file it makes is today's all the same, and the
+    // same rotation must not take it for an old log.
+    QTest::newRow("21 MB, last written ten days ago: moved") << qint64(21000000) << 10 << true;
+    QTest::newRow("small, last written ten days ago: copied") << qint64(100) << 10 << false;
 }
 
 void tst_LogRotation::moveOrCopy()
 {
     QFETCH(qint64, size);
+    QFETCH(int, ageDays);
     QFETCH(bool, moved);
     QVERIFY(writeSizedFile(logFile(), size, "start of the log\n"));
+    QVERIFY(setAgeDays(logFile(), ageDays));
     const ino_t before = inode(logFile());
 
     fLog->rotateLog(logFile(), false, 7);
@@ -219,6 +295,7 @@ void tst_LogRotation::moveOrCopy()
     QCOMPARE(QFileInfo(dayFile()).size(), size);
     QVERIFY(contents(dayFile()).startsWith("start of the log\n"));
     QCOMPARE(inode(dayFile()) == before, moved);
+    QCOMPARE(QFileInfo(dayFile()).lastModified().daysTo(QDateTime::currentDateTime()), qint64(0));
 }
 
 void tst_LogRotation::largeAppendThroughTemporaryFile_data()

@@ -4,6 +4,7 @@
 #include <QtTest>
 
 #include <QElapsedTimer>
+#include <QProcess>
 #include <QSemaphore>
 #include <QThread>
 
@@ -44,11 +45,15 @@ private slots:
     void messageHandler();
     void installedHandlerLogsQtMessages();
     void streamOperators();
+    void messagesCannotForgeEntries();
     void levelNames_data();
     void levelNames();
     void settingsEnableLog();
     void settingsDisableLog();
     void settingsThresholdAndCounting();
+    void settingsSaveLogDays_data();
+    void settingsSaveLogDays();
+    void settingsLogPathWithNul();
     void settingsExtendedLog();
     void settingsRotate();
     void endWorkClosesLog();
@@ -464,16 +469,18 @@ void tst_LogSystem::unopenableFileSetsOpenError()
 {
     QVERIFY(QDir().mkpath(logFile()));
     fLog->setLogFileName(logFile());
-    fLog->logWrite(QStringLiteral("lost"));
+    fLog->logWrite(QStringLiteral("held back"));
     drain();
     QVERIFY(fLog->hasOpenError());
 
+    // The line held back goes to the next file that can be written, before the new one.
     const QString good = fDir->filePath(QStringLiteral("good.log"));
     fLog->setLogFileName(good);
     fLog->logWrite(QStringLiteral("kept"));
     drain();
     QVERIFY(!fLog->hasOpenError());
-    QCOMPARE(eventTexts(good), QStringList{"kept"});
+    QCOMPARE(eventTexts(good), (QStringList{"held back", "kept"}));
+    QCOMPARE(parse(eventLines(good).last()).number, 2);
 }
 
 void tst_LogSystem::clearLogStartsNewHeader()
@@ -532,12 +539,42 @@ void tst_LogSystem::installedHandlerLogsQtMessages()
 void tst_LogSystem::streamOperators()
 {
     fLog->setLogFileName(logFile());
-    *fLog << QByteArray("ab\0cd", 5) << QByteArray("\xe9t\xe9") << QStringLiteral("text") << -42
-          << "chars";
+    // Bytes are UTF-8 text, as the character form takes them.
+    const QString cyrillic = QStringLiteral("\u041f\u0440\u0438\u0432\u0435\u0442");
+    *fLog << QByteArray("ab\0cd", 5) << cyrillic.toUtf8() << QByteArray("\xc3\xa9t\xc3\xa9")
+          << QStringLiteral("text") << -42 << "chars" << cyrillic.toUtf8().constData();
     drain();
-    QCOMPARE(eventTexts(logFile()),
-             (QStringList{"ab", QStringLiteral("\u00e9t\u00e9"), "text", "-42", "chars"}));
+    QCOMPARE(eventTexts(logFile()), (QStringList{"ab", cyrillic, QStringLiteral("\u00e9t\u00e9"),
+                                                 "text", "-42", "chars", cyrillic}));
     QCOMPARE(parse(eventLines(logFile()).first()).level, 0);
+}
+
+void tst_LogSystem::messagesCannotForgeEntries()
+{
+    fLog->setLogFileName(logFile());
+    fLog->logWrite(QStringLiteral("before\n000099: {5} [00:00:00.000] [01.01.2000] FORGED entry"),
+                   MLogSystem::llInformation);
+    fLog->logWrite(QString::fromLatin1("NUL\0inside", 10), MLogSystem::llInformation);
+    fLog->logWrite(QStringLiteral("#line\n#cr"), MLogSystem::llInformation);
+    fLog->logWrite(QStringLiteral("after"), MLogSystem::llInformation);
+    drain();
+
+    const QByteArray bytes = contents(logFile());
+    QVERIFY(!bytes.contains('\0'));
+    // The lines that read as entries are the four written, in order.
+    static const QRegularExpression entry(QStringLiteral("^\\d{6,}: \\{\\d\\} "));
+    QList<qint64> numbers;
+    for (const QString &line : eventLines(logFile())) {
+        if (entry.match(line).hasMatch())
+            numbers << parse(line).number;
+    }
+    QCOMPARE(numbers, (QList<qint64>{1, 2, 3, 4}));
+    QCOMPARE(eventTexts(logFile()),
+             (QStringList{"before", QString(), "NUL\\x00inside", "#line", QString(), "after"}));
+    QVERIFY(eventLines(logFile()).contains(
+        QStringLiteral("    000099: {5} [00:00:00.000] [01.01.2000] FORGED entry")));
+    QVERIFY(eventLines(logFile()).contains(QStringLiteral("    #cr")));
+    QVERIFY(!eventLines(logFile()).contains(kStars));
 }
 
 void tst_LogSystem::levelNames_data()
@@ -600,6 +637,71 @@ void tst_LogSystem::settingsThresholdAndCounting()
     fLog->logWrite(QStringLiteral("error"), MLogSystem::llError);
     drain();
     QCOMPARE(eventTexts(file).mid(before), (QStringList{"warning", "warning", "warning", "error"}));
+}
+
+void tst_LogSystem::settingsSaveLogDays_data()
+{
+    QTest::addColumn<QString>("value"); // empty: the key is not set
+    QTest::addColumn<int>("days");
+    QTest::addColumn<bool>("refused");
+
+    QTest::newRow("not set") << "" << 7 << false;
+    QTest::newRow("3") << "3" << 3 << false;
+    QTest::newRow("0") << "0" << 0 << false;
+    QTest::newRow("negative") << "-5" << -5 << false;
+    QTest::newRow("largest int") << "2147483647" << 2147483647 << false;
+    QTest::newRow("beyond an int") << "99999999999" << 7 << true;
+    QTest::newRow("below an int") << "-2147483649" << 7 << true;
+    QTest::newRow("not a number") << "seven" << 7 << true;
+}
+
+void tst_LogSystem::settingsSaveLogDays()
+{
+    QFETCH(QString, value);
+    QFETCH(int, days);
+    QFETCH(bool, refused);
+
+    const QString logs = fDir->filePath(QStringLiteral("logs"));
+    QString text = QStringLiteral("[Logging]\nLogPath=%1\n").arg(logs);
+    if (!value.isEmpty())
+        text += QStringLiteral("SaveLogDays=%1\n").arg(value);
+    const QString settingsFile = writeSettings(text);
+    {
+        QSettings settings(settingsFile, QSettings::IniFormat);
+        const MLogSystem::LogSettings values =
+            MLogSystem::readLogSettings(settings, QFileInfo(logs + QStringLiteral("/x.log")));
+        QCOMPARE(values.saveLogDays, days);
+        QCOMPARE(values.refusedSaveLogDays, refused ? value : QString());
+    }
+
+    fLog->setLogSystemParams(settingsFile, false);
+    drain();
+    const QStringList lines = eventLines(logs + QStringLiteral("/tst_logsystem.log"));
+    QStringList refusals;
+    for (const QString &line : lines) {
+        if (parse(line).text.contains(QLatin1String("SaveLogDays")))
+            refusals << QStringLiteral("{%1} %2").arg(parse(line).level).arg(parse(line).text);
+    }
+    QStringList expected;
+    if (refused)
+        expected << QStringLiteral("{4} MLogSystem: Logging/SaveLogDays <%1> is not a number of "
+                                   "days; 7 used.")
+                        .arg(value);
+    QCOMPARE(refusals, expected);
+}
+
+// A folder name holding a NUL names nothing the system can open, and Qt hands such a path
+// back as it was: the log would land relative to whatever the working folder is.
+void tst_LogSystem::settingsLogPathWithNul()
+{
+    const QString logs = fDir->filePath(QStringLiteral("logs"));
+    const QString settingsFile = writeSettings(QStringLiteral("[Logging]\nLogPath=../Log") +
+                                               QChar(0) + QStringLiteral("9\n"));
+    QSettings settings(settingsFile, QSettings::IniFormat);
+    const MLogSystem::LogSettings values =
+        MLogSystem::readLogSettings(settings, QFileInfo(logs + QStringLiteral("/x.log")));
+    QCOMPARE(values.logDirectory, logs);
+    QCOMPARE(values.logFile, logs + QStringLiteral("/x.log"));
 }
 
 void tst_LogSystem::settingsExtendedLog()

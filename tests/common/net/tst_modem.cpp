@@ -51,6 +51,8 @@ private slots:
     void daemonOutput_data();
     void daemonOutput();
     void daemonThatDoesNotStart();
+    void defaultRouteComesBack_data();
+    void defaultRouteComesBack();
     void linkFollowsPPPDevices_data();
     void linkFollowsPPPDevices();
     void linkFollowsTheHotPlugListener();
@@ -245,6 +247,104 @@ void TestModem::daemonThatDoesNotStart()
     modem.setPPPProgram(fFakes->binPath() + QStringLiteral("/no-such-pppd"));
     QCOMPARE(modem.modemDial(), -1);
     QCOMPARE(started.count(), 0);
+}
+
+void TestModem::defaultRouteComesBack_data()
+{
+    QTest::addColumn<QByteArray>("routes");
+    QTest::addColumn<int>("deleteExitCode");
+    QTest::addColumn<QString>("pppd");
+    QTest::addColumn<bool>("linkComesUp");
+    QTest::addColumn<int>("dialResult");
+    QTest::addColumn<QByteArray>("routeCalls");
+    QTest::addColumn<QString>("finished");
+
+    // The kernel's table as this machine's byte order prints it: 0101A8C0 is 192.168.1.1.
+    const QByteArray heading = "Iface\tDestination\tGateway \tFlags\tRefCnt\tUse\tMetric\t"
+                               "Mask\t\tMTU\tWindow\tIRTT\n";
+    const QByteArray wired = "eth0\t00000000\t0101A8C0\t0003\t0\t0\t0\t00000000\t0\t0\t0\n";
+    const QByteArray wiredNet = "eth0\t0001A8C0\t00000000\t0001\t0\t0\t0\t00FFFFFF\t0\t0\t0\n";
+    const QByteArray wireless = "wlan0\t00000000\t0100000A\t0003\t0\t0\t600\t00000000\t0\t0\t0\n";
+    const QByteArray deviceOnly = "eth1\t00000000\t00000000\t0001\t0\t0\t100\t00000000\t0\t0\t0\n";
+    const QByteArray putBack = "del default\nadd default gw 192.168.1.1 dev eth0\n";
+
+    QTest::newRow("pppd missing") << heading + wiredNet + wired << 0 << "missing" << false << -1
+                                  << putBack << QString();
+    QTest::newRow("pppd exits at once")
+        << heading + wired + wiredNet << 0 << "exits" << false << 0 << putBack
+        << "MModem: pppd finished. Exit code: 7. Exit status: normal.";
+    QTest::newRow("hung up before the link came up")
+        << heading + wired << 0 << "waits" << false << 0 << putBack
+        << "MModem: pppd finished. Exit code: 5. Exit status: normal.";
+    QTest::newRow("hung up after the link came up")
+        << heading + wired << 0 << "waits" << true << 0 << QByteArray("del default\n")
+        << "MModem: pppd finished. Exit code: 5. Exit status: normal.";
+    QTest::newRow("the first of two default routes")
+        << heading + wired + wireless << 0 << "missing" << false << -1 << putBack << QString();
+    QTest::newRow("a device route with a metric")
+        << heading + deviceOnly << 0 << "missing" << false << -1
+        << QByteArray("del default\nadd default metric 100 dev eth1\n") << QString();
+    QTest::newRow("no default route") << heading + wiredNet << 7 << "missing" << false << -1
+                                      << QByteArray("del default\n") << QString();
+    QTest::newRow("deleting failed") << heading + wired << 7 << "missing" << false << -1
+                                     << QByteArray("del default\n") << QString();
+    QTest::newRow("no route table") << QByteArray() << 0 << "missing" << false << -1
+                                    << QByteArray("del default\n") << QString();
+}
+
+void TestModem::defaultRouteComesBack()
+{
+    QFETCH(QByteArray, routes);
+    QFETCH(int, deleteExitCode);
+    QFETCH(QString, pppd);
+    QFETCH(bool, linkComesUp);
+    QFETCH(int, dialResult);
+    QFETCH(QByteArray, routeCalls);
+    QFETCH(QString, finished);
+
+    if (QSysInfo::ByteOrder != QSysInfo::LittleEndian)
+        QSKIP("the route table is written as a little-endian machine prints it");
+    QVERIFY(fRoot->write(QLatin1String(kModemDevice), QByteArray()));
+    if (!routes.isEmpty())
+        QVERIFY(fRoot->write(QStringLiteral("/proc/net/route"), routes));
+    const QString calls = fFakes->logPath(QStringLiteral("route"), "calls");
+    QVERIFY(
+        fFakes->addScript(QStringLiteral("route"), QStringLiteral("printf '%s\\n' \"$*\" >> %1\n"
+                                                                  "[ \"$1\" = del ] && exit %2\n"
+                                                                  "exit 0\n")
+                                                       .arg(MRunFunction::shellQuote(calls))
+                                                       .arg(deleteExitCode)
+                                                       .toLocal8Bit()));
+    const QString ready = fFakes->logPath(QStringLiteral("pppd"), "ready");
+    // Like pppd, the waiting fake ends a hang-up with 5, and takes its helper with it.
+    QVERIFY(fFakes->addScript(QStringLiteral("pppd"),
+                              pppd == QLatin1String("exits")
+                                  ? QByteArray("exit 7\n")
+                                  : QStringLiteral("trap 'kill $helper; exit 5' TERM\n"
+                                                   "sleep 600 &\n"
+                                                   "helper=$!\n"
+                                                   ": > %1\n"
+                                                   "wait $helper\n")
+                                        .arg(MRunFunction::shellQuote(ready))
+                                        .toLocal8Bit()));
+    if (!finished.isEmpty())
+        QTest::ignoreMessage(QtDebugMsg, qPrintable(finished));
+
+    MModem modem;
+    QSignalSpy finishedSpy(&modem, &MModem::pppFinished);
+    modem.setModemDevice(QLatin1String(kModemDevice));
+    if (pppd == QLatin1String("missing"))
+        modem.setPPPProgram(fFakes->binPath() + QStringLiteral("/no-such-pppd"));
+    QCOMPARE(modem.modemDial(), dialResult);
+    if (pppd == QLatin1String("waits")) {
+        QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(ready), kWaitMs);
+        if (linkComesUp)
+            modem.onDeviceAdd(QStringLiteral("ppp0"));
+        QCOMPARE(modem.modemHangup(), 0);
+    }
+    if (!finished.isEmpty())
+        QTRY_COMPARE_WITH_TIMEOUT(finishedSpy.count(), 1, kWaitMs);
+    QCOMPARE(TestSupport::readFile(calls), routeCalls);
 }
 
 void TestModem::linkFollowsPPPDevices_data()

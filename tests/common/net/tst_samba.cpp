@@ -1,6 +1,7 @@
 #include "../TestSupport.h"
 #include "sambafunctions.h"
 
+#include <QStandardPaths>
 #include <QtTest>
 
 #include <sys/stat.h>
@@ -23,16 +24,23 @@ const QByteArray kSmbConf = "[global]\n"
                             "\n"
                             "[share]\n"
                             "path = /opt/share\n"
-                            "workgroupx = a prefix matches too";
+                            "workgroupx = a prefix matches too\n"
+                            "workgroup = another section's own\n";
 
 const QByteArray kSmbConfToRead = "[global]\n"
                                   "; the maker's settings\n"
                                   "   workgroup = WORKGROUP\n"
                                   "   server string = Scale %h\n"
-                                  "   netbios name = OLDNAME\n"
+                                  "   NetBIOS  Name = OLDNAME\n"
                                   "   interfaces = lo, eth0\n"
+                                  "   comment = Scale 7; shop #1 [main]\n"
+                                  "   printcap name = \"/etc/my printcap\"\n"
+                                  "   log file = a\\nb\n"
+                                  "   security = \\\n"
+                                  "     user\n"
                                   "[share]\n"
-                                  "   path = /opt/share\n";
+                                  "   path = /opt/share\n"
+                                  "   path = /opt/share2\n";
 
 const QByteArray kHosts = "127.0.0.1\tlocalhost\n"
                           "127.0.1.1 OLDNAME\n"
@@ -52,6 +60,32 @@ QByteArray withLine(QByteArray text, const QByteArray &from, const QByteArray &t
     return text.replace(from, to);
 }
 
+// Samba's own reading of an smb.conf: testparm's dump, one "[section] name = value" per
+// parameter. Empty when testparm did not run.
+QStringList testparmView(const QString &file)
+{
+    QProcess testparm;
+    testparm.start(QStringLiteral("testparm"), {QStringLiteral("-s"), file});
+    if (!testparm.waitForFinished(60000) || testparm.exitCode() != 0)
+        return {};
+    QStringList view;
+    QString section;
+    for (const QString &line : QString::fromUtf8(testparm.readAllStandardOutput()).split('\n')) {
+        if (line.startsWith('['))
+            section = line;
+        else if (line.startsWith('\t'))
+            view << section + ' ' + line.mid(1);
+    }
+    return view;
+}
+
+QStringList withoutGlobal(QStringList view, const QStringList &names)
+{
+    for (const QString &name : names)
+        view = view.filter(QRegularExpression("^(?!\\[global\\] " + name + " = )"));
+    return view;
+}
+
 } // namespace
 
 class TestSamba : public QObject
@@ -66,9 +100,15 @@ private slots:
     void setEnabledSambaCreatesFolder();
     void settingsEdit_data();
     void settingsEdit();
+    void settingsEditMatchesAsSambaDoes_data();
+    void settingsEditMatchesAsSambaDoes();
+    void testparmReadsEdits_data();
+    void testparmReadsEdits();
     void settingsEditFollowsLinkAndKeepsMode();
     void settingsEditOfMissingFileFails();
     void setNetbiosName();
+    void netbiosNameInHosts_data();
+    void netbiosNameInHosts();
     void setNetbiosNameFailures_data();
     void setNetbiosNameFailures();
     void changeSambaPassword_data();
@@ -158,24 +198,73 @@ void TestSamba::settingsEdit_data()
     QTest::addColumn<int>("result");
     QTest::addColumn<QByteArray>("expected");
 
-    const QString tricky = QStringLiteral("Scale \"7\" at /shop & co; $(id) \\1");
+    const QString tricky = QStringLiteral("Scale \"7\" at /shop & co; $(id) \\1 #2");
+    // Samba reads the indented line as the same parameter, the later one winning: both
+    // take the text.
     QTest::newRow("server string, written literally")
         << "server string" << tricky << 0
-        << withLine(kSmbConf, "server string = Scale %h\n",
-                    "server string = " + tricky.toUtf8() + "\n");
-    QTest::newRow("workgroup, every line starting with the key")
+        << withLine(withLine(kSmbConf, "server string = Scale %h\n",
+                             "server string = " + tricky.toUtf8() + "\n"),
+                    "   server string = indented, left alone\n",
+                    "   server string = " + tricky.toUtf8() + "\n");
+    QTest::newRow("workgroup, only in [global]")
         << "workgroup"
-        << "SHOP/1&2" << 0
-        << withLine(withLine(kSmbConf, "workgroup = WORKGROUP", "workgroup = SHOP/1&2"),
-                    "workgroupx = a prefix matches too", "workgroup = SHOP/1&2");
+        << "SHOP/1&2" << 0 << withLine(kSmbConf, "workgroup = WORKGROUP", "workgroup = SHOP/1&2");
     QTest::newRow("empty text") << "server string"
                                 << "" << 0
-                                << withLine(kSmbConf, "server string = Scale %h\n",
-                                            "server string = \n");
+                                << withLine(withLine(kSmbConf, "server string = Scale %h\n",
+                                                     "server string = \n"),
+                                            "   server string = indented, left alone\n",
+                                            "   server string = \n");
     QTest::newRow("line end refused") << "server string"
                                       << "x\nguest ok = yes" << 1 << kSmbConf;
     QTest::newRow("carriage return refused") << "workgroup"
                                              << "x\rY" << 1 << kSmbConf;
+    QTest::newRow("trailing backslash refused") << "workgroup"
+                                                << "SHOP\\" << 1 << kSmbConf;
+    QTest::newRow("trailing backslash and blank refused") << "server string"
+                                                          << "Scale \\ " << 1 << kSmbConf;
+    QTest::newRow("NUL refused") << "workgroup" << QStringLiteral("SHOP") + QChar(0) + "X" << 1
+                                 << kSmbConf;
+    QTest::newRow("tab refused") << "server string"
+                                 << "a\tb" << 1 << kSmbConf;
+}
+
+void TestSamba::settingsEditMatchesAsSambaDoes_data()
+{
+    QTest::addColumn<QByteArray>("before");
+    QTest::addColumn<QByteArray>("after");
+    QTest::newRow("indented, other case, blanks inside the name")
+        << QByteArray("[Global]\n\t  WorkGroup=OLD\n   server   string = x\n")
+        << QByteArray("[Global]\n\t  WorkGroup = SHOP\n   server   string = x\n");
+    QTest::newRow("absent: added to the end of [global]")
+        << QByteArray("# top\n[global]\n   server string = x\n\n[share]\n   workgroup = no\n")
+        << QByteArray("# top\n[global]\n   server string = x\n   workgroup = SHOP\n\n[share]\n"
+                      "   workgroup = no\n");
+    QTest::newRow("absent, no parameter yet")
+        << QByteArray("[global]\n[share]\npath = /x\n")
+        << QByteArray("[global]\nworkgroup = SHOP\n[share]\npath = /x\n");
+    QTest::newRow("no [global]: one is opened")
+        << QByteArray("[share]\npath = /x\n")
+        << QByteArray("[global]\nworkgroup = SHOP\n[share]\npath = /x\n");
+    QTest::newRow("before any section counts as global")
+        << QByteArray("workgroup = OLD\n[share]\npath = /x\n")
+        << QByteArray("workgroup = SHOP\n[share]\npath = /x\n");
+    QTest::newRow("continued line replaced whole")
+        << QByteArray("[global]\nworkgroup = OLD \\\n  STILL OLD\nsecurity = user\n")
+        << QByteArray("[global]\nworkgroup = SHOP\nsecurity = user\n");
+    QTest::newRow("commented key left alone")
+        << QByteArray("[global]\n; workgroup = OLD\n# workgroup = OLD\n")
+        << QByteArray("[global]\nworkgroup = SHOP\n; workgroup = OLD\n# workgroup = OLD\n");
+}
+
+void TestSamba::settingsEditMatchesAsSambaDoes()
+{
+    QFETCH(QByteArray, before);
+    SysRoot root;
+    QVERIFY(root.write("/etc/samba/smb.conf", before));
+    QCOMPARE(SambaFunctions::setWorkgroup(QStringLiteral("SHOP")), 0);
+    QTEST(root.read("/etc/samba/smb.conf"), "after");
 }
 
 void TestSamba::settingsEdit()
@@ -187,6 +276,8 @@ void TestSamba::settingsEdit()
     SysRoot root;
     QVERIFY(root.write("/etc/samba/smb.conf", kSmbConf));
 
+    if (result != 0)
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("Refused " + setting));
     const int code = setting == QLatin1String("workgroup") ? SambaFunctions::setWorkgroup(text)
                                                            : SambaFunctions::setServerString(text);
     QCOMPARE(code, result);
@@ -222,6 +313,56 @@ void TestSamba::settingsEditOfMissingFileFails()
     QVERIFY(!root.exists("/etc/samba/gone.conf"));
 }
 
+void TestSamba::testparmReadsEdits_data()
+{
+    QTest::addColumn<QByteArray>("file"); // empty: Debian's stock file
+    QTest::newRow("Debian's stock file") << QByteArray();
+    QTest::newRow("indented keys")
+        << QByteArray("[global]\n   workgroup = OLD\n   server string = old\n"
+                      "   netbios name = OLD\n   security = user\n[share]\n   path = /srv\n");
+    QTest::newRow("other case") << QByteArray(
+        "[GLOBAL]\nWorkgroup = OLD\nServer String = old\nNetBIOS Name = OLD\n"
+        "[Share]\nPath = /srv\nWorkgroup = share's\n");
+    QTest::newRow("absent keys") << QByteArray(
+        "[global]\n   security = user\n[share]\n   path = /srv\n"
+        "   comment = netbios name = x\n");
+}
+
+void TestSamba::testparmReadsEdits()
+{
+    QFETCH(QByteArray, file);
+    if (QStandardPaths::findExecutable(QStringLiteral("testparm")).isEmpty())
+        QSKIP("testparm is not installed (scripts/setup installs samba-common-bin)");
+    if (file.isEmpty()) {
+        file = readFile(QStringLiteral("/usr/share/samba/smb.conf"));
+        if (file.isEmpty())
+            QSKIP("Debian's stock smb.conf (/usr/share/samba/smb.conf) is not installed");
+    }
+    SysRoot root;
+    QVERIFY(root.write("/etc/samba/smb.conf", file));
+    QVERIFY(root.write("/etc/hosts", kHosts));
+    const QString conf = root.path("/etc/samba/smb.conf");
+    const QStringList before = testparmView(conf);
+    QVERIFY(!before.isEmpty());
+
+    const QString serverString = QStringLiteral("Scale 7; shop #1 [main] \"q\" %h");
+    QCOMPARE(SambaFunctions::setWorkgroup(QStringLiteral("SHOP-7")), 0);
+    QCOMPARE(SambaFunctions::setServerString(serverString), 0);
+    QCOMPARE(SambaFunctions::setNetbiosName(QStringLiteral("SCALE-7")), 0);
+
+    const QStringList after = testparmView(conf);
+    QVERIFY(after.contains("[global] workgroup = SHOP-7"));
+    QVERIFY(after.contains("[global] server string = " + serverString));
+    QVERIFY(after.contains("[global] netbios name = SCALE-7"));
+    // Every other parameter reads as before.
+    const QStringList set{"workgroup", "server string", "netbios name"};
+    QCOMPARE(withoutGlobal(after, set), withoutGlobal(before, set));
+    // And the program reads the values as Samba does.
+    QCOMPARE(SambaFunctions::getSambaParam("workgroup", "global"), QString("SHOP-7"));
+    QCOMPARE(SambaFunctions::getSambaParam("server string", "global"), serverString);
+    QCOMPARE(SambaFunctions::getSambaParam("netbios name", "global"), QString("SCALE-7"));
+}
+
 void TestSamba::setNetbiosName()
 {
     SysRoot root;
@@ -229,11 +370,37 @@ void TestSamba::setNetbiosName()
     QVERIFY(root.write("/etc/hosts", kHosts));
     QVERIFY(root.write("/etc/hostname", "OLDNAME\n"));
 
-    QCOMPARE(SambaFunctions::setNetbiosName(QStringLiteral("SCALE-7&/")), 0);
-    QCOMPARE(root.read("/etc/hostname"), QByteArray("SCALE-7&/"));
-    QCOMPARE(root.read("/etc/hosts"), withLine(kHosts, "127.0.1.1 OLDNAME", "127.0.1.1 SCALE-7&/"));
+    QCOMPARE(SambaFunctions::setNetbiosName(QStringLiteral("SCALE-7")), 0);
+    QCOMPARE(root.read("/etc/hostname"), QByteArray("SCALE-7"));
+    QCOMPARE(root.read("/etc/hosts"), withLine(kHosts, "127.0.1.1 OLDNAME", "127.0.1.1 SCALE-7"));
     QCOMPARE(root.read("/etc/samba/smb.conf"),
-             withLine(kSmbConf, "netbios name = OLDNAME", "netbios name = SCALE-7&/"));
+             withLine(kSmbConf, "netbios name = OLDNAME", "netbios name = SCALE-7"));
+}
+
+void TestSamba::netbiosNameInHosts_data()
+{
+    QTest::addColumn<QByteArray>("before");
+    QTest::addColumn<QByteArray>("after");
+    QTest::newRow("line matched by its address field")
+        << QByteArray("127.0.0.1 localhost\n127.0.1.10 printer-gw\n127.0.1.1\told old.lan\n")
+        << QByteArray("127.0.0.1 localhost\n127.0.1.10 printer-gw\n127.0.1.1 SCALE-7\n");
+    QTest::newRow("missing line added after the loopback lines")
+        << QByteArray("127.0.0.1 localhost\n127.0.0.1 scale\n::1 localhost ip6-localhost\n")
+        << QByteArray("127.0.0.1 localhost\n127.0.0.1 scale\n127.0.1.1 SCALE-7\n"
+                      "::1 localhost ip6-localhost\n");
+    QTest::newRow("comment naming the address left alone")
+        << QByteArray("# 127.0.1.1 is the board\n10.0.0.1 gw\n")
+        << QByteArray("# 127.0.1.1 is the board\n10.0.0.1 gw\n127.0.1.1 SCALE-7\n");
+}
+
+void TestSamba::netbiosNameInHosts()
+{
+    QFETCH(QByteArray, before);
+    SysRoot root;
+    QVERIFY(root.write("/etc/samba/smb.conf", kSmbConf));
+    QVERIFY(root.write("/etc/hosts", before));
+    QCOMPARE(SambaFunctions::setNetbiosName(QStringLiteral("SCALE-7")), 0);
+    QTEST(root.read("/etc/hosts"), "after");
 }
 
 void TestSamba::setNetbiosNameFailures_data()
@@ -242,14 +409,23 @@ void TestSamba::setNetbiosNameFailures_data()
     QTest::addColumn<bool>("hasHostName");
     QTest::addColumn<bool>("hasHosts");
     QTest::addColumn<bool>("hasConfig");
-    QTest::addColumn<QByteArray>("hostName");
+    QTest::addColumn<QString>("logged");
 
-    QTest::newRow("line end in the name")
-        << "A\nB" << true << true << true << QByteArray("OLDNAME\n");
-    // As before: the host name is written first, then the edits stop at the first failure.
-    QTest::newRow("no host table") << "NEW" << true << false << true << QByteArray("NEW");
-    QTest::newRow("no smb.conf") << "NEW" << true << true << false << QByteArray("NEW");
-    QTest::newRow("host name cannot be written") << "NEW" << false << true << true << QByteArray();
+    const QString refused = QStringLiteral("Refused netbios name");
+    QTest::newRow("line end in the name") << "A\nB" << true << true << true << refused;
+    QTest::newRow("empty") << "" << true << true << true << refused;
+    QTest::newRow("blank") << "MY BOX" << true << true << true << refused;
+    QTest::newRow("semicolon") << "SCALE;7" << true << true << true << refused;
+    QTest::newRow("hash") << "SCALE#7" << true << true << true << refused;
+    QTest::newRow("backslash") << "SCALE7\\" << true << true << true << refused;
+    QTest::newRow("16 characters") << "ABCDEFGHIJKLMNOP" << true << true << true << refused;
+    QTest::newRow("NUL") << QStringLiteral("SCALE") + QChar(0) << true << true << true << refused;
+    QTest::newRow("option-like") << "-S" << true << true << true << refused;
+    // Nothing changes when one of the files is missing or cannot be written.
+    QTest::newRow("no host table") << "NEW" << true << false << true << "No .*hosts";
+    QTest::newRow("no smb.conf") << "NEW" << true << true << false << "No .*smb.conf";
+    QTest::newRow("host name cannot be written")
+        << "NEW" << false << true << true << "Write .*hostname err!";
 }
 
 void TestSamba::setNetbiosNameFailures()
@@ -258,7 +434,7 @@ void TestSamba::setNetbiosNameFailures()
     QFETCH(bool, hasHostName);
     QFETCH(bool, hasHosts);
     QFETCH(bool, hasConfig);
-    QFETCH(QByteArray, hostName);
+    QFETCH(QString, logged);
     SysRoot root;
     if (hasHostName)
         QVERIFY(root.write("/etc/hostname", "OLDNAME\n"));
@@ -269,13 +445,18 @@ void TestSamba::setNetbiosNameFailures()
     if (hasConfig)
         QVERIFY(root.write("/etc/samba/smb.conf", kSmbConf));
 
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(logged));
     QVERIFY(SambaFunctions::setNetbiosName(name) != 0);
-    QCOMPARE(root.read("/etc/hostname"), hostName);
-    if (hasConfig)
-        QCOMPARE(root.read("/etc/samba/smb.conf"), kSmbConf);
-    // The host table is edited before smb.conf; with smb.conf missing it holds the name.
-    if (hasHosts && hasConfig)
-        QCOMPARE(root.read("/etc/hosts"), kHosts);
+    QCOMPARE(root.read("/etc/hostname"), QByteArray(hasHostName ? "OLDNAME\n" : ""));
+    QCOMPARE(root.read("/etc/samba/smb.conf"), hasConfig ? kSmbConf : QByteArray());
+    QCOMPARE(root.read("/etc/hosts"), hasHosts ? kHosts : QByteArray());
+    // No temporary file is left behind either.
+    QStringList files;
+    if (hasHostName)
+        files << "hostname";
+    if (hasHosts)
+        files << "hosts";
+    QCOMPARE(QDir(root.path("/etc")).entryList(QDir::Files | QDir::Hidden), files);
 }
 
 void TestSamba::changeSambaPassword_data()
@@ -523,10 +704,25 @@ void TestSamba::getSambaParam_data()
     QTest::newRow("value with a comma") << "interfaces"
                                         << "global"
                                         << "lo, eth0";
-    QTest::newRow("other group") << "path"
-                                 << "share"
-                                 << "/opt/share";
-    QTest::newRow("absent key") << "security"
+    QTest::newRow("other group, the last line wins") << "path"
+                                                     << "share"
+                                                     << "/opt/share2";
+    QTest::newRow("key in another case and spacing") << "netbios name"
+                                                     << "GLOBAL"
+                                                     << "OLDNAME";
+    QTest::newRow("semicolon, hash and brackets kept") << "comment"
+                                                       << "global"
+                                                       << "Scale 7; shop #1 [main]";
+    QTest::newRow("quotes kept") << "printcap name"
+                                 << "global"
+                                 << "\"/etc/my printcap\"";
+    QTest::newRow("backslash is no escape") << "log file"
+                                            << "global"
+                                            << "a\\nb";
+    QTest::newRow("continued line") << "security"
+                                    << "global"
+                                    << "user";
+    QTest::newRow("absent key") << "guest account"
                                 << "global"
                                 << "";
     QTest::newRow("key of another group") << "path"

@@ -1,7 +1,7 @@
 #include "SimHarness.h"
 
-#include "HecrProtocol.h"
-#include "PecrProtocol.h"
+#include "HecrCodec.h"
+#include "PecrCodec.h"
 #include "ProgramLauncher.h"
 
 #include <QDir>
@@ -15,8 +15,7 @@
 #include <termios.h>
 #include <unistd.h>
 
-using DAZOV_TSXLIB::HecrProtocol;
-using DAZOV_TSXLIB::PecrProtocol;
+using tsxsim::HecrCodec::Fault;
 
 namespace SimHarness {
 
@@ -24,6 +23,23 @@ namespace {
 
 constexpr int kStartTimeoutMs = 5000;
 constexpr int kStopTimeoutMs = 5000;
+
+// The numbers the tests compare: the data length, or a negative number for each fault.
+int resultOf(const tsxsim::HecrCodec::Frame &frame)
+{
+    switch (frame.fault) {
+    case Fault::None:
+        return int(frame.data.size());
+    case Fault::NoStartByte:
+    case Fault::Truncated:
+        return -1;
+    case Fault::HeaderSum:
+        return -2;
+    case Fault::DataCrc:
+        return -3;
+    }
+    return -1;
+}
 
 speed_t speedOf(int baudRate)
 {
@@ -234,93 +250,37 @@ QList<QPair<qint64, QByteArray>> HostLine::readChunks(int ms)
     return chunks;
 }
 
-QByteArray hecrRequest(int option, int command, int parameter, const QByteArray &data)
-{
-    HecrProtocol protocol(option == 1 ? DAZOV_TSXLIB::poOpBox : DAZOV_TSXLIB::poMainBoard);
-    protocol.setCommand(command);
-    protocol.setParameter(parameter);
-    QByteArray frame(HecrProtocol::frameLength(static_cast<int>(data.size())), '\0');
-    const int length = protocol.packData(reinterpret_cast<const unsigned char *>(data.constData()),
-                                         static_cast<int>(data.size()),
-                                         reinterpret_cast<unsigned char *>(frame.data()));
-    frame.resize(length > 0 ? length : 0);
-    return frame;
-}
-
-QByteArray pecrRequest(int command, int parameter, const QByteArray &data)
-{
-    unsigned char payload[PecrProtocol::kPayloadLength] = {};
-    payload[0] = static_cast<unsigned char>(command);
-    payload[1] = static_cast<unsigned char>(parameter & 0xFF);
-    payload[2] = static_cast<unsigned char>(parameter >> 8);
-    for (int i = 0; i < data.size() && i < PecrProtocol::kDataLength; ++i)
-        payload[PecrProtocol::kDataOffset + i] = static_cast<unsigned char>(data[i]);
-    PecrProtocol::setPayloadChecksum(payload);
-    PecrProtocol protocol;
-    QByteArray frame(PecrProtocol::kFrameLength, '\0');
-    protocol.packData(payload, PecrProtocol::kPayloadLength,
-                      reinterpret_cast<unsigned char *>(frame.data()));
-    return frame;
-}
-
-QByteArray handshakeRequest()
-{
-    // Handshake number 8461, 26 April 2021 14:05:09, baud code 4.
-    return pecrRequest(0x0E, 1,
-                       QByteArray::fromHex("0000210d210426140509"
-                                           "04"));
-}
-
-QByteArray deviceInformationRequest()
-{
-    return pecrRequest(0x0E, 3, QByteArray::fromHex("ff0f00"));
-}
-
 QList<HecrFrame> scanHecr(const QByteArray &bytes, QByteArray *rest)
 {
-    HecrProtocol mainBoard(DAZOV_TSXLIB::poMainBoard);
-    HecrProtocol opBox(DAZOV_TSXLIB::poOpBox);
-    HecrProtocol *protocols[] = {&mainBoard, &opBox};
+    const auto *all = reinterpret_cast<const std::uint8_t *>(bytes.constData());
+    const auto total = static_cast<std::size_t>(bytes.size());
     QList<HecrFrame> frames;
-    QByteArray skipped;
-    int position = 0;
+    std::size_t position = 0;
     for (;;) {
-        const auto *at = reinterpret_cast<const unsigned char *>(bytes.constData()) + position;
-        const int left = static_cast<int>(bytes.size()) - position;
-        int start = -1;
-        int option = 0;
-        for (int i = 0; i < 2; ++i) {
-            const int found = protocols[i]->checkProtocol(at, left);
-            if (found >= 0 && (start < 0 || found < start)) {
-                start = found;
-                option = i;
-            }
-        }
-        if (start < 0)
+        const auto start = tsxsim::HecrCodec::findHeader(all + position, total - position);
+        if (!start)
             break;
-        const int dataLength = (at[start + 10] << 8) | at[start + 11];
-        const int frameLength = HecrProtocol::frameLength(dataLength);
-        if (left - start < frameLength)
+        const std::uint8_t *at = all + position + start->offset;
+        const std::size_t frameLength =
+            tsxsim::HecrCodec::frameLength(tsxsim::HecrCodec::announcedDataLength(at));
+        if (total - position - start->offset < frameLength)
             break;
+        const tsxsim::HecrCodec::Frame unpacked = tsxsim::HecrCodec::unpack(at, frameLength);
         HecrFrame frame;
-        frame.skippedBefore = skipped + bytes.mid(position, start);
-        skipped.clear();
-        frame.wire = bytes.mid(position + start, frameLength);
-        QByteArray data(frameLength, '\0');
-        HecrProtocol &protocol = *protocols[option];
-        frame.unpackResult =
-            protocol.unpackData(reinterpret_cast<const unsigned char *>(frame.wire.constData()),
-                                frameLength, reinterpret_cast<unsigned char *>(data.data()));
-        frame.option = option;
-        frame.command = protocol.commandReceived();
-        frame.parameter = protocol.parameter();
-        frame.extra = protocol.extraByte();
-        frame.data = data.left(qMax(frame.unpackResult, 0));
+        frame.skippedBefore = bytes.mid(qsizetype(position), qsizetype(start->offset));
+        frame.wire = bytes.mid(qsizetype(position + start->offset), qsizetype(frameLength));
+        frame.unpackResult = resultOf(unpacked);
+        frame.option = unpacked.header.option;
+        frame.command = unpacked.header.command;
+        frame.parameter = unpacked.header.parameter;
+        frame.extra = unpacked.header.extra;
+        frame.data = QByteArray(reinterpret_cast<const char *>(unpacked.data.data()),
+                                qsizetype(unpacked.data.size()));
         frames.append(frame);
-        position += start + frameLength;
+        position += start->offset + frameLength;
     }
     if (rest)
-        *rest = skipped + bytes.mid(position);
+        *rest = bytes.mid(qsizetype(position));
     return frames;
 }
 
@@ -337,14 +297,13 @@ std::function<bool(const QByteArray &)> hasFrame(int command)
 
 QByteArray unpackPecr(const QByteArray &frame)
 {
-    if (frame.size() != PecrProtocol::kFrameLength)
+    if (frame.size() != qsizetype(tsxsim::PecrCodec::kFrameLength))
         return QByteArray();
-    PecrProtocol protocol;
-    QByteArray payload(PecrProtocol::kPayloadLength, '\0');
-    const int length = protocol.unpackData(
-        reinterpret_cast<const unsigned char *>(frame.constData()), static_cast<int>(frame.size()),
-        reinterpret_cast<unsigned char *>(payload.data()));
-    return length == PecrProtocol::kPayloadLength ? payload : QByteArray();
+    const std::optional<tsxsim::Bytes> payload = tsxsim::PecrCodec::unpack(
+        reinterpret_cast<const std::uint8_t *>(frame.constData()), std::size_t(frame.size()));
+    if (!payload)
+        return QByteArray();
+    return QByteArray(reinterpret_cast<const char *>(payload->data()), qsizetype(payload->size()));
 }
 
 QList<QByteArray> receivedFrames(const QStringList &transcript)

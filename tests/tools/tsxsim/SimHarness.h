@@ -1,8 +1,10 @@
 #ifndef TSXSIM_SIMHARNESS_H
 #define TSXSIM_SIMHARNESS_H
 
-// Starts the real simulator in a temporary board tree and plays the host on its line,
-// building requests and reading answers with the device library's framing.
+// Starts the real simulator in a temporary board tree and plays the host on its line. What
+// was on the wire (answers read from the line, transcripts) is decoded with the simulator's
+// own codec, never the device library's, so a framing fault in the library cannot hide
+// behind the same fault in the reading.
 
 #include <QByteArray>
 #include <QElapsedTimer>
@@ -67,17 +69,10 @@ private:
     int fFd = -1;
 };
 
-// Requests as the device library packs them (address 0, extra byte 0).
-QByteArray hecrRequest(int option, int command, int parameter = 0,
-                       const QByteArray &data = QByteArray());
-QByteArray pecrRequest(int command, int parameter, const QByteArray &data);
-// The open sequence's handshake and device-information query.
-QByteArray handshakeRequest();
-QByteArray deviceInformationRequest();
-
 struct HecrFrame
 {
-    int unpackResult = 0; // the library's unpackData result: data length or negative fault
+    // The data length, or the fault: -1 cut short, -2 header sum, -3 data CRC.
+    int unpackResult = 0;
     int option = 0;
     int command = 0;
     int parameter = 0;

@@ -1,6 +1,7 @@
 // The simulator as a host sees it: every answer checked byte by byte against the module's
 // record layouts, written out here by hand rather than taken from the simulator's code.
 
+#include "HostFraming.h"
 #include "SimHarness.h"
 
 #include <QtTest>

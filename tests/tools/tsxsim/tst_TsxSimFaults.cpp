@@ -1,6 +1,7 @@
-// Each fault option of the simulator, seen on the wire by a host using the device
-// library's framing.
+// Each fault option of the simulator, seen on the wire by a host that sends with the device
+// library's framing and reads with the simulator's codec.
 
+#include "HostFraming.h"
 #include "SimHarness.h"
 
 #include <QtTest>

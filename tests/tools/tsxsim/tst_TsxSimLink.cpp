@@ -1,5 +1,6 @@
 // The simulator's line: its link, a host that connects twice, clean exits and no leaks.
 
+#include "HostFraming.h"
 #include "SimHarness.h"
 
 #include <QtTest>

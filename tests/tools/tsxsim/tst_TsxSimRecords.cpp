@@ -1,7 +1,9 @@
-// The simulator builds its answer records on its own; here the device library's parsers
-// read them. Both sides follow the same record layouts independently, so a disagreement
+// The simulator builds its answer records on its own; here the device library reads them as
+// a host does (the device information from its whole Pecr frame, the other answers with the
+// record parsers). Both sides follow the same layouts independently, so a disagreement
 // points at a fault in one of them.
 
+#include "HostFraming.h"
 #include "SimHarness.h"
 
 #include "DazovOpBoxData.h"
@@ -69,7 +71,7 @@ void TsxSimRecords::deviceInformation()
 {
     QVERIFY(fLine.send(deviceInformationRequest()));
     const QByteArray payload =
-        unpackPecr(fLine.readUntil([](const QByteArray &b) { return b.size() >= 301; }, 2000));
+        hostPecrPayload(fLine.readUntil([](const QByteArray &b) { return b.size() >= 301; }, 2000));
     QCOMPARE(payload.size(), 261);
     DAZOV_TSXLIB::DazovVEZInfo info;
     QVERIFY(info.Execute(bytesOf(payload), int(payload.size())) > 0);

@@ -5,20 +5,22 @@
 //
 // Threading contract: call from one thread at a time. Requests block their caller until
 // the module answers or the time-out passes; a request made while another waits fails at
-// once (GetLastError() -6). The event callbacks run on the library's reader thread; install
-// them before Open() and do not issue requests from inside them.
+// once (GetLastError() kErrorBusy). The event callbacks run on the library's reader thread;
+// install them before Open() and do not issue requests from inside them.
 //
 // Functions that report success return true when the module answered; on false the reason
-// is in GetLastError(): -2 line not open, -3 request not written, -6 another request
-// waiting, -7 no answer in time, -N the module's error response N, 4098/4099 frame faults.
-// A failed Open() leaves -8 when another program holds the line (nothing was sent on it).
+// is in GetLastError(), one of the numbers of DazovErrors.h or the module's error response
+// negated (ErrorResponse() then gives its number). A failed Open() leaves kErrorLineInUse
+// when another program holds the line (nothing was sent on it).
 // Out-parameters may be null; the call still goes to the module.
 
+#include "DazovErrors.h"
 #include "DazovRecords.h"
 #include "LabelInfo.h"
 #include "LibGlobals.h"
 
 #include <string>
+#include <vector>
 
 namespace DAZOV_TSXLIB {
 
@@ -28,20 +30,23 @@ extern const char TSXLIBCOMPLIETIME[]; // the build stamp of this library versio
 // Line settings (used at the next Open) and life cycle.
 void SetCommName(const char *name);
 std::string CommName();
+// A speed outside SupportedBaudRates() (slowest first) leaves the line's speed as it was.
 void SetBaudRate(int baudRate);
 int BaudRate();
+std::vector<int> SupportedBaudRates();
 // Open() takes the line for this process alone; a failed Open() leaves it closed.
 bool Open();
-// Gives the line its saved settings back and frees it; a request still waiting fails (-2).
+// Gives the line its saved settings back and frees it; a request still waiting fails
+// (kErrorLineClosed).
 void Close();
 void Abort();
 bool Active();
 int GetLastError();
-// Why the last Open() failed, 0 when it succeeded: -1 when the system refused the device
-// or its settings (OpenSystemError() is then the errno: no such file, a folder, a regular
-// file or FIFO that is no terminal), -8 when another program holds the line, or the
-// handshake's failure (-7, -3) when the module did not answer; in every case nothing
-// but the handshake went out.
+// Why the last Open() failed, 0 when it succeeded: kErrorOpenRefused when the system
+// refused the device or its settings (OpenSystemError() is then the errno: no such file, a
+// folder, a regular file or FIFO that is no terminal), kErrorLineInUse when another program
+// holds the line, or the handshake's failure (kErrorTimeout, kErrorNotWritten) when the
+// module did not answer; in every case nothing but the handshake went out.
 int OpenError();
 int OpenSystemError();
 // The module's error number when it answered the last request with an error response
@@ -131,21 +136,22 @@ bool EnableEpsonMode();
 bool DisableEpsonMode();
 
 // Label items: cleared, added one by one, printed together (the list stays after
-// printing). A list that packs to more than 4096 bytes is refused unsent (4096).
+// printing). A list that packs to more than 4096 bytes is refused unsent (kErrorDownload).
 bool AddLabelItem(int id, const char *text, int type);
 bool ClearLabelItems();
 bool PrintAllItems();
 // Prints a label of a format stored by LoadLabelFormat (ids up to 32) with the record's
 // texts; false without a format, for a higher id or a null record.
 bool PrintLabel(int labelId, const LabelPluInfo *info);
-// The label id of the stored format, or -1 (no path, not openable), -2 (under 6 bytes),
-// -3 (read error), -4 (no label format).
+// The label id of the stored format, or kLabelFormatNotOpened (no path, not openable),
+// kLabelFormatTooShort (under 6 bytes), kLabelFormatUnread (read error) or
+// kLabelFormatRefused (no label format).
 int LoadLabelFormat(const char *path);
 
-// Downloads in 256-byte blocks. A file that cannot be opened gives 4097 and sends
-// nothing; a block the module does not take ends the download with 4096. Progress goes to
-// the progress callback as (blocks, blocks sent). The weighing unit's reports pause while
-// a download runs.
+// Downloads in 256-byte blocks. A file that cannot be opened gives kErrorOpenFile and
+// sends nothing; a block the module does not take ends the download with kErrorDownload.
+// Progress goes to the progress callback as (blocks, blocks sent). The weighing unit's
+// reports pause while a download runs.
 bool DownloadLabelFormat(const char *path, int n);
 bool DownloadLabelBakMap(const char *path, int n);
 bool DownloadBMPImage(const char *path, int n);

@@ -1,12 +1,14 @@
 #include "downloadfunction.h"
 
 #include <QAuthenticator>
+#include <QDebug>
 #include <QEventLoop>
 #include <QFile>
 #include <QNetworkAccessManager>
 #include <QNetworkProxy>
 #include <QNetworkReply>
 #include <QNetworkRequest>
+#include <QSaveFile>
 #include <QSslConfiguration>
 #include <QSslSocket>
 #include <QStringList>
@@ -18,25 +20,42 @@ namespace {
 
 std::atomic<bool> gTlsVerification{true};
 std::atomic<int> gDownloadTimeoutMs{60000};
+std::atomic<int> gDownloadIdleTimeoutMs{30000};
 
 bool isHttpScheme(const QString &scheme)
 {
     return scheme == QLatin1String("http") || scheme == QLatin1String("https");
 }
 
+// An address fit for the log: no user name, password, query or fragment.
+QString loggedUrl(const QUrl &url)
+{
+    return url.toString(QUrl::RemoveUserInfo | QUrl::RemoveQuery | QUrl::RemoveFragment);
+}
+
 } // namespace
 
 MDownloadFunction::MDownloadFunction(QObject *parent)
-    : QObject(parent), fManager(new QNetworkAccessManager(this)), fStatusText(tr("No errors"))
+    : QObject(parent), fIdleTimeoutMs(downloadIdleTimeoutMs()),
+      fManager(new QNetworkAccessManager(this)), fIdleTimer(new QTimer(this)),
+      fTotalTimer(new QTimer(this)), fStatusText(tr("No errors"))
 {
     connect(fManager, &QNetworkAccessManager::authenticationRequired, this,
             &MDownloadFunction::slotAuthenticationRequired);
     connect(fManager, &QNetworkAccessManager::sslErrors, this, &MDownloadFunction::sslErrors);
+    fIdleTimer->setSingleShot(true);
+    fTotalTimer->setSingleShot(true);
+    connect(fIdleTimer, &QTimer::timeout, this, &MDownloadFunction::idleTimedOut);
+    connect(fTotalTimer, &QTimer::timeout, this, [this] {
+        abortDownload(ecTimedOut,
+                      tr("Download timed out: not finished in %1 ms.").arg(fTotalTimeoutMs));
+    });
 }
 
 MDownloadFunction::~MDownloadFunction()
 {
-    // The reply goes with the manager, a child of this object.
+    // The reply goes with the manager, a child of this object; an uncommitted file takes
+    // its temporary file with it.
     if (fReply)
         fReply->deleteLater();
     delete fFile;
@@ -49,6 +68,10 @@ bool MDownloadFunction::tlsVerification()
 
 void MDownloadFunction::setTlsVerification(bool verify)
 {
+    if (!verify)
+        qWarning().noquote() << "MDownloadFunction: TLS certificate checks switched off "
+                                "class-wide; downloads that ignore SSL errors accept any "
+                                "certificate";
     gTlsVerification = verify;
 }
 
@@ -62,29 +85,50 @@ void MDownloadFunction::setDownloadTimeoutMs(int ms)
     gDownloadTimeoutMs = ms;
 }
 
-bool MDownloadFunction::downloadFile(const QUrl &url, const QString &fileName)
+int MDownloadFunction::downloadIdleTimeoutMs()
+{
+    return gDownloadIdleTimeoutMs;
+}
+
+void MDownloadFunction::setDownloadIdleTimeoutMs(int ms)
+{
+    gDownloadIdleTimeoutMs = ms;
+}
+
+bool MDownloadFunction::setCaCertificatesFile(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    const QList<QSslCertificate> certificates = QSslCertificate::fromData(file.readAll());
+    if (certificates.isEmpty())
+        return false;
+    fCaCertificates = certificates;
+    return true;
+}
+
+bool MDownloadFunction::downloadFile(const QUrl &url, const QString &fileName,
+                                     const QList<QSslCertificate> &caCertificates)
 {
     MDownloadFunction downloader;
-    downloader.setIgnoreSslErrors(true);
     downloader.setUseProxy(false);
     downloader.setFileName(fileName);
+    downloader.setCaCertificates(caCertificates);
+    downloader.setIdleTimeoutMs(downloadIdleTimeoutMs());
+    downloader.setTotalTimeoutMs(downloadTimeoutMs());
 
+    // The downloader's own limits end every download, so the wait needs no timer.
     QEventLoop loop;
-    QTimer timer;
-    timer.setSingleShot(true);
     connect(&downloader, &MDownloadFunction::downloadFinished, &loop, &QEventLoop::quit);
-    connect(&timer, &QTimer::timeout, &loop, &QEventLoop::quit);
     downloader.startDownloadFile(url);
-    if (!downloader.isFinished()) {
-        timer.start(downloadTimeoutMs());
+    if (!downloader.isFinished())
         loop.exec();
-    }
-    if (!downloader.isFinished()) {
-        // Out of time: a file cut off somewhere in the middle must not stay behind.
-        downloader.cancelDownload();
-        return false;
-    }
-    return downloader.errorCode() == ecNoError;
+    if (downloader.errorCode() == ecNoError)
+        return true;
+    // The caller sees only false: the reason would be lost without this line.
+    qWarning().noquote() << QStringLiteral("MDownloadFunction::downloadFile: %1: %2")
+                                .arg(loggedUrl(url), downloader.statusText());
+    return false;
 }
 
 void MDownloadFunction::startDownloadFile(const QUrl &url)
@@ -105,6 +149,8 @@ void MDownloadFunction::startDownloadFile(const QUrl &url)
         return;
     fErrorCode = ecNoError;
     fStatusText = tr("No errors");
+    if (fTotalTimeoutMs > 0)
+        fTotalTimer->start(fTotalTimeoutMs);
     startRequest();
 }
 
@@ -113,9 +159,29 @@ void MDownloadFunction::cancelDownload()
     fErrorCode = ecCanceled;
     fStatusText = tr("Download canceled.");
     fCanceled = true;
-    // Aborting finishes the reply at once, and reqFinished removes the file.
+    // Aborting finishes the reply at once, and reqFinished discards the file.
     if (fReply)
         fReply->abort();
+}
+
+void MDownloadFunction::abortDownload(int errorCode, const QString &statusText)
+{
+    if (!fReply)
+        return;
+    fErrorCode = errorCode;
+    fStatusText = statusText;
+    fCanceled = true;
+    fReply->abort();
+}
+
+void MDownloadFunction::idleTimedOut()
+{
+    // Data that arrived while the event loop was busy elsewhere counts as activity.
+    if (fReply && fReply->bytesAvailable() > 0) {
+        reqReadyRead();
+        return;
+    }
+    abortDownload(ecTimedOut, tr("Download timed out: no data for %1 ms.").arg(fIdleTimeoutMs));
 }
 
 void MDownloadFunction::reqFinished()
@@ -123,13 +189,11 @@ void MDownloadFunction::reqFinished()
     if (!fReply)
         return;
     if (fCanceled) {
-        removeOutputFile();
+        discardOutputFile();
         endDownload();
         return;
     }
 
-    fFile->write(fReply->readAll());
-    fFile->close();
     const int httpCode = fReply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
     const QVariant target = fReply->attribute(QNetworkRequest::RedirectionTargetAttribute);
     if (fReply->error() != QNetworkReply::NoError) {
@@ -140,6 +204,11 @@ void MDownloadFunction::reqFinished()
                 ? fStatusText
                 : tr("Download failed: %1 (code: %2).").arg(fReply->errorString()).arg(httpCode));
     } else if (!target.isValid()) {
+        // The new file replaces the old one only once all of it is on the disk.
+        if (!writeAvailable() || !fFile->commit()) {
+            failDownload(ecFileNotWritten, writeFailure());
+            return;
+        }
         fErrorCode = ecNoError;
         fStatusText = tr("Download success");
         endDownload();
@@ -160,8 +229,37 @@ void MDownloadFunction::reqFinished()
 
 void MDownloadFunction::reqReadyRead()
 {
-    if (fReply && fFile)
-        fFile->write(fReply->readAll());
+    if (!fReply || !fFile)
+        return;
+    if (!writeAvailable()) {
+        abortDownload(ecFileNotWritten, writeFailure());
+        return;
+    }
+    if (fIdleTimeoutMs > 0)
+        fIdleTimer->start(fIdleTimeoutMs);
+}
+
+bool MDownloadFunction::writeAvailable()
+{
+    while (fReply->bytesAvailable() > 0) {
+        const qint64 got = fReply->read(fChunk.data(), fChunk.size());
+        if (got <= 0)
+            break;
+        // A full disk may take part of a write and refuse the rest: only the whole chunk
+        // counts, and the refusal leaves its reason in the file's error text.
+        for (qint64 done = 0; done < got;) {
+            const qint64 written = fFile->write(fChunk.constData() + done, got - done);
+            if (written <= 0)
+                return false;
+            done += written;
+        }
+    }
+    return true;
+}
+
+QString MDownloadFunction::writeFailure() const
+{
+    return tr("Unable to write the file %1: %2").arg(fFileName, fFile->errorString());
 }
 
 void MDownloadFunction::updateDataReadProgress(qint64 bytesRead, qint64 totalBytes)
@@ -184,7 +282,7 @@ void MDownloadFunction::sslErrors(QNetworkReply *reply, const QList<QSslError> &
         texts << error.errorString();
     fStatusText =
         tr("One or more SSL errors has occurred: %1").arg(texts.join(QLatin1String(", ")));
-    if (ignoresSslErrors()) {
+    if (skipsCertificateChecks()) {
         reply->ignoreSslErrors();
         return;
     }
@@ -192,16 +290,20 @@ void MDownloadFunction::sslErrors(QNetworkReply *reply, const QList<QSslError> &
     fErrorCode = ecDownloadFailed;
 }
 
-bool MDownloadFunction::ignoresSslErrors() const
+bool MDownloadFunction::skipsCertificateChecks() const
 {
-    return fIgnoreSslErrors && !tlsVerification();
+    return !fVerifyPeer || (fIgnoreSslErrors && !tlsVerification());
 }
 
 bool MDownloadFunction::openOutputFile()
 {
-    fFile = new QFile(fFileName);
-    if (fFile->open(QIODevice::WriteOnly | QIODevice::Truncate))
+    // Beside the target, so that the finished file replaces it by a rename on the same
+    // file system. Unbuffered: every write reaches the file system at once and is checked.
+    fFile = new QSaveFile(fFileName);
+    if (fFile->open(QIODevice::WriteOnly | QIODevice::Unbuffered)) {
+        fChunk.resize(int(kReadBufferSize));
         return true;
+    }
     const QString text = tr("Unable to save the file %1: %2").arg(fFileName, fFile->errorString());
     delete fFile;
     fFile = nullptr;
@@ -218,16 +320,35 @@ void MDownloadFunction::startRequest()
     // the manager (Qt 6 would follow them on its own).
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
                          QNetworkRequest::ManualRedirectPolicy);
-    if (ignoresSslErrors()) {
+    if (fUrl.scheme() == QLatin1String("https")) {
         QSslConfiguration tls = request.sslConfiguration();
-        tls.setPeerVerifyMode(QSslSocket::VerifyNone);
+        if (skipsCertificateChecks()) {
+            qWarning().noquote() << QStringLiteral("MDownloadFunction: the certificate of %1 "
+                                                   "is not checked")
+                                        .arg(fUrl.host());
+            tls.setPeerVerifyMode(QSslSocket::VerifyNone);
+        } else {
+            // Checking the peer includes its host name. The extra authorities join the
+            // system's for this request alone, never the program-wide configuration.
+            tls.setPeerVerifyMode(QSslSocket::VerifyPeer);
+            if (!fCaCertificates.isEmpty())
+                tls.setCaCertificates(QSslConfiguration::systemCaCertificates() + fCaCertificates);
+        }
         request.setSslConfiguration(tls);
     }
     fReply = fManager->get(request);
+    // Without a limit the reply would keep the whole body in memory when the file is
+    // slower than the network.
+    fReply->setReadBufferSize(kReadBufferSize);
     connect(fReply, &QNetworkReply::finished, this, &MDownloadFunction::reqFinished);
     connect(fReply, &QNetworkReply::readyRead, this, &MDownloadFunction::reqReadyRead);
     connect(fReply, &QNetworkReply::downloadProgress, this,
             &MDownloadFunction::updateDataReadProgress);
+    if (fIdleTimeoutMs > 0) {
+        connect(fReply, &QNetworkReply::metaDataChanged, fIdleTimer,
+                [this] { fIdleTimer->start(fIdleTimeoutMs); });
+        fIdleTimer->start(fIdleTimeoutMs);
+    }
 }
 
 void MDownloadFunction::followRedirect(const QUrl &target)
@@ -235,14 +356,11 @@ void MDownloadFunction::followRedirect(const QUrl &target)
     ++fRedirectCount;
     fUrl = target;
     releaseReply();
-    if (!fFile->open(QIODevice::WriteOnly | QIODevice::Truncate)) {
-        const QString text =
-            tr("Unable to save the file %1: %2").arg(fFileName, fFile->errorString());
-        releaseReplyAndFile();
-        fail(ecFileNotOpened, text);
-        return;
-    }
-    startRequest();
+    // The redirect's own body is no part of the file.
+    delete fFile;
+    fFile = nullptr;
+    if (openOutputFile())
+        startRequest();
 }
 
 QString MDownloadFunction::redirectRefusal(const QUrl &target) const
@@ -265,7 +383,7 @@ void MDownloadFunction::fail(int errorCode, const QString &statusText)
 
 void MDownloadFunction::failDownload(int errorCode, const QString &statusText)
 {
-    removeOutputFile();
+    discardOutputFile();
     fErrorCode = errorCode;
     fStatusText = statusText;
     endDownload();
@@ -277,10 +395,10 @@ void MDownloadFunction::endDownload()
     finish();
 }
 
-void MDownloadFunction::removeOutputFile()
+void MDownloadFunction::discardOutputFile()
 {
     if (fFile)
-        fFile->remove();
+        fFile->cancelWriting();
 }
 
 void MDownloadFunction::releaseReply()
@@ -288,6 +406,7 @@ void MDownloadFunction::releaseReply()
     if (!fReply)
         return;
     fReply->disconnect(this);
+    fReply->disconnect(fIdleTimer);
     fReply->deleteLater();
     fReply = nullptr;
 }
@@ -295,12 +414,16 @@ void MDownloadFunction::releaseReply()
 void MDownloadFunction::releaseReplyAndFile()
 {
     releaseReply();
+    // Deleting an uncommitted file removes its temporary file; the target stays as it was.
     delete fFile;
     fFile = nullptr;
+    fChunk = QByteArray();
 }
 
 void MDownloadFunction::finish()
 {
+    fIdleTimer->stop();
+    fTotalTimer->stop();
     fFinished = true;
     emit downloadFinished();
 }

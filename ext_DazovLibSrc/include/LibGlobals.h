@@ -28,10 +28,6 @@ extern OnReceiptInfoCallBack gOnReceiptInfo;
 // Longest text handed to the error callback, without the terminating zero.
 constexpr int kErrorTextMax = 255;
 
-// Frame faults found while unpacking.
-constexpr int kErrorFrameChecksum = 4098;
-constexpr int kErrorFrameLength = 4099;
-
 // Sets gLastErrorNo to errorNo and, when an error callback is installed, passes it the
 // number and the printf-style text, cut to kErrorTextMax characters.
 void ReportError(int errorNo, const char *format, ...) __attribute__((format(printf, 2, 3)));

@@ -1,0 +1,178 @@
+// The e2e fault matrix: a provisioning run against each fault the simulator can play,
+// with the console, the verdict, the exit code, the module's and the board's numbers.
+#include "E2EFixerSupport.h"
+#include "tst_e2e_fixer.h"
+
+#include <QElapsedTimer>
+#include <QThread>
+#include <QtTest>
+
+#include <csignal>
+
+namespace {
+
+// The console of one run from the first "Init scale driver" through "New serial number:".
+struct Progress
+{
+    bool firstInit = false;
+    QByteArray model;
+    QByteArray scaleSerial;
+    bool written = false;
+    bool secondInit = false;
+    QByteArray readBack;
+
+    QList<QByteArray> lines() const
+    {
+        const auto boolean = [](bool value) { return QByteArray(value ? "true" : "false"); };
+        const auto quoted = [](const QByteArray &text) { return '"' + text + '"'; };
+        return {"Init scale driver " + boolean(firstInit),
+                "Scale model: " + quoted(model),
+                "Scale SN: " + quoted(scaleSerial),
+                "Fix serial number: " + boolean(written),
+                "Read serial from scale.",
+                "Init scale driver " + boolean(secondInit),
+                "New serial number: " + quoted(readBack)};
+    }
+};
+
+// A run whose two connections both open and identify the module.
+Progress answeredProgress(const QByteArray &scaleSerial, bool written, const QByteArray &readBack)
+{
+    return Progress{true, "VE515", scaleSerial, written, true, readBack};
+}
+
+const QByteArray kRefused("Result: not provisioned, the module did not accept the serial number.");
+const QByteArray kReadsBackEmpty =
+    "Result: not provisioned, the module reads back \"\" instead of " + kNewSerial + ".";
+const QByteArray kNotConfirmed = "Result: not confirmed, the module did not acknowledge the serial "
+                                 "number but reads back " +
+                                 kNewSerial + ".";
+
+const QByteArray
+    kRefusedError22("Result: not provisioned, the module refused the serial number (error 22).");
+
+// Waits (bounded) until the module's transcript shows the SetMacId request and the module
+// has stored the number it carried.
+bool waitForStoredWrite(const SimHarness::SimRun &sim, const QString &stateFile)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (receivedCommand(sim, kSetMacId).isEmpty() || moduleSerial(stateFile) != kNewSerial) {
+        if (timer.elapsed() > kRunLimitMs)
+            return false;
+        QThread::msleep(20);
+    }
+    return true;
+}
+
+} // namespace
+
+Q_DECLARE_METATYPE(Progress)
+
+void TestE2EFixer::faultMatrix_data()
+{
+    QTest::addColumn<QStringList>("faults");
+    QTest::addColumn<bool>("killAtWrite");
+    QTest::addColumn<Progress>("progress");
+    QTest::addColumn<QByteArray>("verdict");
+    QTest::addColumn<int>("exitCode");
+    QTest::addColumn<QByteArray>("module");
+    QTest::addColumn<QByteArray>("macno");
+    // SetMacId frames the module received; -1 where the count depends on this machine's pace.
+    QTest::addColumn<int>("writeRequests");
+
+    const Progress provisioned = answeredProgress(kOldSerial, true, kNewSerial);
+    const QByteArray o = kOldSerial;
+    const QByteArray n = kNewSerial;
+
+    QTest::newRow("no fault") << QStringList() << false << provisioned << kWritten << 0 << n << n
+                              << 1;
+    // The open fails, so the library never sends the number.
+    QTest::newRow("silent") << QStringList{"--silent"} << false << Progress() << kNoAnswer << 1 << o
+                            << o << 0;
+    QTest::newRow("write refused")
+        << QStringList{"--error", "0x5020:22"} << false << answeredProgress(o, false, o)
+        << kRefusedError22 << 1 << o << o << 1;
+    // The written number's answer carries no data, hence no CRC to damage: only the
+    // serial-number queries fail.
+    QTest::newRow("serial query damaged")
+        << QStringList{"--bad-crc", "0x5021"} << false << answeredProgress("", true, "")
+        << kReadsBackEmpty << 1 << n << o << 1;
+    QTest::newRow("write answer damaged")
+        << QStringList{"--bad-sum", "0x5020"} << false << answeredProgress(o, false, n)
+        << kNotConfirmed << 1 << n << n << 3;
+    QTest::newRow("garbage before answers")
+        << QStringList{"--garbage", "0x5020:40", "--garbage", "0x5021:40"} << false << provisioned
+        << kWritten << 0 << n << n << 1;
+    QTest::newRow("answers split")
+        << QStringList{"--split", "150"} << false << provisioned << kWritten << 0 << n << n << 1;
+    QTest::newRow("reports before answers")
+        << QStringList{"--frequency",     "50",           "--report-before", "0x5020:status",
+                       "--report-before", "0x5021:weight"}
+        << false << provisioned << kWritten << 0 << n << n << 1;
+    // Late for the first try, taken by the retry.
+    QTest::newRow("write answer late") << QStringList{"--delay", "0x5020:700"} << false
+                                       << provisioned << kWritten << 0 << n << n << -1;
+    // Every try times out; the answers come after the run.
+    QTest::newRow("write answer lost")
+        << QStringList{"--delay", "0x5020:5000"} << false << answeredProgress(o, false, n)
+        << kNotConfirmed << 1 << n << n << 3;
+    QTest::newRow("device information lost")
+        << QStringList{"--info-silent"} << false << Progress{false, "", "", true, false, ""}
+        << kReadsBackEmpty << 1 << n << n << 1;
+    QTest::newRow("no serial number")
+        << QStringList{"--ecrid-ff"} << false << answeredProgress("", true, "") << kReadsBackEmpty
+        << 1 << n << o << 1;
+    // The module stores the number and dies with the answer held back: nothing confirms and
+    // nothing reads back, and the board file keeps the number it had.
+    Progress killed = answeredProgress(o, false, "");
+    killed.secondInit = false;
+    QTest::newRow("module killed during the write")
+        << QStringList{"--delay", "0x5020:3000"} << true << killed << kRefused << 1 << n << o << -1;
+}
+
+void TestE2EFixer::faultMatrix()
+{
+    QFETCH(QStringList, faults);
+    QFETCH(bool, killAtWrite);
+    QFETCH(Progress, progress);
+    QFETCH(QByteArray, verdict);
+    QFETCH(int, exitCode);
+    QFETCH(QByteArray, module);
+    QFETCH(QByteArray, macno);
+    QFETCH(int, writeRequests);
+
+    SimHarness::SimRun sim;
+    const QString stateFile = sim.root() + QStringLiteral("/module-state");
+    const QString macnoFile = sim.root() + QStringLiteral("/etc/macno");
+    QVERIFY(QDir(sim.root()).mkpath(QStringLiteral("etc")));
+    QVERIFY(writeFile(macnoFile, kOldSerial + '\n'));
+    QVERIFY2(sim.start(QStringList{"--serial", kOldSerial, "--state", stateFile} + faults),
+             qPrintable(sim.error()));
+
+    QStringList command = launchCommand(kFixerProgramVariable, QStringLiteral(Q6SNFIXER_PATH),
+                                        QStringList{kNewSerial});
+    QProcess fixer;
+    fixer.setProcessEnvironment(fixerEnvironment(sim.root()));
+    const QString program = command.takeFirst();
+    fixer.start(program, command);
+    QVERIFY(fixer.waitForStarted());
+    if (killAtWrite) {
+        QVERIFY(waitForStoredWrite(sim, stateFile));
+        sim.stop(SIGKILL);
+    }
+    const Run run = finishRun(fixer);
+    QVERIFY2(run.finished, "the run did not end within 30 s");
+
+    const QList<QByteArray> console = consoleLines(run);
+    const QList<QByteArray> expected =
+        QList<QByteArray>{"Start...", "Serial number:  \"" + kNewSerial + '"',
+                          "Start write serial number."} +
+        progress.lines() + QList<QByteArray>{"intBeep: Fail buzzer open.", verdict, ""};
+    QCOMPARE(console, expected);
+    QCOMPARE(run.exitCode, exitCode);
+    QCOMPARE(moduleSerial(stateFile), module);
+    QCOMPARE(readFile(macnoFile), macno + '\n');
+    if (writeRequests >= 0)
+        QCOMPARE(receivedCommand(sim, kSetMacId).size(), writeRequests);
+}

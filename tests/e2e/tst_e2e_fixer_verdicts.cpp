@@ -1,0 +1,297 @@
+// The e2e verdicts that name their cause, the warning when only the board's copy cannot
+// follow, and runs interrupted by SIGINT or SIGTERM.
+#include "E2EFixerSupport.h"
+#include "tst_e2e_fixer.h"
+
+#include <QElapsedTimer>
+#include <QThread>
+#include <QtTest>
+
+#include <cerrno>
+#include <csignal>
+#include <sys/file.h>
+#include <sys/stat.h>
+
+namespace {
+
+// Nodes in the board's dev folder that are no serial line.
+bool makeDeviceNode(const QString &root, const QString &kind)
+{
+    const QString path = root + QStringLiteral("/dev/") + kind;
+    if (kind == QLatin1String("folder"))
+        return QDir().mkpath(path);
+    if (kind == QLatin1String("fifo"))
+        return ::mkfifo(QFile::encodeName(path).constData(), 0600) == 0;
+    return writeFile(path, QByteArray());
+}
+
+// The line held the way a second program of the device library holds it.
+int holdLine(const SimHarness::SimRun &sim)
+{
+    const int fd = ::open(QFile::encodeName(sim.linkPath()).constData(),
+                          O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    if (fd >= 0 && ::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+QList<qint64> childProcesses(qint64 parent)
+{
+    QList<qint64> children;
+    const QStringList entries = QDir(QStringLiteral("/proc")).entryList(QDir::Dirs);
+    for (const QString &entry : entries) {
+        bool number = false;
+        const qint64 pid = entry.toLongLong(&number);
+        if (!number)
+            continue;
+        QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+        if (!stat.open(QIODevice::ReadOnly))
+            continue;
+        // "pid (name) state ppid ...": the name may hold blanks, so count from its end.
+        const QByteArray line = stat.readAll();
+        const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
+        if (fields.size() > 1 && fields.at(1).toLongLong() == parent)
+            children << pid;
+    }
+    return children;
+}
+
+bool runsFixer(qint64 pid)
+{
+    QFile file(QStringLiteral("/proc/%1/cmdline").arg(pid));
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray program = QFile::encodeName(
+        qEnvironmentVariable(kFixerProgramVariable, QStringLiteral(Q6SNFIXER_PATH)));
+    return file.readAll().split('\0').contains(program);
+}
+
+// The process that is q6snfixer itself: the started one, or the innermost of its
+// descendants whose command line runs the program (with-syslog and the launcher wrap it).
+qint64 fixerProcess(qint64 started)
+{
+    qint64 current = started;
+    for (bool deeper = true; deeper;) {
+        deeper = false;
+        for (const qint64 child : childProcesses(current)) {
+            if (runsFixer(child)) {
+                current = child;
+                deeper = true;
+                break;
+            }
+        }
+    }
+    return current;
+}
+
+// Waits (bounded) until the module's transcript holds a received frame with that command,
+// or any received frame when command is empty.
+bool waitForReceived(const SimHarness::SimRun &sim, const QByteArray &command)
+{
+    QElapsedTimer timer;
+    timer.start();
+    for (;;) {
+        const bool seen = command.isEmpty()
+                              ? !SimHarness::receivedFrames(sim.transcript()).isEmpty()
+                              : !receivedCommand(sim, command).isEmpty();
+        if (seen)
+            return true;
+        if (timer.elapsed() > kRunLimitMs)
+            return false;
+        QThread::msleep(10);
+    }
+}
+
+} // namespace
+
+void TestE2EFixer::verdictNamesTheCause_data()
+{
+    QTest::addColumn<QStringList>("simulator");
+    QTest::addColumn<QString>("device"); // made in dev/ and given as --port; "held": the line
+    QTest::addColumn<QByteArray>("verdict");
+    QTest::addColumn<bool>("lineSilent"); // nothing at all reached the module
+
+    const QByteArray cannotOpen("Result: not provisioned, cannot open /dev/");
+    QTest::newRow("port missing") << QStringList() << "missing"
+                                  << cannotOpen + "missing: No such file or directory. Nothing was "
+                                                  "sent."
+                                  << true;
+    QTest::newRow("a folder") << QStringList() << "folder"
+                              << cannotOpen + "folder: Is a directory. Nothing was sent." << true;
+    // Both open like a terminal and have no terminal settings.
+    QTest::newRow("a regular file")
+        << QStringList() << "file"
+        << cannotOpen + "file: Inappropriate ioctl for device. Nothing was sent." << true;
+    QTest::newRow("a FIFO") << QStringList() << "fifo"
+                            << cannotOpen +
+                                   "fifo: Inappropriate ioctl for device. Nothing was sent."
+                            << true;
+    QTest::newRow("line held by another process")
+        << QStringList() << "held"
+        << QByteArray("Result: not provisioned, /dev/ttyS1 is in use by another program. Nothing "
+                      "was sent.")
+        << true;
+    QTest::newRow("silent module") << QStringList{"--silent"} << QString() << kNoAnswer << false;
+    // Error 7 is told from the library's own -7 (no answer in time).
+    QTest::newRow("write refused with error 7")
+        << QStringList{"--error", "0x5020:7"} << QString()
+        << QByteArray("Result: not provisioned, the module refused the serial number (error 7).")
+        << false;
+}
+
+void TestE2EFixer::verdictNamesTheCause()
+{
+    QFETCH(QStringList, simulator);
+    QFETCH(QString, device);
+    QFETCH(QByteArray, verdict);
+    QFETCH(bool, lineSilent);
+    SimHarness::SimRun sim;
+    QVERIFY2(sim.start(simulator), qPrintable(sim.error()));
+    QStringList arguments;
+    int heldLine = -1;
+    if (device == QLatin1String("held")) {
+        heldLine = holdLine(sim);
+        QVERIFY(heldLine >= 0);
+    } else if (!device.isEmpty()) {
+        if (device != QLatin1String("missing"))
+            QVERIFY(makeDeviceNode(sim.root(), device));
+        arguments << QStringLiteral("--port") << QStringLiteral("/dev/") + device;
+    }
+    const auto release = qScopeGuard([heldLine] {
+        if (heldLine >= 0)
+            ::close(heldLine);
+    });
+
+    const Run run = runFixer(arguments + QStringList{QString::fromLatin1(kNewSerial)}, sim.root());
+    const QList<QByteArray> console = consoleLines(run);
+    QCOMPARE(console.value(console.size() - 2), verdict);
+    QCOMPARE(console.last(), QByteArray());
+    QCOMPARE(run.exitCode, 1);
+    if (lineSilent)
+        QCOMPARE(sim.transcript(), QStringList());
+    // Only a refusal saw the number; nothing else sent it.
+    QCOMPARE(receivedCommand(sim, kSetMacId).size(), verdict.contains("refused") ? 1 : 0);
+}
+
+void TestE2EFixer::boardCopyWarning_data()
+{
+    QTest::addColumn<bool>("readOnlyMount"); // etc/ read-only; else a folder at etc/macno
+    QTest::addColumn<QByteArray>("reason");
+    QTest::newRow("a folder in place of the file") << false << QByteArray("Is a directory");
+    QTest::newRow("etc read-only") << true << QByteArray("Read-only file system");
+}
+
+// The module takes the number; only the board's copy cannot follow. The operator is warned
+// and the verdict and the exit code are the module's.
+void TestE2EFixer::boardCopyWarning()
+{
+    QFETCH(bool, readOnlyMount);
+    QFETCH(QByteArray, reason);
+    if (readOnlyMount && !canCatchSyslog())
+        QSKIP("the read-only bind mount needs a mount namespace, which needs root");
+    SimHarness::SimRun sim;
+    const QString stateFile = sim.root() + QStringLiteral("/module-state");
+    const QString etc = sim.root() + QStringLiteral("/etc");
+    QVERIFY(QDir().mkpath(readOnlyMount ? etc : etc + QStringLiteral("/macno")));
+    QVERIFY2(sim.start({"--serial", kOldSerial, "--state", stateFile}), qPrintable(sim.error()));
+    // The mount lives in a namespace of the run's own; the host's mounts never change.
+    const QStringList readOnlyEtc{
+        QStringLiteral("unshare"),
+        QStringLiteral("-m"),
+        QStringLiteral("--propagation"),
+        QStringLiteral("private"),
+        QStringLiteral("sh"),
+        QStringLiteral("-c"),
+        QStringLiteral("mount --bind \"$0\" \"$0\" && mount -o remount,bind,ro \"$0\" && "
+                       "exec \"$@\""),
+        etc};
+
+    const Run run = runFixer({QString::fromLatin1(kNewSerial)}, sim.root(), QString(),
+                             readOnlyMount ? readOnlyEtc : QStringList());
+    const QList<QByteArray> console = consoleLines(run);
+    QCOMPARE(console.value(console.size() - 3),
+             "Warning: could not update " + QFile::encodeName(etc) + "/macno: " + reason + ".");
+    QCOMPARE(console.value(console.size() - 2), kWritten);
+    QCOMPARE(run.exitCode, 0);
+    QCOMPARE(moduleSerial(stateFile), kNewSerial);
+    QCOMPARE(QFileInfo::exists(etc + QStringLiteral("/macno")), !readOnlyMount);
+}
+
+void TestE2EFixer::interruptedRun_data()
+{
+    QTest::addColumn<QStringList>("simulator");
+    QTest::addColumn<QByteArray>("signalAfter"); // the command whose frame the module got first
+    QTest::addColumn<int>("signalNumber");
+    QTest::addColumn<QByteArray>("lastLine");
+    QTest::addColumn<bool>("writeSent");
+
+    const QStringList heldWrite{"--delay", "0x5020:30000"};
+    const QByteArray afterWrite(
+        "Interrupted after the serial number was sent; the module may hold it.");
+    QTest::newRow("SIGTERM while the write waits for its answer")
+        << heldWrite << kSetMacId << int(SIGTERM) << afterWrite << true;
+    QTest::newRow("SIGINT while the write waits for its answer")
+        << heldWrite << kSetMacId << int(SIGINT) << afterWrite << true;
+    QTest::newRow("SIGINT while a silent module is opened")
+        << QStringList{"--silent"} << QByteArray() << int(SIGINT)
+        << QByteArray("Interrupted: the serial number was not sent.") << false;
+}
+
+void TestE2EFixer::interruptedRun()
+{
+    QFETCH(QStringList, simulator);
+    QFETCH(QByteArray, signalAfter);
+    QFETCH(int, signalNumber);
+    QFETCH(bool, writeSent);
+    SimHarness::SimRun sim;
+    QVERIFY2(sim.start(simulator), qPrintable(sim.error()));
+    termios before = {};
+    QVERIFY(lineSettings(sim, before));
+
+    QTemporaryDir logDir;
+    const QString logFile = logDir.filePath(QStringLiteral("syslog.txt"));
+    QStringList command = fixerCommand({QString::fromLatin1(kNewSerial)}, logFile);
+    QProcess fixer;
+    fixer.setProcessEnvironment(fixerEnvironment(sim.root()));
+    const QString program = command.takeFirst();
+    fixer.start(program, command);
+    QVERIFY(fixer.waitForStarted());
+    QVERIFY(waitForReceived(sim, signalAfter));
+    const qint64 target = fixerProcess(fixer.processId());
+    QVERIFY(runsFixer(target));
+    const int writesAtSignal = int(receivedCommand(sim, kSetMacId).size());
+    QCOMPARE(::kill(pid_t(target), signalNumber), 0);
+    // Ends well inside the time an operator waits before reaching for a harder signal.
+    const bool finished = fixer.waitForFinished(10000);
+    if (!finished) {
+        fixer.kill();
+        fixer.waitForFinished(kRunLimitMs);
+    }
+    QVERIFY2(finished, "the interrupted run did not end within 10 s");
+
+    QCOMPARE(fixer.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(fixer.exitCode(), 128 + signalNumber);
+    const QList<QByteArray> console = fixer.readAllStandardError().split('\n');
+    QTEST(console.value(console.size() - 2), "lastLine");
+    // The write's tries stop with the abort (it retries twice at 500 ms otherwise); one more
+    // may have been on its way as the signal came.
+    const int writes = int(receivedCommand(sim, kSetMacId).size());
+    if (writeSent)
+        QVERIFY2(writes >= 1 && writes <= writesAtSignal + 1, qPrintable(QString::number(writes)));
+    else
+        QCOMPARE(writes, 0);
+    termios after = {};
+    QVERIFY(lineSettings(sim, after));
+    QVERIFY(sameSettings(before, after));
+    if (canCatchSyslog()) {
+        QFile log(logFile);
+        QVERIFY(log.open(QIODevice::ReadOnly));
+        const QList<QByteArray> entries = programEntries(log.readAll());
+        QCOMPARE(entries.size(), 2);
+        QVERIFY2(
+            entries.at(1).endsWith("q6snfixer: Q6 serial number fixer (version 2). end work.."),
+            entries.at(1).constData());
+    }
+}
