@@ -264,9 +264,17 @@ private slots:
     void quietReaderEndsAtOnce();
     void quietLineLeavesReaderAsleep_data();
     void quietLineLeavesReaderAsleep();
+    void lateAnswerOfEndedRequestIsDropped_data();
+    void lateAnswerOfEndedRequestIsDropped();
+    void firstTryAnswerCompletesDuringSecondTry();
+    void pecrAnswerEndsNoHecrRequest();
+    void damagedAnswerLeavesNothingOwed();
 
 private:
     std::future<Answer> hecrRequest(int command, ProtocolOption option = poMainBoard);
+    // Closes the line and opens it again, as the device's Close() and Open() do; the
+    // parser stays the same object.
+    bool reopenLine();
     std::future<Answer> pecrRequest();
     bool waitBusy();
 
@@ -347,6 +355,19 @@ std::future<Answer> tst_CommParser::pecrRequest()
             answer.data = QByteArray(reinterpret_cast<const char *>(buffer), answer.result);
         return answer;
     });
+}
+
+bool tst_CommParser::reopenLine()
+{
+    fParser->close();
+    fPort->closeDev();
+    if (fPort->openDev() != 0 || fParser->start() != 0)
+        return false;
+    QElapsedTimer timer;
+    timer.start();
+    while (!fParser->isRunning() && timer.elapsed() < 5000)
+        QThread::msleep(1);
+    return fParser->isRunning();
 }
 
 bool tst_CommParser::waitBusy()
@@ -724,6 +745,107 @@ void tst_CommParser::quietLineLeavesReaderAsleep()
     QThread::sleep(1);
     QCOMPARE(contextSwitches(reader), switches);
     QVERIFY(fParser->isRunning());
+}
+
+void tst_CommParser::lateAnswerOfEndedRequestIsDropped_data()
+{
+    QTest::addColumn<bool>("reopen");
+    QTest::addColumn<int>("pauseMs"); // between the late answer and the request's own
+
+    QTest::newRow("same connection") << false << 100;
+    QTest::newRow("same connection, both answers in one burst") << false << -1;
+    QTest::newRow("after a close and an open") << true << 100;
+    QTest::newRow("after a close and an open, one burst") << true << -1;
+}
+
+// A module that answers late answers the request that has given up: that answer never
+// becomes the answer of the next request of the same command, on the same connection or
+// on the next one, and the next request gets its own.
+void tst_CommParser::lateAnswerOfEndedRequestIsDropped()
+{
+    QFETCH(bool, reopen);
+    QFETCH(int, pauseMs);
+
+    const QByteArray lateData("OLDSN00000001", 13);
+    const QByteArray ownData("ABCDE12345678", 13);
+    fParser->setRetryCount(1);
+    fParser->setTimeout(300);
+    std::future<Answer> first = hecrRequest(0x5021);
+    QCOMPARE(fPeer->receive(5000, HecrProtocol::kHeaderLength), hecrFrame(0x5021));
+    QCOMPARE(first.get().result, -1);
+    QCOMPARE(gLastErrorNo.load(), kErrorTimeout);
+    if (reopen)
+        QVERIFY(reopenLine());
+
+    fParser->setTimeout(5000);
+    std::future<Answer> second = hecrRequest(0x5021);
+    QCOMPARE(fPeer->receive(5000, HecrProtocol::kHeaderLength), hecrFrame(0x5021));
+    if (pauseMs < 0)
+        fPeer->send(hecrFrame(0x5021, lateData) + hecrFrame(0x5021, ownData));
+    else
+        fPeer->play({{0, hecrFrame(0x5021, lateData)}, {pauseMs, hecrFrame(0x5021, ownData)}});
+    const Answer got = second.get();
+    QCOMPARE(got.result, int(ownData.size()));
+    QCOMPARE(got.data, ownData);
+}
+
+// Within one request any try's answer completes it; the answer the module then owes the
+// later try is used up by that try and is no answer to the request after it.
+void tst_CommParser::firstTryAnswerCompletesDuringSecondTry()
+{
+    const QByteArray firstData("answer-to-try-1", 15);
+    const QByteArray secondData("answer-to-try-2", 15);
+    const QByteArray nextData("next-request", 12);
+    fParser->setRetryCount(2);
+    fParser->setTimeout(300);
+    std::future<Answer> request = hecrRequest(0x5021);
+    const int frame = HecrProtocol::kHeaderLength;
+    QCOMPARE(fPeer->receive(5000, 2 * frame), hecrFrame(0x5021) + hecrFrame(0x5021));
+    fPeer->send(hecrFrame(0x5021, firstData));
+    const Answer got = request.get();
+    QCOMPARE(got.result, int(firstData.size()));
+    QCOMPARE(got.data, firstData);
+
+    fParser->setRetryCount(1);
+    fParser->setTimeout(5000);
+    std::future<Answer> next = hecrRequest(0x5021);
+    QCOMPARE(fPeer->receive(5000, frame), hecrFrame(0x5021));
+    fPeer->play({{0, hecrFrame(0x5021, secondData)}, {100, hecrFrame(0x5021, nextData)}});
+    const Answer nextGot = next.get();
+    QCOMPARE(nextGot.data, nextData);
+}
+
+// A Pecr acknowledgement that comes late (its handshake has given up) ends no Hecr request
+// with an empty answer.
+void tst_CommParser::pecrAnswerEndsNoHecrRequest()
+{
+    std::future<Answer> answer = hecrRequest(0x9112);
+    QCOMPARE(fPeer->receive(5000, HecrProtocol::kHeaderLength), hecrFrame(0x9112));
+    fPeer->play({{0, QByteArray(1, '\x02')}, {100, hecrFrame(0x9112, kAnswerData)}});
+    const Answer got = answer.get();
+    QCOMPARE(got.result, int(kAnswerData.size()));
+    QCOMPARE(got.data, kAnswerData);
+}
+
+// An answer whose data CRC fails is still the answer its try was owed: the next request
+// of the command takes the next answer.
+void tst_CommParser::damagedAnswerLeavesNothingOwed()
+{
+    const QByteArray answer = hecrFrame(0x5021, kAnswerData);
+    fParser->setRetryCount(1);
+    fParser->setTimeout(300);
+    std::future<Answer> first = hecrRequest(0x5021);
+    QCOMPARE(fPeer->receive(5000, HecrProtocol::kHeaderLength), hecrFrame(0x5021));
+    fPeer->send(answer.left(answer.size() - 1) + char(answer.back() ^ 0x01));
+    QCOMPARE(first.get().result, -1);
+
+    fParser->setTimeout(5000);
+    std::future<Answer> second = hecrRequest(0x5021);
+    QCOMPARE(fPeer->receive(5000, HecrProtocol::kHeaderLength), hecrFrame(0x5021));
+    fPeer->send(answer);
+    const Answer got = second.get();
+    QCOMPARE(got.result, int(kAnswerData.size()));
+    QCOMPARE(got.data, kAnswerData);
 }
 
 QTEST_GUILESS_MAIN(tst_CommParser)
