@@ -596,10 +596,11 @@ bool CommParser::handleHecrFrame(Protocol *protocol, const unsigned char *data, 
     // waiting, the last answer stays as its caller left it. An answer is paired with the
     // try it answers even when that try's request has ended, so that it is used up there
     // and never taken by the request that waits now. An error response names no command:
-    // it answers the oldest try of the command waited for.
+    // it answers the oldest try still expecting an answer, of any command, so one owed to
+    // an ended request of another command does not fail the request waiting now.
     const bool refusal = errorResponse || command == kCmdErrorResponse2;
     std::lock_guard<std::mutex> guard(fPairingMutex);
-    if (!answersActiveRequest(refusal ? fAwaitedCommand.load() : command))
+    if (!answersActiveRequest(refusal ? -1 : command))
         return false;
     fRetPara = hecr->parameter();
     if (errorResponse)
@@ -810,7 +811,9 @@ int CommParser::answeredResult()
 
 bool CommParser::answersActiveRequest(int command)
 {
-    const std::uint32_t request = fExpectations.match(command, std::chrono::steady_clock::now());
+    const auto now = std::chrono::steady_clock::now();
+    const std::uint32_t request =
+        command < 0 ? fExpectations.matchOldest(now) : fExpectations.match(command, now);
     return request != 0 && request == fActiveRequest && fActiveKind == AnswerKind::Hecr &&
            fBusy.load(std::memory_order_acquire);
 }

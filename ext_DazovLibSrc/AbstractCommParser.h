@@ -192,9 +192,9 @@ private:
                   std::chrono::steady_clock::duration wait);
     // The outcome of a request that its answer (or a close) let go.
     int answeredResult();
-    // Whether a Hecr answer of command that arrives now completes the waiting request: it
-    // answers one of that request's tries. Uses up the try it answers either way. The
-    // reader calls it under fPairingMutex.
+    // Whether a Hecr answer of command (-1: an error response, which names none) that
+    // arrives now completes the waiting request: it answers one of that request's tries.
+    // Uses up the try it answers either way. The reader calls it under fPairingMutex.
     bool answersActiveRequest(int command);
     // A Hecr frame whose data CRC failed: the try it answered expects nothing more.
     void dropDamagedAnswer(int command);

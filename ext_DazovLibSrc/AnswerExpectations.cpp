@@ -38,6 +38,16 @@ std::uint32_t AnswerExpectations::match(int command, Clock::time_point now)
     return 0;
 }
 
+std::uint32_t AnswerExpectations::matchOldest(Clock::time_point now)
+{
+    dropExpired(now);
+    if (fCount == 0)
+        return 0;
+    const std::uint32_t request = fEntries[0].request;
+    removeAt(0);
+    return request;
+}
+
 int AnswerExpectations::pending(Clock::time_point now)
 {
     dropExpired(now);

@@ -10,6 +10,9 @@
 // the command parser then drops the answer instead of handing it to the request that
 // waits now. The record outlives closing and opening the line on purpose.
 //
+// An error response names no command; the module answers what it received in order, so it
+// is taken for the answer to the oldest try of any command that still expects one.
+//
 // A try stops expecting its answer kLifetime after it was sent, or when its own wait is
 // longer, at the end of that wait. The bound is 2.5 s: a busy module has been seen to
 // hold an answer back 1.6 s, well past a try's time-out, and it must still find its try;
@@ -38,6 +41,9 @@ public:
     // The request whose try an answer of command arriving at now answers, and that try's
     // record is gone; 0 when no try expects one.
     std::uint32_t match(int command, Clock::time_point now);
+    // The same for an answer that names no command (an error response): it answers the
+    // oldest try still expecting an answer, of whatever command.
+    std::uint32_t matchOldest(Clock::time_point now);
     // Tries still expecting an answer at now.
     int pending(Clock::time_point now);
 

@@ -12,9 +12,11 @@ namespace {
 
 // The fixed draws: each seed names one set of faults, shown in its row's name. Five of them
 // (117, 146, 172, 193, 268) hold serial-number answers late enough to meet a later request
-// of the same command, the kind of draw that found answers taken by the wrong request.
-constexpr quint32 kSeeds[] = {11,  77,  101, 117, 146, 172, 193,  211,  256,  268,
-                              307, 401, 499, 577, 613, 727, 1009, 1201, 1409, 1601};
+// of the same command, the kind of draw that found answers taken by the wrong request;
+// 2625178595 holds late error responses to serial-number queries, which once refused the
+// write in their name.
+constexpr quint32 kSeeds[] = {11,  77,  101, 117, 146, 172,  193,  211,  256,  268,
+                              307, 401, 499, 613, 727, 1009, 1201, 1409, 1601, 2625178595u};
 
 QString pick(QRandomGenerator &random, const QStringList &choices)
 {

@@ -12,7 +12,8 @@ using Clock = AnswerExpectations::Clock;
 namespace {
 
 // One step on the record: a try goes out ('e'), a try is withdrawn ('w'), an answer comes
-// ('m', with the request it must be paired with, 0 for none).
+// ('m', with the request it must be paired with, 0 for none), an error response comes
+// ('r', which names no command).
 struct Step
 {
     char op;
@@ -75,6 +76,17 @@ void tst_AnswerExpectations::pairing_data()
                  {'m', kEcrId, 2, 1200}};
     QTest::newRow("a longer wait than the lifetime keeps the try")
         << Steps{{'e', kEcrId, 1, 0, kLifetimeMs + 500}, {'m', kEcrId, 1, kLifetimeMs + 400}};
+    QTest::newRow("an error response answers the oldest try of any command")
+        << Steps{{'e', kEcrId, 1, 0, 500},
+                 {'e', kSetMacId, 2, 600, 500},
+                 {'r', 0, 1, 700},
+                 {'r', 0, 2, 710},
+                 {'r', 0, 0, 720}};
+    QTest::newRow("an error response after the oldest try gave up")
+        << Steps{{'e', kEcrId, 1, 0, 500},
+                 {'e', kSetMacId, 2, 600, 500},
+                 {'r', 0, 2, kLifetimeMs + 10},
+                 {'m', kEcrId, 0, kLifetimeMs + 20}};
     QTest::newRow("a withdrawn try expects nothing") << Steps{{'e', kEcrId, 1, 0, 500},
                                                               {'e', kEcrId, 2, 600, 500},
                                                               {'w', kEcrId, 2, 600},
@@ -101,6 +113,10 @@ void tst_AnswerExpectations::pairing()
             break;
         case 'w':
             expectations.withdraw(step.command, step.request);
+            break;
+        case 'r':
+            QVERIFY2(expectations.matchOldest(at) == step.request,
+                     qPrintable(QStringLiteral("step %1").arg(i)));
             break;
         default:
             QVERIFY2(expectations.match(step.command, at) == step.request,

@@ -269,6 +269,7 @@ private slots:
     void firstTryAnswerCompletesDuringSecondTry();
     void pecrAnswerEndsNoHecrRequest();
     void damagedAnswerLeavesNothingOwed();
+    void lateErrorResponseFailsNoLaterRequest();
 
 private:
     std::future<Answer> hecrRequest(int command, ProtocolOption option = poMainBoard);
@@ -846,6 +847,26 @@ void tst_CommParser::damagedAnswerLeavesNothingOwed()
     const Answer got = second.get();
     QCOMPARE(got.result, int(kAnswerData.size()));
     QCOMPARE(got.data, kAnswerData);
+}
+
+// An error response names no command: one owed to a request that has given up (of another
+// command here) is no refusal of the request that waits now.
+void tst_CommParser::lateErrorResponseFailsNoLaterRequest()
+{
+    fParser->setRetryCount(1);
+    fParser->setTimeout(300);
+    std::future<Answer> first = hecrRequest(0x5021);
+    QCOMPARE(fPeer->receive(5000, HecrProtocol::kHeaderLength), hecrFrame(0x5021));
+    QCOMPARE(first.get().result, -1);
+
+    fParser->setTimeout(5000);
+    std::future<Answer> second = hecrRequest(0x5020);
+    QCOMPARE(fPeer->receive(5000, HecrProtocol::kHeaderLength), hecrFrame(0x5020));
+    fPeer->play({{0, errorResponse(63)}, {100, hecrFrame(0x5020, kAnswerData)}});
+    const Answer got = second.get();
+    QCOMPARE(got.result, int(kAnswerData.size()));
+    QCOMPARE(got.data, kAnswerData);
+    QCOMPARE(fParser->deviceError(), 0);
 }
 
 QTEST_GUILESS_MAIN(tst_CommParser)
