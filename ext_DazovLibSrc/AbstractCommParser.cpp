@@ -624,6 +624,10 @@ void CommParser::handleReport(const HecrProtocol *hecr, const unsigned char *dat
 void CommParser::completeRequest(const unsigned char *data, int n)
 {
     publishResult(data, n);
+    // Before the caller is let go, so the waiting starts with the answer itself.
+    int armed = rwArmed;
+    if (fDeviceError == 0)
+        fRestartWait.compare_exchange_strong(armed, rwPending);
     releaseCaller();
 }
 
@@ -658,7 +662,8 @@ void CommParser::handleStatusReport(const unsigned char *data, int n)
     DazovVEZStatus status;
     if (!status.execute(data, n))
         return;
-    fUpgradePending = false;
+    int pending = rwPending;
+    fRestartWait.compare_exchange_strong(pending, rwNone);
     lock();
     fLastStatus = status.record();
     unlock();

@@ -154,8 +154,16 @@ public:
     int retryCount() const { return fRetryCount; }
     void setTimeout(int ms) { fTimeout = ms; }
     int timeout() const { return fTimeout; }
-    void setUpgradePending(bool pending) { fUpgradePending = pending; }
-    bool upgradePending() const { return fUpgradePending; }
+    // The wait for a module's restart after an upgrade, which its next status report ends.
+    // Armed before the request that starts the restart (the firmware's end, the weighing
+    // unit's upgrade), it becomes pending only when the module answers that request, on the
+    // reader thread before any later frame is looked at: a status report that came earlier
+    // (paper out during the transfer) is no sign of the restart and leaves it armed, one
+    // right behind the answer is not missed. An error response does not make it pending.
+    void armRestartWait() { fRestartWait = rwArmed; }
+    // Pending now (true), or no wait at all (false).
+    void setUpgradePending(bool pending) { fRestartWait = pending ? rwPending : rwNone; }
+    bool upgradePending() const { return fRestartWait == rwPending; }
     bool isBusy() const { return fBusy.load(std::memory_order_acquire); }
     bool isThreadActive() const { return fThreadActive; }
     // The last reports the reader decoded.
@@ -222,7 +230,13 @@ private:
     std::atomic<int> fRetryCount{kDefaultRetryCount};
     std::atomic<int> fTimeout{kDefaultTimeout};
     std::atomic<bool> fThreadActive{false};
-    std::atomic<bool> fUpgradePending{false};
+    enum RestartWait
+    {
+        rwNone,
+        rwArmed,
+        rwPending
+    };
+    std::atomic<int> fRestartWait{rwNone};
 
     // Reader thread only: the kept start of a frame at the front of the receive buffer,
     // the end of the last frame parseData consumed, and the unpacked frame data.

@@ -28,7 +28,7 @@ Q_LOGGING_CATEGORY(lcOther, "q6.other")
 
 } // namespace
 
-class TestConsoleChannel : public QObject
+class tst_ConsoleChannel : public QObject
 {
     Q_OBJECT
 
@@ -44,17 +44,17 @@ private slots:
     void lineBytes();
 };
 
-void TestConsoleChannel::initTestCase()
+void tst_ConsoleChannel::initTestCase()
 {
     MConsoleChannel::take();
 }
 
-void TestConsoleChannel::cleanup()
+void tst_ConsoleChannel::cleanup()
 {
     QLoggingCategory::setFilterRules(QString());
 }
 
-void TestConsoleChannel::rulesCannotSilenceTheRun_data()
+void tst_ConsoleChannel::rulesCannotSilenceTheRun_data()
 {
     QTest::addColumn<QString>("rules");
     QTest::newRow("no rules") << QString();
@@ -65,14 +65,14 @@ void TestConsoleChannel::rulesCannotSilenceTheRun_data()
 
 // Rules that arrive after the program took the channel (a configuration file read when the
 // application object starts, a library that sets its own) go through the filter as well.
-void TestConsoleChannel::rulesCannotSilenceTheRun()
+void tst_ConsoleChannel::rulesCannotSilenceTheRun()
 {
     QFETCH(QString, rules);
     QLoggingCategory::setFilterRules(rules);
     QCOMPARE(captureStandardError(printRunLines), kRunLines);
 }
 
-void TestConsoleChannel::everyKindOfMessageComesThrough_data()
+void tst_ConsoleChannel::everyKindOfMessageComesThrough_data()
 {
     QTest::addColumn<int>("type");
     QTest::newRow("debug") << int(QtDebugMsg);
@@ -81,7 +81,7 @@ void TestConsoleChannel::everyKindOfMessageComesThrough_data()
     QTest::newRow("critical") << int(QtCriticalMsg);
 }
 
-void TestConsoleChannel::everyKindOfMessageComesThrough()
+void tst_ConsoleChannel::everyKindOfMessageComesThrough()
 {
     QFETCH(int, type);
     QLoggingCategory::setFilterRules(QStringLiteral("*=false"));
@@ -107,7 +107,7 @@ void TestConsoleChannel::everyKindOfMessageComesThrough()
 
 // The program speaks for its own lines only: a category of Qt or of a library stays as the
 // rules set it, and shows its name in front as Qt's own console does.
-void TestConsoleChannel::otherCategoriesKeepTheirRules()
+void tst_ConsoleChannel::otherCategoriesKeepTheirRules()
 {
     QLoggingCategory::setFilterRules(QStringLiteral("q6.other.debug=false"));
     const QByteArray printed = captureStandardError([] {
@@ -117,7 +117,7 @@ void TestConsoleChannel::otherCategoriesKeepTheirRules()
     QCOMPARE(printed, QByteArray("q6.other: shown\n"));
 }
 
-void TestConsoleChannel::lineBytes_data()
+void tst_ConsoleChannel::lineBytes_data()
 {
     QTest::addColumn<QByteArray>("category");
     QTest::addColumn<QString>("message");
@@ -133,7 +133,7 @@ void TestConsoleChannel::lineBytes_data()
         << QByteArray("default") << QStringLiteral("%{time} %s") << QByteArray("%{time} %s\n");
 }
 
-void TestConsoleChannel::lineBytes()
+void tst_ConsoleChannel::lineBytes()
 {
     QFETCH(QByteArray, category);
     QFETCH(QString, message);
@@ -142,5 +142,5 @@ void TestConsoleChannel::lineBytes()
     QTEST(MConsoleChannel::line(context, message), "bytes");
 }
 
-QTEST_GUILESS_MAIN(TestConsoleChannel)
+QTEST_GUILESS_MAIN(tst_ConsoleChannel)
 #include "tst_consolechannel.moc"

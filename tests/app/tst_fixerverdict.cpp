@@ -32,7 +32,7 @@ MWriteOutcome notOpened(int openError, int systemError = 0)
 
 } // namespace
 
-class TestFixerVerdict : public QObject
+class tst_FixerVerdict : public QObject
 {
     Q_OBJECT
 
@@ -41,7 +41,7 @@ private slots:
     void verdict();
 };
 
-void TestFixerVerdict::verdict_data()
+void tst_FixerVerdict::verdict_data()
 {
     QTest::addColumn<MWriteOutcome>("write");
     QTest::addColumn<QString>("readBack");
@@ -102,7 +102,7 @@ void TestFixerVerdict::verdict_data()
         << 1;
 }
 
-void TestFixerVerdict::verdict()
+void tst_FixerVerdict::verdict()
 {
     QFETCH(MWriteOutcome, write);
     QFETCH(QString, readBack);
@@ -112,5 +112,5 @@ void TestFixerVerdict::verdict()
     QTEST(verdict.exitCode, "exitCode");
 }
 
-QTEST_APPLESS_MAIN(TestFixerVerdict)
+QTEST_APPLESS_MAIN(tst_FixerVerdict)
 #include "tst_fixerverdict.moc"

@@ -69,7 +69,7 @@ Run runAgainstModule(const QStringList &faults, const QStringList &variables,
 
 } // namespace
 
-class TestQ6SnFixer : public QObject
+class tst_Q6SnFixer : public QObject
 {
     Q_OBJECT
 
@@ -88,7 +88,7 @@ private slots:
     void consoleIgnoresLoggingSettings();
 };
 
-void TestQ6SnFixer::versionSwitchAnywhere_data()
+void tst_Q6SnFixer::versionSwitchAnywhere_data()
 {
     QTest::addColumn<QStringList>("arguments");
     QTest::newRow("--version alone") << QStringList{"--version"};
@@ -97,7 +97,7 @@ void TestQ6SnFixer::versionSwitchAnywhere_data()
     QTest::newRow("--v after bad option") << QStringList{"--baud", "nope", "--v"};
 }
 
-void TestQ6SnFixer::versionSwitchAnywhere()
+void tst_Q6SnFixer::versionSwitchAnywhere()
 {
     QFETCH(QStringList, arguments);
     const Run run = runFixer(arguments);
@@ -106,7 +106,7 @@ void TestQ6SnFixer::versionSwitchAnywhere()
     QVERIFY(run.out.isEmpty());
 }
 
-void TestQ6SnFixer::versionSwitchAsProgramName()
+void tst_Q6SnFixer::versionSwitchAsProgramName()
 {
     // argv[0] is checked too: started under the name "--version" it only prints the banner.
     QProcess process;
@@ -118,7 +118,7 @@ void TestQ6SnFixer::versionSwitchAsProgramName()
     QCOMPARE(process.readAllStandardError(), kFixerBanner);
 }
 
-void TestQ6SnFixer::refusedSerialNumber_data()
+void tst_Q6SnFixer::refusedSerialNumber_data()
 {
     QTest::addColumn<QStringList>("arguments");
     QTest::addColumn<QByteArray>("problem");
@@ -129,7 +129,7 @@ void TestQ6SnFixer::refusedSerialNumber_data()
         << QStringList{"--port", "/dev/ttyS4"} << QByteArray("No serial number given");
 }
 
-void TestQ6SnFixer::refusedSerialNumber()
+void tst_Q6SnFixer::refusedSerialNumber()
 {
     QFETCH(QStringList, arguments);
     QFETCH(QByteArray, problem);
@@ -142,14 +142,14 @@ void TestQ6SnFixer::refusedSerialNumber()
     QVERIFY(!run.err.contains("Serial number: "));
 }
 
-void TestQ6SnFixer::help_data()
+void tst_Q6SnFixer::help_data()
 {
     QTest::addColumn<QString>("option");
     QTest::newRow("--help") << QStringLiteral("--help");
     QTest::newRow("-h") << QStringLiteral("-h");
 }
 
-void TestQ6SnFixer::help()
+void tst_Q6SnFixer::help()
 {
     QFETCH(QString, option);
     const Run run = runFixer({option});
@@ -158,7 +158,7 @@ void TestQ6SnFixer::help()
     QVERIFY(run.out.startsWith("Usage: q6snfixer [--port DEVICE] [--baud RATE] [--json] SERIAL\n"));
 }
 
-void TestQ6SnFixer::badBaudRate()
+void tst_Q6SnFixer::badBaudRate()
 {
     const Run run = runFixer(
         {QStringLiteral("--baud"), QStringLiteral("fast"), QStringLiteral("ABCDE12345678")});
@@ -167,7 +167,7 @@ void TestQ6SnFixer::badBaudRate()
     QVERIFY(!run.err.contains("Start..."));
 }
 
-void TestQ6SnFixer::usageErrorAsJson_data()
+void tst_Q6SnFixer::usageErrorAsJson_data()
 {
     QTest::addColumn<QStringList>("arguments");
     QTest::addColumn<QByteArray>("object");
@@ -185,7 +185,7 @@ void TestQ6SnFixer::usageErrorAsJson_data()
                       "\\\"ABCDE12345678\\\"\", \"exitCode\" : 2 }\n");
 }
 
-void TestQ6SnFixer::usageErrorAsJson()
+void tst_Q6SnFixer::usageErrorAsJson()
 {
     QFETCH(QStringList, arguments);
     QFETCH(QByteArray, object);
@@ -200,7 +200,7 @@ void TestQ6SnFixer::usageErrorAsJson()
     QCOMPARE(run.err, plain.err);
 }
 
-void TestQ6SnFixer::consoleIgnoresLoggingSettings_data()
+void tst_Q6SnFixer::consoleIgnoresLoggingSettings_data()
 {
     QTest::addColumn<QStringList>("faults");
     QTest::addColumn<QByteArray>("verdict");
@@ -234,7 +234,7 @@ void TestQ6SnFixer::consoleIgnoresLoggingSettings_data()
 
 // Board images quiet Qt with such settings; the run's console stays what it is without
 // them, the platform layer's buzzer line included.
-void TestQ6SnFixer::consoleIgnoresLoggingSettings()
+void tst_Q6SnFixer::consoleIgnoresLoggingSettings()
 {
     QFETCH(QStringList, faults);
     QFETCH(QByteArray, verdict);
@@ -249,5 +249,5 @@ void TestQ6SnFixer::consoleIgnoresLoggingSettings()
     QCOMPARE(set.out, plain.out);
 }
 
-QTEST_GUILESS_MAIN(TestQ6SnFixer)
+QTEST_GUILESS_MAIN(tst_Q6SnFixer)
 #include "tst_q6snfixer.moc"

@@ -7,7 +7,7 @@
 #include <QTranslator>
 #include <QtTest>
 
-class TestStartup : public QObject
+class tst_Startup : public QObject
 {
     Q_OBJECT
 
@@ -19,7 +19,7 @@ private slots:
     void resourceBundleRegistered();
 };
 
-void TestStartup::buildIdentification()
+void tst_Startup::buildIdentification()
 {
     QCOMPARE(QByteArray(PROJECT_COMPILE_VERSION), QByteArray("0.0.0.2"));
     QCOMPARE(QByteArray(PROJECT_COMPILE_DATE), QByteArray("26.04.2021"));
@@ -27,7 +27,7 @@ void TestStartup::buildIdentification()
     QCOMPARE(PROJECT_SVN_REVISION, 3702);
 }
 
-void TestStartup::versionLayouts_data()
+void tst_Startup::versionLayouts_data()
 {
     QTest::addColumn<bool>("banner");
     QTest::addColumn<QByteArray>("expected");
@@ -40,7 +40,7 @@ void TestStartup::versionLayouts_data()
     QTest::newRow("shared version print") << false << head + "Build for:    ARM linux\n\n";
 }
 
-void TestStartup::versionLayouts()
+void tst_Startup::versionLayouts()
 {
     QFETCH(bool, banner);
     const QByteArray printed = captureStandardError(
@@ -48,7 +48,7 @@ void TestStartup::versionLayouts()
     QTEST(printed, "expected");
 }
 
-void TestStartup::resourceBundleRegistered_data()
+void tst_Startup::resourceBundleRegistered_data()
 {
     QTest::addColumn<QString>("catalogue");
     QTest::addColumn<QString>("unknownText");
@@ -57,7 +57,7 @@ void TestStartup::resourceBundleRegistered_data()
     QTest::newRow("ru") << ":/tsxdriver_ru.qm" << QString::fromUtf8("Неизвестно");
 }
 
-void TestStartup::resourceBundleRegistered()
+void tst_Startup::resourceBundleRegistered()
 {
     QFETCH(QString, catalogue);
     QVERIFY(QFile::exists(catalogue));
@@ -66,5 +66,5 @@ void TestStartup::resourceBundleRegistered()
     QTEST(translator.translate("MScaleBaseDriver", "Unknown"), "unknownText");
 }
 
-QTEST_APPLESS_MAIN(TestStartup)
+QTEST_APPLESS_MAIN(tst_Startup)
 #include "tst_startup.moc"

@@ -7,7 +7,7 @@
 
 #include <QObject>
 
-class TestE2EFixer : public QObject
+class tst_E2EFixer : public QObject
 {
     Q_OBJECT
 

@@ -68,7 +68,7 @@ bool waitForStoredWrite(const SimHarness::SimRun &sim, const QString &stateFile)
 
 Q_DECLARE_METATYPE(Progress)
 
-void TestE2EFixer::faultMatrix_data()
+void tst_E2EFixer::faultMatrix_data()
 {
     QTest::addColumn<QStringList>("faults");
     QTest::addColumn<bool>("killAtWrite");
@@ -145,7 +145,7 @@ void TestE2EFixer::faultMatrix_data()
                                                     << killed << kNotReadBack << 1 << n << o << -1;
 }
 
-void TestE2EFixer::faultMatrix()
+void tst_E2EFixer::faultMatrix()
 {
     QFETCH(QStringList, faults);
     QFETCH(bool, killAtWrite);

@@ -125,7 +125,7 @@ Verdict classify(const QByteArray &line)
 
 } // namespace
 
-class TestE2EFixerProperty : public QObject
+class tst_E2EFixerProperty : public QObject
 {
     Q_OBJECT
 
@@ -140,7 +140,7 @@ private:
     int fFalse = 0;
 };
 
-void TestE2EFixerProperty::verdictMatchesModule_data()
+void tst_E2EFixerProperty::verdictMatchesModule_data()
 {
     QTest::addColumn<quint32>("seed");
     // scripts/soak asks for fresh draws, or for the draws of the seeds it names again.
@@ -166,7 +166,7 @@ void TestE2EFixerProperty::verdictMatchesModule_data()
         QTest::newRow(rowName(seed).constData()) << seed;
 }
 
-void TestE2EFixerProperty::verdictMatchesModule()
+void tst_E2EFixerProperty::verdictMatchesModule()
 {
     QFETCH(quint32, seed);
     const QStringList faults = drawFaults(seed);
@@ -221,7 +221,7 @@ void TestE2EFixerProperty::verdictMatchesModule()
 }
 
 // The figures of the whole run, for the soak script's report.
-void TestE2EFixerProperty::cleanupTestCase()
+void tst_E2EFixerProperty::cleanupTestCase()
 {
     QStringList kinds;
     for (auto it = fVerdicts.cbegin(); it != fVerdicts.cend(); ++it)
@@ -230,5 +230,5 @@ void TestE2EFixerProperty::cleanupTestCase()
           qPrintable(kinds.join(QStringLiteral(", "))), fFalse);
 }
 
-QTEST_GUILESS_MAIN(TestE2EFixerProperty)
+QTEST_GUILESS_MAIN(tst_E2EFixerProperty)
 #include "tst_e2e_fixer_property.moc"

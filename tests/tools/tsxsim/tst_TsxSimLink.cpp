@@ -9,7 +9,7 @@
 
 using namespace SimHarness;
 
-class TsxSimLink : public QObject
+class tst_TsxSimLink : public QObject
 {
     Q_OBJECT
 
@@ -28,7 +28,7 @@ private slots:
 
 static const int kAnswerTimeoutMs = 2000;
 
-void TsxSimLink::linkRemovedOnSignal_data()
+void tst_TsxSimLink::linkRemovedOnSignal_data()
 {
     QTest::addColumn<int>("signalNumber");
     QTest::addColumn<bool>("hostOpen");
@@ -38,7 +38,7 @@ void TsxSimLink::linkRemovedOnSignal_data()
     QTest::newRow("SIGTERM with the host still connected") << int(SIGTERM) << true;
 }
 
-void TsxSimLink::linkRemovedOnSignal()
+void tst_TsxSimLink::linkRemovedOnSignal()
 {
     QFETCH(int, signalNumber);
     QFETCH(bool, hostOpen);
@@ -56,7 +56,7 @@ void TsxSimLink::linkRemovedOnSignal()
     QVERIFY(!QFileInfo(sim.linkPath()).isSymLink());
 }
 
-void TsxSimLink::secondConnectionWorksWithoutLeaks()
+void tst_TsxSimLink::secondConnectionWorksWithoutLeaks()
 {
     SimRun sim;
     QVERIFY2(sim.start({"--serial", "ABCDE12345678"}), qPrintable(sim.error()));
@@ -80,7 +80,8 @@ void TsxSimLink::secondConnectionWorksWithoutLeaks()
         QVERIFY(!frames.isEmpty());
         QCOMPARE(frames.last().data, QByteArray("ABCDE12345678\0", 14));
         line.close();
-        QTest::qWait(100);
+        // Once the simulator has seen the host go it holds what it held before.
+        QTRY_COMPARE(sim.openDescriptors(), descriptorsBefore);
         descriptorsAfter.append(sim.openDescriptors());
     }
     QCOMPARE(descriptorsAfter,
@@ -88,19 +89,21 @@ void TsxSimLink::secondConnectionWorksWithoutLeaks()
     QVERIFY(sim.stop(SIGTERM));
 }
 
-void TsxSimLink::answerForGoneHostIsDropped()
+void tst_TsxSimLink::answerForGoneHostIsDropped()
 {
     SimRun sim;
-    QVERIFY2(sim.start({"--delay", "0x5021:300"}), qPrintable(sim.error()));
+    // The new host's request is answered after the old host's would have been: had the
+    // simulator kept that answer, it would come first.
+    QVERIFY2(sim.start({"--delay", "0x5021:600", "--delay", "0x5007:700"}),
+             qPrintable(sim.error()));
     HostLine line;
     QVERIFY(line.open(sim.linkPath()));
     QVERIFY(line.send(hecrRequest(0, 0x5021)));
-    QTest::qWait(50);
+    QVERIFY(sim.waitForReceived(1));
     line.close();
-    QTest::qWait(500);
-    // A new host starts on a quiet line: the answer meant for the old one never comes.
+    // A new host, at once, starts on a quiet line: the answer meant for the old one never
+    // comes.
     QVERIFY(line.open(sim.linkPath()));
-    QVERIFY(line.readFor(300).isEmpty());
     QVERIFY(line.send(hecrRequest(0, 0x5007)));
     const QList<HecrFrame> frames = scanHecr(line.readUntil(hasFrame(0x5007), kAnswerTimeoutMs));
     QCOMPARE(frames.size(), 1);
@@ -108,7 +111,7 @@ void TsxSimLink::answerForGoneHostIsDropped()
     QVERIFY(sim.transcript().filter(QRegularExpression("^tx AA 00 00 00 01 50 21")).isEmpty());
 }
 
-void TsxSimLink::existingPathRefused()
+void tst_TsxSimLink::existingPathRefused()
 {
     QTemporaryDir dir;
     const QString path = dir.filePath("ttyS1");
@@ -125,7 +128,7 @@ void TsxSimLink::existingPathRefused()
     QCOMPARE(file.readAll(), QByteArray("keep me"));
 }
 
-void TsxSimLink::danglingLinkReplaced()
+void tst_TsxSimLink::danglingLinkReplaced()
 {
     SimRun sim;
     const QString stale = sim.root() + "/dev/ttyS1";
@@ -137,7 +140,7 @@ void TsxSimLink::danglingLinkReplaced()
     QVERIFY(!QFileInfo(stale).isSymLink());
 }
 
-void TsxSimLink::badOptionsRefused_data()
+void tst_TsxSimLink::badOptionsRefused_data()
 {
     QTest::addColumn<QStringList>("arguments");
 
@@ -150,7 +153,7 @@ void TsxSimLink::badOptionsRefused_data()
     QTest::newRow("stray argument") << QStringList{"extra"};
 }
 
-void TsxSimLink::badOptionsRefused()
+void tst_TsxSimLink::badOptionsRefused()
 {
     QFETCH(QStringList, arguments);
 
@@ -165,7 +168,7 @@ void TsxSimLink::badOptionsRefused()
 
 // Each limit the manual page names, from both sides: the value at the limit runs, the
 // next one is refused.
-void TsxSimLink::optionLimits_data()
+void tst_TsxSimLink::optionLimits_data()
 {
     QTest::addColumn<QStringList>("arguments");
     QTest::addColumn<bool>("accepted");
@@ -199,7 +202,7 @@ void TsxSimLink::optionLimits_data()
     }
 }
 
-void TsxSimLink::optionLimits()
+void tst_TsxSimLink::optionLimits()
 {
     QFETCH(QStringList, arguments);
     QFETCH(bool, accepted);
@@ -219,5 +222,5 @@ void TsxSimLink::optionLimits()
     QVERIFY(sim.readAllStandardError().contains(arguments.first().toLatin1()));
 }
 
-QTEST_GUILESS_MAIN(TsxSimLink)
+QTEST_GUILESS_MAIN(tst_TsxSimLink)
 #include "tst_TsxSimLink.moc"
