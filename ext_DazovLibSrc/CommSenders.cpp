@@ -143,7 +143,8 @@ int PecrCommParser::sendCmdData(CommunicationControlMode mode, unsigned char com
     int result = kErrorLineClosed;
     if (fParser)
         result = takeAnswer(fParser,
-                            fParser->request(frame, frameLength, mode, PecrProtocol::kFrameLength),
+                            fParser->request(frame, frameLength, mode, PecrProtocol::kFrameLength,
+                                             CommParser::AnswerKind::Pecr),
                             answer, answerSize);
     if (result >= 0)
         return result;

@@ -239,6 +239,9 @@ private:
     int fFrequency = kDefaultFrequency;
     int fBaudRate = kDefaultBaudRate;
     std::string fCommName = "/dev/ttyS1";
+    // The line (as opened, board tree included) whose module the parser's record of owed
+    // answers is about.
+    std::string fAnsweringLine;
     std::string fOpBoxVersion;
     std::string fSerialNumber;
     DazovVEZInfo *fInfo;

@@ -1,35 +1,11 @@
 // What is in place before main() runs: the build identification and the driver's
 // resource bundle.
 #include "ProjectDate.h"
+#include "StandardError.h"
 
 #include <QFile>
-#include <QTemporaryFile>
 #include <QTranslator>
 #include <QtTest>
-
-#include <cstdio>
-#include <unistd.h>
-
-namespace {
-
-// Everything the function writes to standard error.
-template <typename Function> QByteArray captureStandardError(Function function)
-{
-    QTemporaryFile capture;
-    if (!capture.open())
-        return QByteArray();
-    std::fflush(stderr);
-    const int saved = ::dup(STDERR_FILENO);
-    ::dup2(capture.handle(), STDERR_FILENO);
-    function();
-    std::fflush(stderr);
-    ::dup2(saved, STDERR_FILENO);
-    ::close(saved);
-    capture.seek(0);
-    return capture.readAll();
-}
-
-} // namespace
 
 class tst_Startup : public QObject
 {

@@ -16,6 +16,8 @@ private slots:
     void lowerCaseSerialIsWrittenInUpperCase();
     void faultMatrix_data();
     void faultMatrix();
+    void lateSerialAnswer_data();
+    void lateSerialAnswer();
     void invalidSerialNumberTouchesNothing();
     void versionSwitchWritesNoSystemLog_data();
     void versionSwitchWritesNoSystemLog();

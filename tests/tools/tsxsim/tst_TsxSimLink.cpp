@@ -22,6 +22,8 @@ private slots:
     void danglingLinkReplaced();
     void badOptionsRefused_data();
     void badOptionsRefused();
+    void optionLimits_data();
+    void optionLimits();
 };
 
 static const int kAnswerTimeoutMs = 2000;
@@ -162,6 +164,62 @@ void tst_TsxSimLink::badOptionsRefused()
     QVERIFY(sim.waitForFinished(5000));
     QCOMPARE(sim.exitCode(), 2);
     QVERIFY(!QFileInfo(dir.filePath("ttyS1")).isSymLink());
+}
+
+// Each limit the manual page names, from both sides: the value at the limit runs, the
+// next one is refused.
+void tst_TsxSimLink::optionLimits_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<bool>("accepted");
+
+    const struct
+    {
+        const char *option;
+        const char *limit;
+        const char *beyond;
+    } limits[] = {
+        {"--frequency", "100", "101"},
+        {"--baud", "50", "49"},
+        {"--id", "4294967295", "4294967296"},
+        {"--info-byte", "0xFF", "256"},
+        {"--settings", "255,0,0,0,0,0,0,0", "256,0,0,0,0,0,0,0"},
+        {"--sensors", "65535,0,0,0", "65536,0,0,0"},
+        {"--label-wait", "600000", "600001"},
+        {"--ignore-first", "1000000", "1000001"},
+        {"--error", "0x5020:65535", "0x5020:65536"},
+        {"--delay", "0xFFFF:600000", "0x10000:10"},
+        {"--garbage", "4096", "4097"},
+        {"--split", "pecr:600000", "pecr:600001"},
+        {"--read-rate", "4000000", "4000001"},
+        {"--weight", "2147483.647", "2147483.648"},
+        {"--weight", "0.00001", "0.000001"},
+    };
+    for (const auto &l : limits) {
+        const QByteArray name = QByteArray(l.option) + ' ';
+        QTest::newRow(name + l.limit) << QStringList{l.option, l.limit} << true;
+        QTest::newRow(name + l.beyond) << QStringList{l.option, l.beyond} << false;
+    }
+}
+
+void tst_TsxSimLink::optionLimits()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(bool, accepted);
+
+    if (accepted) {
+        SimRun sim;
+        QVERIFY2(sim.start(arguments), qPrintable(sim.error()));
+        QVERIFY(sim.stop(SIGTERM));
+        return;
+    }
+    QTemporaryDir dir;
+    QProcess sim;
+    sim.start(QStringLiteral(Q6_BINARY_DIR "/tools/tsxsim/tsxsim"),
+              QStringList{"--link", dir.filePath("ttyS1")} + arguments);
+    QVERIFY(sim.waitForFinished(5000));
+    QCOMPARE(sim.exitCode(), 2);
+    QVERIFY(sim.readAllStandardError().contains(arguments.first().toLatin1()));
 }
 
 QTEST_GUILESS_MAIN(tst_TsxSimLink)
