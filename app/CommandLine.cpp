@@ -208,10 +208,11 @@ QString usage(const QString &programName)
                "Any other argument that starts with \"-\", or a second SERIAL, is a usage\n"
                "error.\n"
                "\n"
-               "Exit codes: 0 the number was written and read back, 1 the module was not\n"
-               "provisioned, 2 a usage error (nothing was sent to the module), 130 or 143 the\n"
-               "run was interrupted by SIGINT or SIGTERM. With --read: 0 the module answered\n"
-               "and reported a serial number, 1 it did not.\n")
+               "Exit codes: 0 the number was written and read back, 1 not provisioned or not\n"
+               "confirmed (the last line names the cause; \"could not be read back\" leaves\n"
+               "open whether the module holds the number), 2 a usage error (nothing was sent\n"
+               "to the module), 130 or 143 the run was interrupted by SIGINT or SIGTERM.\n"
+               "With --read: 0 the module answered and reported a serial number, 1 it did not.\n")
         .arg(programName, speedList());
 }
 

@@ -1,4 +1,5 @@
 #include "CommandLine.h"
+#include "ConsoleChannel.h"
 #include "FixerResult.h"
 #include "ProjectDate.h"
 #include "RunInterrupt.h"
@@ -23,6 +24,9 @@ void printJsonReport(const MFixerResult &result)
 
 int main(int argc, char *argv[])
 {
+    // Before anything prints: no logging rule or message pattern of the environment may
+    // silence or reshape the run's console lines.
+    MConsoleChannel::take();
     printStartBanner();
     if (MFixerCommandLine::hasVersionSwitch(argc, argv))
         return 0;

@@ -164,7 +164,7 @@ int MSerialNumberFixer::identifyOnly()
 int MSerialNumberFixer::provision()
 {
     std::unique_ptr<VEzDriver> first(connectDriver());
-    WriteOutcome write;
+    MWriteOutcome write;
     write.openError = DAZOV_TSXLIB::OpenError();
     write.openSystemError = DAZOV_TSXLIB::OpenSystemError();
     if (interrupted())
@@ -201,7 +201,7 @@ int MSerialNumberFixer::provision()
     return reportVerdict(write, readBack, serialNumber);
 }
 
-void MSerialNumberFixer::writeSerialNumber(const QString &serialNumber, WriteOutcome &write)
+void MSerialNumberFixer::writeSerialNumber(const QString &serialNumber, MWriteOutcome &write)
 {
     // Only an open line carries the request; on a closed one the library sends nothing.
     write.sent = DAZOV_TSXLIB::Active();
@@ -225,58 +225,13 @@ void MSerialNumberFixer::printBoardCopyWarning() const
                                    systemReason(error));
 }
 
-// The first cause that applies names the outcome: why nothing went out, a refusal by the
-// module, and only then what the read-back shows. A lost answer to the write is no
-// refusal when a fresh connection finds the new number in the module.
-int MSerialNumberFixer::reportVerdict(const WriteOutcome &write, const QString &readBack,
+int MSerialNumberFixer::reportVerdict(const MWriteOutcome &write, const QString &readBack,
                                       const QString &serialNumber)
 {
-    // The port as the operator gave it, and the module's read-back, are outside text: shown
-    // escaped, like every such item of the console.
-    const QString port = MConsoleText::escaped(fOptions.port);
-    if (write.openError == DAZOV_TSXLIB::kErrorOpenRefused) {
-        printVerdict(
-            QStringLiteral("Result: not provisioned, cannot open %1: %2. Nothing was sent.")
-                .arg(port, systemReason(write.openSystemError)));
-        return ecNotProvisioned;
-    }
-    if (write.openError == DAZOV_TSXLIB::kErrorLineInUse) {
-        printVerdict(QStringLiteral("Result: not provisioned, %1 is in use by another program. "
-                                    "Nothing was sent.")
-                         .arg(port));
-        return ecNotProvisioned;
-    }
-    if (write.openError != 0) {
-        printVerdict(QStringLiteral("Result: not provisioned, no answer from the module on %1. "
-                                    "Nothing was sent.")
-                         .arg(port));
-        return ecNotProvisioned;
-    }
-    if (write.errorResponse != 0) {
-        printVerdict(
-            QStringLiteral(
-                "Result: not provisioned, the module refused the serial number (error %1).")
-                .arg(write.errorResponse));
-        return ecNotProvisioned;
-    }
-    const bool readsBack = readBack == serialNumber;
-    if (write.written && readsBack) {
-        printVerdict(
-            QStringLiteral("Result: serial number %1 written and read back.").arg(serialNumber));
-        return ecProvisioned;
-    }
-    if (readsBack) {
-        printVerdict(QStringLiteral("Result: not confirmed, the module did not acknowledge the "
-                                    "serial number but reads back %1.")
-                         .arg(readBack));
-        return ecNotProvisioned;
-    }
-    const QString reason = !write.written
-                               ? QStringLiteral("the module did not accept the serial number")
-                               : QStringLiteral("the module reads back %1 instead of %2")
-                                     .arg(MConsoleText::quoted(readBack), serialNumber);
-    printVerdict(QStringLiteral("Result: not provisioned, %1.").arg(reason));
-    return ecNotProvisioned;
+    const MFixerVerdict verdict =
+        MFixerVerdicts::verdictFor(write, fOptions.port, readBack, serialNumber);
+    printVerdict(verdict.text);
+    return verdict.exitCode;
 }
 
 bool MSerialNumberFixer::interrupted() const

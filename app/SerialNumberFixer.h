@@ -3,6 +3,7 @@
 
 #include "CommandLine.h"
 #include "FixerResult.h"
+#include "FixerVerdict.h"
 
 class MRunInterrupt;
 class VEzDriver;
@@ -37,22 +38,12 @@ private:
     int refuseSerialNumber();
     int provision();
     int identifyOnly();
-    // What the write's connection and the write itself came to.
-    struct WriteOutcome
-    {
-        int openError = 0;       // DAZOV_TSXLIB::OpenError() of the first connection
-        int openSystemError = 0; // its errno when the system refused the device
-        bool sent = false;       // the request went out on an open line
-        bool written = false;    // the module acknowledged it
-        int errorResponse = 0;   // the module's error number when it refused the number
-    };
-
     VEzDriver *connectDriver(bool *ready = nullptr) const;
     void identify(VEzDriver *driver);
-    void writeSerialNumber(const QString &serialNumber, WriteOutcome &write);
+    void writeSerialNumber(const QString &serialNumber, MWriteOutcome &write);
     void printVerdict(const QString &text);
     void printBoardCopyWarning() const;
-    int reportVerdict(const WriteOutcome &write, const QString &readBack,
+    int reportVerdict(const MWriteOutcome &write, const QString &readBack,
                       const QString &serialNumber);
     bool interrupted() const;
     int reportInterrupted(bool serialNumberSent);

@@ -40,22 +40,59 @@ else()
   target_link_libraries(q6_textcodec INTERFACE Qt::Core)
 endif()
 
-# One QtTest program per source file: q6_add_qtest(tst_name.cpp LIBS target...)
+# One QtTest program per source file, linked with the test-support library (tests/support):
+#   q6_add_qtest(tst_name.cpp [SIM] [FORKS] [TIMEOUT seconds] [SOURCES file...]
+#                [LIBS target...] [PROGRAMS program...] [DEPENDS target...]
+#                [DEFINITIONS NAME=value...])
+# SIM: the test plays the host against the module simulator, so it is built after tsxsim
+# and has five minutes unless TIMEOUT says otherwise. FORKS: it starts a copy of itself or
+# another program with a fork from a process that already runs threads. PROGRAMS: programs
+# of this build it runs, each built first and its path given as <NAME>_PATH (q6snfixer:
+# Q6SNFIXER_PATH). DEPENDS: other targets whose output it reads.
 function(q6_add_qtest source)
-  cmake_parse_arguments(ARG "" "TIMEOUT" "LIBS;SOURCES" ${ARGN})
+  cmake_parse_arguments(ARG "SIM;FORKS" "TIMEOUT" "LIBS;SOURCES;PROGRAMS;DEPENDS;DEFINITIONS"
+                        ${ARGN})
   get_filename_component(name ${source} NAME_WE)
   add_executable(${name} ${source} ${ARG_SOURCES})
-  target_link_libraries(${name} PRIVATE Qt::Test ${ARG_LIBS})
+  target_link_libraries(${name} PRIVATE Qt::Test Q6::test_support ${ARG_LIBS})
   target_compile_definitions(${name} PRIVATE Q6_TEST_DATA_DIR="${CMAKE_CURRENT_SOURCE_DIR}/data"
-                                             Q6_BINARY_DIR="${CMAKE_BINARY_DIR}")
+                                             Q6_BINARY_DIR="${CMAKE_BINARY_DIR}" ${ARG_DEFINITIONS})
+  if(ARG_SIM)
+    list(APPEND ARG_DEPENDS tsxsim)
+    if(NOT ARG_TIMEOUT)
+      set(ARG_TIMEOUT 300)
+    endif()
+  endif()
+  foreach(program ${ARG_PROGRAMS})
+    string(TOUPPER ${program} variable)
+    target_compile_definitions(${name} PRIVATE ${variable}_PATH="$<TARGET_FILE:${program}>")
+    list(APPEND ARG_DEPENDS ${program})
+  endforeach()
+  if(ARG_DEPENDS)
+    add_dependencies(${name} ${ARG_DEPENDS})
+  endif()
+
   add_test(NAME ${name} COMMAND ${name})
-  set_tests_properties(${name} PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
+  set(environment "QT_QPA_PLATFORM=offscreen")
+  # Under ThreadSanitizer each test carries its own options, with the suppression of a
+  # report inside Qt that our code cannot cause. A child forked from a process that runs
+  # threads only execs, so ThreadSanitizer may let it be.
+  if(Q6_SANITIZE STREQUAL "thread")
+    set(tsan "halt_on_error=1:second_deadlock_stack=1")
+    if(ARG_SIM OR ARG_FORKS)
+      string(APPEND tsan ":die_after_fork=0")
+    endif()
+    list(APPEND environment
+         "TSAN_OPTIONS=${tsan}:suppressions=${PROJECT_SOURCE_DIR}/tests/tsan.supp")
+  endif()
+  set_tests_properties(${name} PROPERTIES ENVIRONMENT "${environment}")
   if(ARG_TIMEOUT)
     set_tests_properties(${name} PROPERTIES TIMEOUT ${ARG_TIMEOUT})
   endif()
 endfunction()
 
-# Every tst_*.cpp of the calling folder becomes a test linked with the given targets.
+# Every tst_*.cpp of the calling folder becomes a test with the same arguments; for the
+# folders whose tests are all alike (a new test there needs no CMake line at all).
 function(q6_add_qtests_in_folder)
   file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/tst_*.cpp)
   foreach(source ${sources})

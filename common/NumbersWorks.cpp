@@ -8,8 +8,6 @@ namespace {
 
 // 10^18 is the largest power of ten a qint64 holds, so wider fields need no cut.
 constexpr int kWidestCutWidth = 18;
-// 2^63, exact in single precision: every float of smaller magnitude fits a qint64.
-constexpr float kQint64Limit = 9223372036854775808.0f;
 
 qint64 powerOfTen(int exponent)
 {
@@ -19,16 +17,49 @@ qint64 powerOfTen(int exponent)
     return result;
 }
 
-// The value in units of its last decimal, rounded in single precision. A value beyond 64
-// bits, infinite or not a number counts as 0, so its field is filled with zeros; the open
-// bound on both sides keeps qAbs of the result defined.
+// 2^23: below it a float holds every half unit, so the single-precision step is exact.
+constexpr float kSinglePrecisionUnits = 8388608.0f;
+// 2^63, exact in double precision: every integral double of smaller magnitude fits a qint64.
+constexpr double kQint64Limit = 9223372036854775808.0;
+
+// floor(value × 10^decimals + 0.5) for the value as the double holds it. The whole part is
+// scaled in integers and only the fraction in floating point, so a large value loses no
+// digit to the product's rounding. 0 when the result's magnitude does not stay below 2^63
+// or the value is not finite.
+qint64 wholeAndFractionRounded(double value, int decimals)
+{
+    if (!std::isfinite(value))
+        return 0;
+    double whole = 0;
+    const double fraction = std::modf(value, &whole);
+    if (!(std::fabs(whole) < kQint64Limit))
+        return 0;
+    const qint64 scale = powerOfTen(decimals);
+    // The fraction has the whole part's sign, so its rounded units have it too (or are 0):
+    // -2.5 gives -2 and a fraction of -0.5 units, which rounds to 0.
+    const qint64 fractionUnits = qint64(std::floor(fraction * double(scale) + 0.5));
+    const quint64 wholeMagnitude = whole < 0 ? 0 - quint64(qint64(whole)) : quint64(whole);
+    const quint64 fractionMagnitude =
+        fractionUnits < 0 ? 0 - quint64(fractionUnits) : quint64(fractionUnits);
+    const quint64 largest = (quint64(1) << 63) - 1;
+    if (wholeMagnitude > (largest - fractionMagnitude) / quint64(scale))
+        return 0;
+    return qint64(whole) * scale + fractionUnits;
+}
+
+// The value in units of its last decimal, rounded half up. Labels printed so far rounded
+// in single precision (1.2345 kg shows as 1.235 because the float nearest to it lies just
+// above the half), so values of fewer than 2^23 units keep that step. From 2^23 units on a
+// float no longer holds the half unit, its "+0.5" lands on the next even number and a price
+// such as 99 999.99 came out as 10 000 000 units; those are rounded in double precision.
+// A value beyond 64 bits, infinite or not a number counts as 0, so its field is filled with
+// zeros; the open bound on both sides keeps qAbs of the result defined.
 qint64 scaledRounded(double value, int decimals)
 {
     const float scaled = float(value) * float(powerOfTen(decimals));
-    const float rounded = std::floor(scaled + 0.5f);
-    if (!(std::fabs(rounded) < kQint64Limit))
-        return 0;
-    return qint64(rounded);
+    if (std::fabs(scaled) < kSinglePrecisionUnits)
+        return qint64(std::floor(scaled + 0.5f));
+    return wholeAndFractionRounded(value, decimals);
 }
 
 } // namespace

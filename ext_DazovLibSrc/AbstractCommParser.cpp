@@ -537,13 +537,19 @@ int CommParser::parseData()
             if (isHecr(protocol))
                 static_cast<HecrProtocol *>(protocol)->setAwaitedCommand(fAwaitedCommand);
             const int n = protocol->unpackData(fRecvBuf + offset, fRecvLen - offset, fFrameData);
+            if (n == HecrProtocol::kDataCrcFault)
+                dropDamagedAnswer(static_cast<const HecrProtocol *>(protocol)->commandReceived());
             if (n < 0)
                 break;
             ++frames;
             if (!isHecr(protocol)) {
                 fParsedEnd =
                     std::max(fParsedEnd, n > 0 ? start + PecrProtocol::kFrameLength : start + 1);
-                if (fBusy.load(std::memory_order_acquire))
+                // A Pecr answer is no answer to a Hecr request: a late handshake
+                // acknowledgement would end an identification query with nothing in it.
+                std::lock_guard<std::mutex> guard(fPairingMutex);
+                if (fActiveRequest != 0 && fActiveKind == AnswerKind::Pecr &&
+                    fBusy.load(std::memory_order_acquire))
                     completeRequest(fFrameData, n);
                 return frames;
             }
@@ -562,6 +568,20 @@ int CommParser::parseData()
     return frames > 0 ? frames : -1;
 }
 
+void CommParser::dropDamagedAnswer(int command)
+{
+    // Its header holds, so it is the answer to the oldest try of its command, damaged on
+    // the way: that try will get no other, and the next answer of the command is not its.
+    std::lock_guard<std::mutex> guard(fPairingMutex);
+    fExpectations.match(command, std::chrono::steady_clock::now());
+}
+
+void CommParser::forgetExpectedAnswers()
+{
+    std::lock_guard<std::mutex> guard(fPairingMutex);
+    fExpectations = AnswerExpectations();
+}
+
 bool CommParser::handleHecrFrame(Protocol *protocol, const unsigned char *data, int n)
 {
     const HecrProtocol *hecr = static_cast<const HecrProtocol *>(protocol);
@@ -573,10 +593,14 @@ bool CommParser::handleHecrFrame(Protocol *protocol, const unsigned char *data, 
                     awaited);
     handleReport(hecr, data, n);
     // Only the frame that completes the waiting request becomes its answer; with no request
-    // waiting, the last answer stays as its caller left it.
-    if (!fBusy.load(std::memory_order_acquire))
-        return false;
-    if (command != awaited && !errorResponse && command != kCmdErrorResponse2)
+    // waiting, the last answer stays as its caller left it. An answer is paired with the
+    // try it answers even when that try's request has ended, so that it is used up there
+    // and never taken by the request that waits now. An error response names no command:
+    // it answers the oldest try still expecting an answer, of any command, so one owed to
+    // an ended request of another command does not fail the request waiting now.
+    const bool refusal = errorResponse || command == kCmdErrorResponse2;
+    std::lock_guard<std::mutex> guard(fPairingMutex);
+    if (!answersActiveRequest(refusal ? -1 : command))
         return false;
     fRetPara = hecr->parameter();
     if (errorResponse)
@@ -600,6 +624,10 @@ void CommParser::handleReport(const HecrProtocol *hecr, const unsigned char *dat
 void CommParser::completeRequest(const unsigned char *data, int n)
 {
     publishResult(data, n);
+    // Before the caller is let go, so the waiting starts with the answer itself.
+    int armed = rwArmed;
+    if (fDeviceError == 0)
+        fRestartWait.compare_exchange_strong(armed, rwPending);
     releaseCaller();
 }
 
@@ -634,7 +662,8 @@ void CommParser::handleStatusReport(const unsigned char *data, int n)
     DazovVEZStatus status;
     if (!status.execute(data, n))
         return;
-    fUpgradePending = false;
+    int pending = rwPending;
+    fRestartWait.compare_exchange_strong(pending, rwNone);
     lock();
     fLastStatus = status.record();
     unlock();
@@ -666,7 +695,8 @@ int CommParser::sendCmdData(unsigned short cmd, const unsigned char *data, int l
     return request(data, len, cmd);
 }
 
-int CommParser::request(const unsigned char *frame, int len, int awaited, int longestAnswer)
+int CommParser::request(const unsigned char *frame, int len, int awaited, int longestAnswer,
+                        AnswerKind kind)
 {
     if (!lineOpen()) {
         gLastErrorNo = kErrorLineClosed;
@@ -680,6 +710,15 @@ int CommParser::request(const unsigned char *frame, int len, int awaited, int lo
     gLastErrorNo = kErrorNone;
     fClearReceive = true;
     clearResult();
+    // Request numbers only tell requests apart; 0 stands for none.
+    if (++fLastRequest == 0)
+        ++fLastRequest;
+    const std::uint32_t request = fLastRequest;
+    {
+        std::lock_guard<std::mutex> guard(fPairingMutex);
+        fActiveRequest = request;
+        fActiveKind = kind;
+    }
 
     // Each try waits the time-out (in whole 5 ms checks) on top of the time the request and
     // its longest answer take on the wire, so that a slow line can still carry them.
@@ -689,14 +728,18 @@ int CommParser::request(const unsigned char *frame, int len, int awaited, int lo
     const int tries = std::max(1, static_cast<int>(fRetryCount));
     bool written = false;
     for (int attempt = 0; attempt < tries; ++attempt) {
+        const std::chrono::steady_clock::time_point sentAt = std::chrono::steady_clock::now();
         const std::chrono::steady_clock::time_point deadline =
-            std::chrono::steady_clock::now() + std::chrono::milliseconds(tryMs);
-        // Set before the frame goes out: a quick module may answer before the write call
-        // has even returned.
-        fAwaitedCommand = awaited;
-        fRetPara = 0;
-        fDeviceError = 0;
+            sentAt + std::chrono::milliseconds(tryMs);
+        // The answer to the last try may have come since its wait ended: it completes the
+        // request, and nothing is sent again.
+        if (!beginTry(awaited, request, kind, sentAt, std::chrono::milliseconds(tryMs)))
+            return answeredResult();
         const int sent = sendData(frame, len);
+        if (sent != len && kind == AnswerKind::Hecr) {
+            std::lock_guard<std::mutex> guard(fPairingMutex);
+            fExpectations.withdraw(awaited, request);
+        }
         if (sent > 0 && sent < len) {
             // Part of the frame is out: the module may still be reading it, and a second
             // copy would be taken for the rest of the first.
@@ -706,15 +749,8 @@ int CommParser::request(const unsigned char *frame, int len, int awaited, int lo
         if (sent < 1)
             continue;
         written = true;
-        if (waitForAnswer(deadline)) {
-            fAwaitedCommand = 0;
-            if (fClosed.load(std::memory_order_relaxed)) {
-                gLastErrorNo = kErrorLineClosed;
-                return kErrorLineClosed;
-            }
-            const int deviceError = fDeviceError;
-            return deviceError != 0 ? -deviceError : resultLength();
-        }
+        if (waitForAnswer(deadline))
+            return answeredResult();
     }
     endRequest();
     gLastErrorNo = written ? kErrorTimeout : kErrorNotWritten;
@@ -744,10 +780,56 @@ bool CommParser::waitForAnswer(std::chrono::steady_clock::time_point deadline)
     return answered;
 }
 
+bool CommParser::beginTry(int awaited, std::uint32_t request, AnswerKind kind,
+                          std::chrono::steady_clock::time_point sentAt,
+                          std::chrono::steady_clock::duration wait)
+{
+    // Under the lock the reader holds while it hands an answer over, so an answer to an
+    // earlier try is either all there or not begun, never half overwritten here.
+    std::lock_guard<std::mutex> guard(fPairingMutex);
+    if (!fBusy.load(std::memory_order_acquire))
+        return false;
+    // Set before the frame goes out: a quick module may answer before the write call has
+    // even returned.
+    fAwaitedCommand = awaited;
+    fRetPara = 0;
+    fDeviceError = 0;
+    if (kind == AnswerKind::Hecr)
+        fExpectations.expect(awaited, request, sentAt, wait);
+    return true;
+}
+
+int CommParser::answeredResult()
+{
+    {
+        std::lock_guard<std::mutex> guard(fPairingMutex);
+        fActiveRequest = 0;
+        fAwaitedCommand = 0;
+    }
+    if (fClosed.load(std::memory_order_relaxed)) {
+        gLastErrorNo = kErrorLineClosed;
+        return kErrorLineClosed;
+    }
+    const int deviceError = fDeviceError;
+    return deviceError != 0 ? -deviceError : resultLength();
+}
+
+bool CommParser::answersActiveRequest(int command)
+{
+    const auto now = std::chrono::steady_clock::now();
+    const std::uint32_t request =
+        command < 0 ? fExpectations.matchOldest(now) : fExpectations.match(command, now);
+    return request != 0 && request == fActiveRequest && fActiveKind == AnswerKind::Hecr &&
+           fBusy.load(std::memory_order_acquire);
+}
+
 void CommParser::endRequest()
 {
     // A late answer must not be taken for a later request's, and an unasked status answer
-    // after a failed status query is a report again.
+    // after a failed status query is a report again. The answers still owed to this
+    // request's tries stay expected, so that they are used up when they come.
+    std::lock_guard<std::mutex> guard(fPairingMutex);
+    fActiveRequest = 0;
     fAwaitedCommand = 0;
     fBusy.store(false, std::memory_order_release);
 }

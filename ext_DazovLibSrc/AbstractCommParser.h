@@ -15,10 +15,16 @@
 // acquire ordering. The caller sleeps on a condition variable that the reader signals
 // right after it cleared busy.
 //
+// A Hecr answer completes the waiting request only when it answers one of that request's
+// tries (AnswerExpectations.h): a late answer to a request that has ended is used up
+// there, on this connection or the next one of the same line. A Pecr answer completes only
+// a Pecr request.
+//
 // The reader sleeps in poll() on the line and on a wake-up pipe of its own; it wakes only
 // for bytes, for a close or abort, and, while bytes of an unfinished burst wait, once
 // the line has been quiet for a gap.
 
+#include "AnswerExpectations.h"
 #include "CommDevice.h"
 #include "DazovErrors.h"
 #include "DazovRecords.h"
@@ -26,6 +32,8 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdint>
+#include <mutex>
 #include <pthread.h>
 #include <string>
 #include <vector>
@@ -108,6 +116,9 @@ public:
     int start() override;
     // Stops and joins the reader thread; a request still waiting fails with kErrorLineClosed.
     int close() override;
+    // Forgets the answers still owed to tries of ended requests: they are owed by the
+    // module on the line the tries went out on, not by one on another line.
+    void forgetExpectedAnswers();
     // Makes the reader look at the line again: after the line was closed under it (the
     // device's abort), so that it never polls or reads that descriptor again.
     void wakeReader();
@@ -115,10 +126,19 @@ public:
     // negative error number (also left in gLastErrorNo, except a module error response,
     // which the reader reported as its positive number).
     int sendCmdData(unsigned short cmd, const unsigned char *data, int len) override;
+    // What a request waits for: a Hecr answer of its command, which is paired with the try
+    // it answers (AnswerExpectations.h), or any Pecr answer.
+    enum class AnswerKind
+    {
+        Hecr,
+        Pecr
+    };
     // The request cycle with any awaited value (a Pecr request awaits its mode). Each try
     // waits the time-out plus the wire time of the frame and of longestAnswer bytes. A
     // frame only partly written is not sent again: the request fails with kErrorNotWritten.
-    int request(const unsigned char *frame, int len, int awaited, int longestAnswer = kBufferSize);
+    // A Hecr request takes only an answer to one of its own tries.
+    int request(const unsigned char *frame, int len, int awaited, int longestAnswer = kBufferSize,
+                AnswerKind kind = AnswerKind::Hecr);
     void msleep(int ms) override;
     int initLock() override;
     int lock() override;
@@ -134,8 +154,16 @@ public:
     int retryCount() const { return fRetryCount; }
     void setTimeout(int ms) { fTimeout = ms; }
     int timeout() const { return fTimeout; }
-    void setUpgradePending(bool pending) { fUpgradePending = pending; }
-    bool upgradePending() const { return fUpgradePending; }
+    // The wait for a module's restart after an upgrade, which its next status report ends.
+    // Armed before the request that starts the restart (the firmware's end, the weighing
+    // unit's upgrade), it becomes pending only when the module answers that request, on the
+    // reader thread before any later frame is looked at: a status report that came earlier
+    // (paper out during the transfer) is no sign of the restart and leaves it armed, one
+    // right behind the answer is not missed. An error response does not make it pending.
+    void armRestartWait() { fRestartWait = rwArmed; }
+    // Pending now (true), or no wait at all (false).
+    void setUpgradePending(bool pending) { fRestartWait = pending ? rwPending : rwNone; }
+    bool upgradePending() const { return fRestartWait == rwPending; }
     bool isBusy() const { return fBusy.load(std::memory_order_acquire); }
     bool isThreadActive() const { return fThreadActive; }
     // The last reports the reader decoded.
@@ -165,6 +193,19 @@ private:
     void keepFramePrefix();
     void emptyReceiveBuffer();
     bool waitForAnswer(std::chrono::steady_clock::time_point deadline);
+    // Makes ready for a try of request and records it; false when an answer to an earlier
+    // try has completed the request meanwhile.
+    bool beginTry(int awaited, std::uint32_t request, AnswerKind kind,
+                  std::chrono::steady_clock::time_point sentAt,
+                  std::chrono::steady_clock::duration wait);
+    // The outcome of a request that its answer (or a close) let go.
+    int answeredResult();
+    // Whether a Hecr answer of command (-1: an error response, which names none) that
+    // arrives now completes the waiting request: it answers one of that request's tries.
+    // Uses up the try it answers either way. The reader calls it under fPairingMutex.
+    bool answersActiveRequest(int command);
+    // A Hecr frame whose data CRC failed: the try it answered expects nothing more.
+    void dropDamagedAnswer(int command);
     // True when the frame completed the waiting request.
     bool handleHecrFrame(Protocol *protocol, const unsigned char *data, int n);
     void handleReport(const HecrProtocol *hecr, const unsigned char *data, int n);
@@ -189,7 +230,13 @@ private:
     std::atomic<int> fRetryCount{kDefaultRetryCount};
     std::atomic<int> fTimeout{kDefaultTimeout};
     std::atomic<bool> fThreadActive{false};
-    std::atomic<bool> fUpgradePending{false};
+    enum RestartWait
+    {
+        rwNone,
+        rwArmed,
+        rwPending
+    };
+    std::atomic<int> fRestartWait{rwNone};
 
     // Reader thread only: the kept start of a frame at the front of the receive buffer,
     // the end of the last frame parseData consumed, and the unpacked frame data.
@@ -207,6 +254,16 @@ private:
     int fWakePipe[2] = {-1, -1};
     bool fWatchLine = true;
     std::chrono::steady_clock::time_point fLastBytesAt{};
+
+    // Hecr tries sent and the request each belongs to, kept across close and start; the
+    // request waiting now (0: none) and the number the last request was given. The mutex
+    // guards the record and the active request, and is held by the reader from matching an
+    // answer through handing it over, so a request that ends meanwhile never gets it.
+    std::mutex fPairingMutex;
+    AnswerExpectations fExpectations;
+    std::uint32_t fActiveRequest = 0;
+    AnswerKind fActiveKind = AnswerKind::Hecr;
+    std::uint32_t fLastRequest = 0; // caller's thread only
 
     // The caller's wait for busy to clear, on the monotonic clock.
     pthread_mutex_t fAnswerMutex = PTHREAD_MUTEX_INITIALIZER;

@@ -11,7 +11,9 @@
 
 #include <algorithm>
 #include <cstring>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace DAZOV_TSXLIB {
 
@@ -28,26 +30,71 @@ int takeAnswer(CommParser *parser, int result, unsigned char *answer, int answer
 // The firmware transfer's handshake.
 constexpr int kFirmwareHandShakeNumber = 5917;
 constexpr int kBootLoaderBaudRate = 9600;
-// The boot area at the file's start stays where it is; the module's flash is addressed
-// in 256-byte blocks, so the first block sent is block 32.
-constexpr long kFirmwareStart = 8192;
-constexpr int kFirmwareBlockBase = 31;
 constexpr int kFirmwareStartPauseMs = 500;
 constexpr int kFirmwareBlockTries = 4;
 constexpr int kFirmwareRetryPauseMs = 100;
 
-long fileSize(std::FILE *file)
+long long blockCount(long long length, int blockSize)
 {
-    struct stat info;
-    return fstat(fileno(file), &info) == 0 ? static_cast<long>(info.st_size) : 0;
-}
-
-int blockCount(long length, int blockSize)
-{
-    return static_cast<int>((length + blockSize - 1) / blockSize);
+    return (length + blockSize - 1) / blockSize;
 }
 
 } // namespace
+
+// ---------------------------------------------------------------------------------------
+// Files to send
+
+DownloadFile::~DownloadFile()
+{
+    close();
+}
+
+void DownloadFile::close()
+{
+    if (fFile)
+        std::fclose(fFile);
+    fFile = nullptr;
+}
+
+int DownloadFile::open(const char *path, long long minSize, long long maxSize)
+{
+    close();
+    fSize = 0;
+    const char *shown = path ? path : "";
+    // O_NONBLOCK: a FIFO opens at once instead of waiting for a writer (regular files
+    // ignore the flag); O_NOCTTY: a terminal named here never becomes ours.
+    const int fd = path ? ::open(path, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC) : -1;
+    struct stat info;
+    if (fd < 0 || fstat(fd, &info) != 0) {
+        if (fd >= 0)
+            ::close(fd);
+        ReportError(kErrorOpenFile, "Open file %s error!", shown);
+        return kErrorOpenFile;
+    }
+    fSize = static_cast<long long>(info.st_size);
+    int refusal = 0;
+    if (!S_ISREG(info.st_mode)) {
+        fSize = 0;
+        refusal = kErrorFileNotRegular;
+        ReportError(refusal, "File %s is no regular file!", shown);
+    } else if (fSize == 0) {
+        refusal = kErrorFileEmpty;
+        ReportError(refusal, "File %s is empty!", shown);
+    } else if (fSize < minSize || fSize > maxSize) {
+        refusal = kErrorFileSize;
+        ReportError(refusal, "File %s has %lld bytes, not %lld to %lld!", shown, fSize, minSize,
+                    maxSize);
+    }
+    fFile = refusal == 0 ? fdopen(fd, "rb") : nullptr;
+    if (fFile)
+        return 0;
+    ::close(fd);
+    if (refusal == 0) {
+        refusal = kErrorOpenFile;
+        ReportError(refusal, "Open file %s error!", shown);
+    }
+    return refusal;
+}
 
 int HecrCommParser::sendCmdData(ProtocolOption option, unsigned short command,
                                 unsigned short parameter, const unsigned char *data, int length,
@@ -96,7 +143,8 @@ int PecrCommParser::sendCmdData(CommunicationControlMode mode, unsigned char com
     int result = kErrorLineClosed;
     if (fParser)
         result = takeAnswer(fParser,
-                            fParser->request(frame, frameLength, mode, PecrProtocol::kFrameLength),
+                            fParser->request(frame, frameLength, mode, PecrProtocol::kFrameLength,
+                                             CommParser::AnswerKind::Pecr),
                             answer, answerSize);
     if (result >= 0)
         return result;
@@ -121,31 +169,32 @@ int HecrCommParser::sendBlocks(unsigned short command, int extraByte, int count,
     return count;
 }
 
-std::FILE *HecrCommParser::openDownloadFile(const char *path)
+long long HecrCommParser::LastBlockNumber(long long size)
 {
-    std::FILE *file = path ? std::fopen(path, "rb") : nullptr;
-    if (!file)
-        ReportError(kErrorOpenFile, "Open file %s error!", path ? path : "");
-    return file;
+    return blockCount(size, kBlockSize) - 1;
 }
 
 int HecrCommParser::downloadFile(unsigned short command, int extraByte, const char *path)
 {
-    std::FILE *file = openDownloadFile(path);
-    if (!file)
+    DownloadFile file;
+    if (file.open(path, 1, kMaxFileSize) != 0)
         return -1;
-    const int result = downloadFile(command, extraByte, file);
-    std::fclose(file);
-    return result;
+    return downloadFile(command, extraByte, file);
 }
 
-int HecrCommParser::downloadFile(unsigned short command, int extraByte, std::FILE *file)
+int HecrCommParser::downloadFile(unsigned short command, int extraByte, const DownloadFile &file)
 {
-    std::rewind(file);
-    const int count = blockCount(fileSize(file), kBlockSize);
-    const int sent = sendBlocks(command, extraByte, count, [file](int, unsigned char *block) {
+    if (!file.file() || file.size() > kMaxFileSize) {
+        ReportError(kErrorFileSize, "File of %lld bytes, not up to %lld!", file.size(),
+                    kMaxFileSize);
+        return -1;
+    }
+    std::FILE *stream = file.file();
+    std::rewind(stream);
+    const int count = static_cast<int>(blockCount(file.size(), kBlockSize));
+    const int sent = sendBlocks(command, extraByte, count, [stream](int, unsigned char *block) {
         std::memset(block, 0, kBlockSize);
-        const size_t read = std::fread(block, 1, kBlockSize, file);
+        const size_t read = std::fread(block, 1, kBlockSize, stream);
         static_cast<void>(read); // a short read leaves zeros: every block goes out whole
         return kBlockSize;
     });
@@ -158,7 +207,7 @@ int HecrCommParser::downloadFile(unsigned short command, int extraByte, std::FIL
 
 int HecrCommParser::downloadData(unsigned short command, int, const unsigned char *data, int len)
 {
-    const int count = data ? blockCount(std::max(len, 0), kBlockSize) : 0;
+    const int count = data ? static_cast<int>(blockCount(std::max(len, 0), kBlockSize)) : 0;
     const int sent = sendBlocks(command, 0, count, [data, len](int b, unsigned char *block) {
         const int offset = b * kBlockSize;
         const int length = std::min(kBlockSize, len - offset);
@@ -236,17 +285,25 @@ bool PecrCommParser::sendFirmwareBlock(unsigned short parameter, const unsigned 
     return false;
 }
 
-int PecrCommParser::transferFirmware(std::FILE *file, bool boot)
+long long PecrCommParser::LastFirmwareBlockNumber(long long size)
 {
+    return blockCount(size, kMaxDataLength) + kFirmwareBlockBase;
+}
+
+int PecrCommParser::transferFirmware(const DownloadFile &firmware, bool boot)
+{
+    std::FILE *file = firmware.file();
+    const long long size = firmware.size();
+    if (!file || size < kMinFirmwareSize || size > kMaxFirmwareSize)
+        return 0;
     if (!firmwareHandshake(boot))
         return 0;
-    const long size = fileSize(file);
-    if (size < kFirmwareStart || std::fseek(file, kFirmwareStart, SEEK_SET) != 0)
+    if (std::fseek(file, kFirmwareStart, SEEK_SET) != 0)
         return 0;
     // The count covers the whole file although reading starts after the boot area: the
     // last 32 blocks find the file's end and repeat the bytes read before, which the sum
     // counts as well. That is the sequence the module has always been given.
-    const int count = blockCount(size, kMaxDataLength);
+    const int count = static_cast<int>(blockCount(size, kMaxDataLength));
 
     unsigned char start[kMaxDataLength] = {0x66, 0xFE};
     const bool started = sendCmdData(ccmFirmware, kCmdFirmware, kParamFirmwareStart, start,
@@ -261,8 +318,10 @@ int PecrCommParser::transferFirmware(std::FILE *file, bool boot)
     for (int k = 1; k <= count; ++k) {
         const size_t read = std::fread(block, 1, sizeof block, file);
         static_cast<void>(read); // past the end the previous bytes stay in the block
-        // A block the module never takes is passed over: the end's sum tells the module.
-        sendFirmwareBlock(static_cast<unsigned short>(k + kFirmwareBlockBase), block);
+        // Passing a block over would leave a gap in the module's image that only the sum
+        // betrays, after every later block went out for nothing.
+        if (!sendFirmwareBlock(static_cast<unsigned short>(k + kFirmwareBlockBase), block))
+            return 0;
         ReportProgress(count, k);
         for (unsigned char byte : block)
             sum = static_cast<uint16_t>(sum + byte);
@@ -270,20 +329,22 @@ int PecrCommParser::transferFirmware(std::FILE *file, bool boot)
 
     const unsigned char end[kMaxDataLength] = {static_cast<unsigned char>(sum & 0xFF),
                                                static_cast<unsigned char>(sum >> 8)};
-    return sendCmdData(ccmFirmware, kCmdFirmware, kParamFirmwareEnd, end, sizeof end, nullptr, 0) >=
-                   0
-               ? 1
-               : 0;
+    // The module restarts once it has taken the end; only a status report after its answer
+    // tells that it is up again.
+    fParser->armRestartWait();
+    const bool ended =
+        sendCmdData(ccmFirmware, kCmdFirmware, kParamFirmwareEnd, end, sizeof end, nullptr, 0) >= 0;
+    if (!ended)
+        fParser->setUpgradePending(false);
+    return ended ? 1 : 0;
 }
 
 int PecrCommParser::downloadFile(const char *path, bool boot)
 {
-    std::FILE *file = path ? std::fopen(path, "rb") : nullptr;
-    if (!file)
+    DownloadFile file;
+    if (file.open(path, kMinFirmwareSize, kMaxFirmwareSize) != 0)
         return 0;
-    const int result = transferFirmware(file, boot);
-    std::fclose(file);
-    return result;
+    return transferFirmware(file, boot);
 }
 
 } // namespace DAZOV_TSXLIB

@@ -22,6 +22,35 @@ enum CommunicationControlMode : int
     ccmFirmware = 0,   // the firmware transfer's start, blocks and end
 };
 
+// A file the module is to get, or whose bytes the library reads for it. Opened without
+// blocking and looked at before anything is read or sent: a FIFO would hold the caller
+// until some writer came, a device such as /dev/zero never ends, and a folder reads as
+// nothing; none of them is a file the module can take. The size is checked against what
+// the transfer can address before the first block, so that a block number never wraps.
+class DownloadFile
+{
+public:
+    DownloadFile() = default;
+    ~DownloadFile();
+    DownloadFile(const DownloadFile &) = delete;
+    DownloadFile &operator=(const DownloadFile &) = delete;
+
+    // Opens path for reading: a regular file of minSize..maxSize bytes, empty never. 0 when
+    // open; otherwise the file is closed and the reason, reported with the path, is returned:
+    // kErrorOpenFile (no path, cannot be opened), kErrorFileNotRegular, kErrorFileEmpty or
+    // kErrorFileSize.
+    int open(const char *path, long long minSize, long long maxSize);
+    void close();
+
+    std::FILE *file() const { return fFile; }
+    // The size found by the last open, also when it was refused for it (0 otherwise).
+    long long size() const { return fSize; }
+
+private:
+    std::FILE *fFile = nullptr;
+    long long fSize = 0;
+};
+
 class HecrCommParser
 {
 public:
@@ -47,15 +76,21 @@ public:
     // the parameter, each with the command and the extra byte of its download.
     static constexpr int kBlockSize = 256;
 
-    // Opens a file to download; on failure reports kErrorOpenFile "Open file %s error!" and
-    // returns null.
-    static std::FILE *openDownloadFile(const char *path);
+    // Block numbers are 16 bits wide: 65536 blocks of 256 bytes, 16 MiB, is the largest file
+    // a download addresses.
+    static constexpr long long kMaxBlocks = 0x10000;
+    static constexpr long long kMaxFileSize = kMaxBlocks * kBlockSize;
+    // The number the last block of a file of that size goes out with; above 0xFFFF for a
+    // file the download cannot address.
+    static long long LastBlockNumber(long long size);
+
     // Sends a whole file as 256-byte blocks, the last one padded with zeros. 0 when every
-    // block was answered; -1 with kErrorDownload reported when one was not, or when the
-    // file cannot be opened (kErrorOpenFile).
+    // block was answered; -1 with kErrorDownload reported when one was not, or with the
+    // reason DownloadFile::open reported when the file is refused unsent.
     int downloadFile(unsigned short command, int extraByte, const char *path);
-    // The same from a file opened with openDownloadFile, from its start; the caller closes it.
-    int downloadFile(unsigned short command, int extraByte, std::FILE *file);
+    // The same from a file that DownloadFile opened, from its start; -1 with kErrorFileSize
+    // reported, nothing sent, when it is larger than kMaxFileSize.
+    int downloadFile(unsigned short command, int extraByte, const DownloadFile &file);
     // Sends len bytes from memory in 256-byte blocks, the last one as long as what is left,
     // with extra byte 0. 0 when every block was answered (an empty buffer sends nothing);
     // -1 with kErrorDownload reported when one was not. The parameter is not sent: block numbers
@@ -99,16 +134,30 @@ public:
     // bytes) and the code of this sender's speed.
     void handshakeData(int number, unsigned char out[kHandShakeLength]) const;
 
+    // A firmware file keeps its boot area of 8192 bytes (32 blocks) where it is; the first
+    // block sent is addressed 32. Blocks are counted over the whole file and addressed from
+    // 32, so the last one's 16-bit number is the block count + 31.
+    static constexpr long long kFirmwareStart = 8192;
+    static constexpr int kFirmwareBlockBase = 31;
+    static constexpr long long kMinFirmwareSize = kFirmwareStart;
+    static constexpr long long kMaxFirmwareSize = (0xFFFF - kFirmwareBlockBase) * 256LL;
+    // The number the last block of a firmware file of that size goes out with; above 0xFFFF
+    // for a file the transfer cannot address.
+    static long long LastFirmwareBlockNumber(long long size);
+
     // The firmware transfer: a handshake (in boot mode at the boot loader's 9600 baud, the
     // line switched back to this sender's speed afterwards), the start request, the file's
     // blocks from offset 8192 addressed from 32, and the end request with the blocks' sum.
-    // 1 when the end request was answered, 0 otherwise (a file that cannot be opened or is
-    // shorter than 8192 bytes included).
+    // A block the module takes on none of its tries ends the transfer: the module would
+    // hold an image with a gap. The restart wait of the parser is armed with the end
+    // request. 1 when the end request was answered, 0 otherwise (a file refused by
+    // DownloadFile::open included, reported as it reports it).
     int downloadFile(const char *path, bool boot);
+    // The same from a firmware file that DownloadFile opened.
+    int transferFirmware(const DownloadFile &file, bool boot);
 
 private:
     bool firmwareHandshake(bool boot);
-    int transferFirmware(std::FILE *file, bool boot);
     bool sendFirmwareBlock(unsigned short parameter, const unsigned char *block);
     void setLineSpeed(int baudRate);
 

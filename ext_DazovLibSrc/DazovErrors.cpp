@@ -23,6 +23,16 @@ const char *ErrorText(int errorNo)
         return "download failed";
     case kErrorOpenFile:
         return "file to download not opened";
+    case kErrorFileNotRegular:
+        return "file to download is no regular file";
+    case kErrorFileEmpty:
+        return "file to download is empty";
+    case kErrorFileSize:
+        return "file size the transfer cannot take";
+    case kErrorNotBmpImage:
+        return "file is no BMP image";
+    case kErrorFontCode:
+        return "font code refused";
     case kErrorFrameChecksum:
         return "frame checksum mismatch";
     case kErrorFrameLength:

@@ -124,7 +124,7 @@ int HecrProtocol::unpackData(const unsigned char *buf, int len, unsigned char *o
     if (crc != received) {
         ReportError(kErrorFrameChecksum, "Data CRC error! %04X != %04X. Len=%d. Pos=%d.", crc,
                     received, n, crcPos);
-        return -3;
+        return kDataCrcFault;
     }
     fErrorCode = 0;
     noteErrorResponse(frameData, n);

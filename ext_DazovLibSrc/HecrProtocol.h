@@ -27,6 +27,8 @@ public:
     static constexpr int kHeaderLength = 13;
     static constexpr int kDataCopyLength = 256;
     static constexpr int kMaxDataLength = 0xFFFF;
+    // unpackData's result for a frame whose header holds but whose data CRC does not.
+    static constexpr int kDataCrcFault = -3;
 
     explicit HecrProtocol(ProtocolOption option = poMainBoard);
 

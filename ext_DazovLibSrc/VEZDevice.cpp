@@ -4,6 +4,7 @@
 #include "VEZDevice.h"
 
 #include "AbstractCommParser.h"
+#include "BoardPath.h"
 #include "ByteOrder.h"
 #include "CommSenders.h"
 #include "DateTime.h"
@@ -137,6 +138,13 @@ int VEZDevice::open()
         if (fOpenError == kErrorLineInUse)
             gLastErrorNo = kErrorLineInUse;
         return 0;
+    }
+    // Answers owed from an earlier connection are still paired with their requests on the
+    // same line, so that a late one is dropped there; another line leads to another module.
+    const std::string line = BoardPath(fCommName);
+    if (line != fAnsweringLine) {
+        fParser->forgetExpectedAnswers();
+        fAnsweringLine = line;
     }
     // From here a failed open closes what it opened: a reader thread left behind would take
     // the bytes meant for the line's next user.

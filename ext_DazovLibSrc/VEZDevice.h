@@ -25,6 +25,7 @@ namespace DAZOV_TSXLIB {
 
 class CommParser;
 class DazovVEZInfo;
+class DownloadFile;
 class SerialPort;
 
 // The printer's label stock code, sent as one byte.
@@ -170,12 +171,22 @@ public:
     int DownloadLabelFormat(const char *path, int n);
     int DownloadLabelBakMap(const char *path, int n);
     int DownloadLabelBakMapData(const char *path, int n);
+    // A bitmap image: a file that starts with a BMP header whose sizes agree with the file,
+    // otherwise refused unsent (kErrorNotBmpImage).
     int DownloadBMPImage(const char *path, int n);
+    // option: the download's command. A number outside 1..0xFFFF or the code of another
+    // command is refused unsent (kErrorFontCode).
     int Downloadfont(FontOption option, const char *path);
-    // The module's firmware (n is not used); boot: through the module's boot loader.
+    // Whether an open file is a BMP image whose header sizes agree with the file.
+    static bool IsBmpImage(const DownloadFile &file);
+    // The module's firmware (n is not used); boot: through the module's boot loader. The
+    // file is checked before the unlock (a regular file of 8192 bytes to what the block
+    // numbers address); a block the module takes on no try ends the transfer; after the
+    // end the wait for the restart lasts until a status report that came after the end's
+    // answer (up to 10 s). 0 also when the module refuses the lock afterwards.
     int Downloadfile(const char *path, int n, bool boot);
     // Restarts the weighing unit into its upgrade mode and waits (up to 65 s) until the
-    // module reports again; 1 when the module answered the request.
+    // module reports after its answer; no wait when it refuses; 1 when it answered.
     int CheckOpBoxProcedureUpgrade();
 
     // For the tests and the downloads: the parser of the open line.
@@ -203,11 +214,13 @@ private:
     // sending when the unlock fails.
     int lockedAnswered(unsigned short command, unsigned short parameter = 0,
                        const unsigned char *data = nullptr, int length = 0);
-    // A file download to the main controller with the weighing unit's reports paused.
-    int downloadFile(unsigned short command, int extraByte, const char *path);
-    // False when the firmware file cannot be read or was built for another module.
-    bool firmwareFits(const char *path) const;
-    int transferFirmware(const char *path, bool boot);
+    // A file download to the main controller with the weighing unit's reports paused;
+    // bmpImage: the file must also be a BMP image, or it is refused unsent.
+    int downloadFile(unsigned short command, int extraByte, const char *path,
+                     bool bmpImage = false);
+    // False when the firmware file was built for another module.
+    bool firmwareFits(const DownloadFile &firmware) const;
+    int transferFirmware(const DownloadFile &firmware, bool boot);
     // While the module has not reported since an upgrade, reports progress (seconds, i)
     // each second, for up to that many seconds; then (seconds, seconds).
     void waitForRestart(int seconds);
@@ -226,6 +239,9 @@ private:
     int fFrequency = kDefaultFrequency;
     int fBaudRate = kDefaultBaudRate;
     std::string fCommName = "/dev/ttyS1";
+    // The line (as opened, board tree included) whose module the parser's record of owed
+    // answers is about.
+    std::string fAnsweringLine;
     std::string fOpBoxVersion;
     std::string fSerialNumber;
     DazovVEZInfo *fInfo;

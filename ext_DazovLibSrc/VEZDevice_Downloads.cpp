@@ -91,20 +91,20 @@ private:
 // ---------------------------------------------------------------------------------------
 // Files for the main controller
 
-int VEZDevice::downloadFile(unsigned short command, int extraByte, const char *path)
+int VEZDevice::downloadFile(unsigned short command, int extraByte, const char *path, bool bmpImage)
 {
-    // Opened first: a missing file costs no traffic, not even the pause of the reports.
-    std::FILE *file = HecrCommParser::openDownloadFile(path);
-    if (!file)
+    // Opened and checked first: a file refused costs no traffic, not even the pause of the
+    // reports.
+    DownloadFile file;
+    if (file.open(path, 1, HecrCommParser::kMaxFileSize) != 0)
         return 0;
-    int result = -1;
-    {
-        ReportsPaused paused(this);
-        HecrCommParser sender(fParser, fInfo->DeviceId());
-        result = sender.downloadFile(command, extraByte, file);
+    if (bmpImage && !IsBmpImage(file)) {
+        ReportError(kErrorNotBmpImage, "File %s is no BMP image!", path);
+        return 0;
     }
-    std::fclose(file);
-    return result == 0 ? 1 : 0;
+    ReportsPaused paused(this);
+    HecrCommParser sender(fParser, fInfo->DeviceId());
+    return sender.downloadFile(command, extraByte, file) == 0 ? 1 : 0;
 }
 
 int VEZDevice::DownloadLabelFormat(const char *path, int n)
@@ -124,28 +124,87 @@ int VEZDevice::DownloadLabelBakMapData(const char *path, int n)
 
 int VEZDevice::DownloadBMPImage(const char *path, int n)
 {
-    return downloadFile(kCmdBMPImage, n & 0xFF, path);
+    return downloadFile(kCmdBMPImage, n & 0xFF, path, true);
 }
 
 int VEZDevice::Downloadfont(FontOption option, const char *path)
 {
+    // The font's number is the download's command: one of another command (0x9702 erases
+    // the module's SD card) would have the module take the font's blocks for that command,
+    // and a number beyond 16 bits would be cut into a different one.
+    if (option < 1 || option > 0xFFFF) {
+        ReportError(kErrorFontCode, "Font code %d is outside 1 to 65535!", option);
+        return 0;
+    }
+    if (IsKnownCommand(static_cast<uint16_t>(option))) {
+        ReportError(kErrorFontCode, "Font code %04X is another command's!", option);
+        return 0;
+    }
     return downloadFile(static_cast<unsigned short>(option), 0, path);
+}
+
+bool VEZDevice::IsBmpImage(const DownloadFile &file)
+{
+    // File header (14 bytes), then the image header: 12 bytes in the oldest form, 40 or
+    // more in the later ones, all little-endian.
+    constexpr int kFileHeader = 14;
+    constexpr int kLongestImageHeader = 124;
+    unsigned char header[kFileHeader + kLongestImageHeader] = {};
+    std::FILE *stream = file.file();
+    std::rewind(stream);
+    const long long got = static_cast<long long>(std::fread(header, 1, sizeof header, stream));
+    std::rewind(stream);
+    const auto le = [&header](int at, int bytes) {
+        unsigned long long value = 0;
+        for (int i = bytes - 1; i >= 0; --i)
+            value = (value << 8) | header[at + i];
+        return value;
+    };
+    const long long size = file.size();
+    if (got < kFileHeader + 12 || header[0] != 'B' || header[1] != 'M' ||
+        static_cast<long long>(le(2, 4)) != size)
+        return false;
+    const long long imageHeader = static_cast<long long>(le(14, 4));
+    const long long pixelsAt = static_cast<long long>(le(10, 4));
+    if (imageHeader != 12 && (imageHeader < 40 || imageHeader > kLongestImageHeader))
+        return false;
+    if (got < kFileHeader + imageHeader || pixelsAt < kFileHeader + imageHeader || pixelsAt >= size)
+        return false;
+    const bool oldest = imageHeader == 12;
+    const long long width =
+        oldest ? static_cast<long long>(le(18, 2)) : static_cast<int32_t>(le(18, 4));
+    const long long height =
+        oldest ? static_cast<long long>(le(20, 2)) : static_cast<int32_t>(le(22, 4));
+    const long long planes = static_cast<long long>(le(oldest ? 22 : 26, 2));
+    const long long bits = static_cast<long long>(le(oldest ? 24 : 28, 2));
+    const long long compression = oldest ? 0 : static_cast<long long>(le(30, 4));
+    const long long imageSize = oldest ? 0 : static_cast<long long>(le(34, 4));
+    if (width <= 0 || height == 0 || planes != 1)
+        return false;
+    const long long pixelBytes = size - pixelsAt;
+    // Uncompressed rows (plain, or with colour masks) are padded to 4 bytes; every row must
+    // be in the file. Compressed pixels announce their size.
+    if (compression == 0 || compression == 3 || compression == 6) {
+        if (bits != 1 && bits != 4 && bits != 8 && bits != 16 && bits != 24 && bits != 32)
+            return false;
+        const long long stride = (width * bits + 31) / 32 * 4;
+        const long long rows = height < 0 ? -height : height;
+        return stride <= pixelBytes && rows <= pixelBytes / stride;
+    }
+    return compression <= 5 && imageSize > 0 && imageSize <= pixelBytes;
 }
 
 // ---------------------------------------------------------------------------------------
 // Firmware and the weighing unit's upgrade
 
-bool VEZDevice::firmwareFits(const char *path) const
+bool VEZDevice::firmwareFits(const DownloadFile &firmware) const
 {
-    std::FILE *file = path ? std::fopen(path, "rb") : nullptr;
-    if (!file)
-        return false;
     unsigned char kind[2] = {};
+    std::FILE *file = firmware.file();
     if (std::fseek(file, kFirmwareKindOffset, SEEK_SET) == 0) {
         const size_t read = std::fread(kind, 1, sizeof kind, file);
         static_cast<void>(read); // a shorter file has no kind: zeros
     }
-    std::fclose(file);
     // A module that reports no kind sends zeros there.
     const std::string &moduleKind = fInfo->TwoCharText();
     if (kind[0] == 0 || moduleKind.empty() || moduleKind[0] == '\0')
@@ -167,32 +226,43 @@ void VEZDevice::waitForRestart(int seconds)
     ReportProgress(seconds, seconds);
 }
 
-int VEZDevice::transferFirmware(const char *path, bool boot)
+int VEZDevice::transferFirmware(const DownloadFile &firmware, bool boot)
 {
     ReportsPaused paused(this, !boot);
     FirmwareRequestSettings settings(fParser);
-    fParser->setUpgradePending(true);
     PecrCommParser sender(fParser, kFirmwareBaudRate);
-    const int result = sender.downloadFile(path, boot);
+    const int result = sender.transferFirmware(firmware, boot);
     // The new firmware starts and reports its status once it runs.
     if (result)
         waitForRestart(kFirmwareRestartSeconds);
+    fParser->setUpgradePending(false);
     return result;
 }
 
 int VEZDevice::Downloadfile(const char *path, int, bool boot)
 {
+    // The file is looked at before the module is unlocked, so that one the transfer cannot
+    // send leaves the module as it was.
+    DownloadFile firmware;
+    if (firmware.open(path, PecrCommParser::kMinFirmwareSize, PecrCommParser::kMaxFirmwareSize) !=
+        0)
+        return 0;
     if (!boot && !UnLockSafe())
         return 0;
-    if (!firmwareFits(path)) {
+    if (!firmwareFits(firmware)) {
         // Locked again: the unlock went out.
         if (!boot)
-            LockSafe();
+            keepingLastError([this] { LockSafe(); });
         return 0;
     }
-    const int result = transferFirmware(path, boot);
-    keepingLastError([this] { LockSafe(); });
-    return result;
+    const int result = transferFirmware(firmware, boot);
+    // A module the boot loader ran was not unlocked by us; one we unlocked and that then
+    // refuses the lock stays open to calibration commands, which the caller must learn.
+    if (boot || !result) {
+        keepingLastError([this] { LockSafe(); });
+        return result;
+    }
+    return LockSafe() ? 1 : 0;
 }
 
 int VEZDevice::CheckOpBoxProcedureUpgrade()
@@ -201,10 +271,15 @@ int VEZDevice::CheckOpBoxProcedureUpgrade()
         return 0;
     fParser->sendData(reinterpret_cast<const unsigned char *>(kOpBoxUpdate),
                       static_cast<int>(sizeof kOpBoxUpdate - 1));
-    // Pending from before the request, so the report of a quick restart is not missed.
-    fParser->setUpgradePending(true);
+    // The unit restarts once it has answered; a report right behind the answer is not missed.
+    fParser->armRestartWait();
     const int result = answered(poMainBoard, kCmdWeighingUnitUpgrade);
+    // A unit that refused stays as it is and will not report a restart; one that did not
+    // answer may be restarting all the same, and is waited for.
+    if (!result)
+        fParser->setUpgradePending(ErrorResponse() == 0);
     waitForRestart(kWeighingUnitRestartSeconds);
+    fParser->setUpgradePending(false);
     keepingLastError([this] { LockSafe(); });
     return result;
 }

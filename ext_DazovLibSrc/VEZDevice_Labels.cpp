@@ -11,19 +11,12 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <memory>
-#include <sys/stat.h>
 
 namespace DAZOV_TSXLIB {
 
 namespace {
 
 constexpr int kLabelFileMin = 6;
-
-struct FileCloser
-{
-    void operator()(std::FILE *file) const { std::fclose(file); }
-};
 
 } // namespace
 
@@ -65,16 +58,21 @@ int VEZDevice::Print()
 
 int VEZDevice::LoadLabelFormat(const char *path)
 {
-    std::unique_ptr<std::FILE, FileCloser> file(path ? std::fopen(path, "rb") : nullptr);
-    if (!file)
-        return kLabelFormatNotOpened;
-    struct stat info;
-    if (fstat(fileno(file.get()), &info) != 0)
-        return kLabelFormatUnread;
-    if (info.st_size < kLabelFileMin)
+    // The size is known before a byte is read: a file beyond the longest format (a
+    // sparse one of 200 GB had it read whole) is refused unread.
+    DownloadFile file;
+    switch (file.open(path, kLabelFileMin, LabelInfo::kMaxFileLength)) {
+    case 0:
+        break;
+    case kErrorFileEmpty:
         return kLabelFormatTooShort;
-    std::vector<unsigned char> bytes(static_cast<size_t>(info.st_size));
-    if (std::fread(bytes.data(), 1, bytes.size(), file.get()) != bytes.size())
+    case kErrorFileSize:
+        return file.size() < kLabelFileMin ? kLabelFormatTooShort : kLabelFormatRefused;
+    default: // not openable, or no regular file
+        return kLabelFormatNotOpened;
+    }
+    std::vector<unsigned char> bytes(static_cast<size_t>(file.size()));
+    if (std::fread(bytes.data(), 1, bytes.size(), file.file()) != bytes.size())
         return kLabelFormatUnread;
 
     LabelInfo format;

@@ -1,9 +1,9 @@
 // The font configuration and the inline font markers from arbitrary bytes. The first byte
 // picks the case. Configuration: the rest is a "Config.ini" read from a fonts folder of the
 // target's own (one font file present per caption "Russian" and "English"); every font it
-// asks to load is one the module may take. Markers: the rest is a label text; converting
-// its markers for print and taking them out must hold for any text, and without removal
-// the text comes back unchanged.
+// asks to load is one the module may take, in its own group's folder. Markers: the rest is a label
+// text; converting its markers for print and taking them out must hold for any text, and without
+// removal the text comes back unchanged.
 
 #include "VEzPrinterFonts.h"
 
@@ -58,8 +58,18 @@ void readConfiguration(const QByteArray &bytes, bool newFonts)
         useUtf8IniCodec(config);
         const MTS5FontsConfig::LoadList list = MTS5FontsConfig::readLoadList(
             config, QStringLiteral("Russian"), newFonts, QDir(fontsFolder().path()));
-        for (const RA5FontsLd &font : list.fonts) {
-            if (font.fFileName.isEmpty() || !MTS5FontsConfig::isFontLoadable(font, newFonts))
+        // Every font to load is one the module may take, named plainly inside the folder
+        // of its own group, where its file is; every refused name is no plain name.
+        const QDir fonts(fontsFolder().path());
+        for (const MTS5FontsConfig::LoadEntry &entry : list.fonts) {
+            const RA5FontsLd &font = entry.font;
+            if (font.fFileName.isEmpty() || !MTS5FontsConfig::isFontLoadable(font, newFonts) ||
+                !MTS5FontsConfig::isPlainFileName(font.fFileName) ||
+                !fonts.exists(entry.folder + QLatin1Char('/') + font.fFileName))
+                std::abort();
+        }
+        for (const MTS5FontsConfig::LoadEntry &entry : list.refused) {
+            if (MTS5FontsConfig::isPlainFileName(entry.font.fFileName))
                 std::abort();
         }
     }

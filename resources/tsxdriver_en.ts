@@ -198,4 +198,27 @@
         <translation>&lt;b&gt;Type:&lt;/b&gt; &lt;i&gt;%1&lt;/i&gt;.&lt;br&gt;&lt;b&gt;Description:&lt;/b&gt; %2</translation>
     </message>
 </context>
+<context>
+    <name>VEzDriver</name>
+    <message>
+        <source>The file is not a regular file!</source>
+        <translation>The file is not a regular file!</translation>
+    </message>
+    <message>
+        <source>The file is empty!</source>
+        <translation>The file is empty!</translation>
+    </message>
+    <message>
+        <source>The file size does not fit the transfer!</source>
+        <translation>The file size does not fit the transfer!</translation>
+    </message>
+    <message>
+        <source>The file is not a BMP image!</source>
+        <translation>The file is not a BMP image!</translation>
+    </message>
+    <message>
+        <source>The font code is not a font&apos;s download command!</source>
+        <translation>The font code is not a font&apos;s download command!</translation>
+    </message>
+</context>
 </TS>

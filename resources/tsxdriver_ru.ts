@@ -198,4 +198,27 @@
         <translation>&lt;b&gt;Тип:&lt;/b&gt; &lt;i&gt;%1&lt;/i&gt;.&lt;br&gt;&lt;b&gt;Описание:&lt;/b&gt; %2</translation>
     </message>
 </context>
+<context>
+    <name>VEzDriver</name>
+    <message>
+        <source>The file is not a regular file!</source>
+        <translation>Файл не является обычным файлом!</translation>
+    </message>
+    <message>
+        <source>The file is empty!</source>
+        <translation>Файл пуст!</translation>
+    </message>
+    <message>
+        <source>The file size does not fit the transfer!</source>
+        <translation>Размер файла не подходит для передачи!</translation>
+    </message>
+    <message>
+        <source>The file is not a BMP image!</source>
+        <translation>Файл не является изображением BMP!</translation>
+    </message>
+    <message>
+        <source>The font code is not a font&apos;s download command!</source>
+        <translation>Код шрифта не является командой загрузки шрифта!</translation>
+    </message>
+</context>
 </TS>

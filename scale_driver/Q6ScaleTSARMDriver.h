@@ -12,7 +12,9 @@
 
 class MGoodsData;
 struct MLabelData;
-struct RA5FontsLd;
+namespace MTS5FontsConfig {
+struct LoadEntry;
+}
 
 // Identification and link settings of a TS-series module.
 struct MTS5ScaleData
@@ -159,7 +161,13 @@ private:
     // False while no connection is open; else clears the last error for the request that
     // follows.
     bool openForRequest();
-    bool loadFonts(const QDir &fontDir, const QList<RA5FontsLd> &fonts);
+    // Loads each entry from its group's folder under fontsDir; refused: entries refused
+    // before loading, counted among the errors.
+    bool loadFonts(const QDir &fontsDir, const QList<MTS5FontsConfig::LoadEntry> &fonts,
+                   int refused);
+    // Why a file did not reach the module: its name and the library's reason.
+    void logFileNotSent(const QString &file) const;
+    void logFirmwareFailed(const QString &fileName) const;
     // A label text as the module prints it: markers kept or taken out by the firmware's
     // font mode, the text codec, then the markers as font-switch bytes.
     QByteArray textForPrint(const QString &text, bool fontMode);

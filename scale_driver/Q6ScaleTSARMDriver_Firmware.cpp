@@ -27,8 +27,10 @@ bool VEzDriver::updateFirmware(const QString &fileName)
     }
     log(QStringLiteral("Update firmware from <%1> file.").arg(fileName), MLogSystem::llInformation);
     fLastErrorCode = 0;
-    if (!DAZOV_TSXLIB::Downloadfile(fileName.toLocal8Bit().constData(), kFirmwareBaudRate, false))
+    if (!DAZOV_TSXLIB::Downloadfile(fileName.toLocal8Bit().constData(), kFirmwareBaudRate, false)) {
+        logFirmwareFailed(fileName);
         return false;
+    }
     // The weighing unit follows; the new firmware is in whatever it answers.
     const bool upgraded = DAZOV_TSXLIB::CheckOpBoxProcedureUpgrade();
     log(QStringLiteral("Check OPBox procedure upgrade: %1").arg(yesNo(upgraded)),
@@ -48,10 +50,21 @@ bool VEzDriver::updateFirmwareFromBootLoader(const QString &fileName)
     fLastErrorCode = 0;
     const bool downloaded =
         DAZOV_TSXLIB::Downloadfile(fileName.toLocal8Bit().constData(), kFirmwareBaudRate, true);
+    if (!downloaded)
+        logFirmwareFailed(fileName);
     const bool upgraded = DAZOV_TSXLIB::CheckOpBoxProcedureUpgrade();
     log(QStringLiteral("Check OPBox procedure upgrade: %1. Boot loader mode.").arg(yesNo(upgraded)),
         MLogSystem::llInformation);
     return downloaded;
+}
+
+// The library tells why: a file it refused unsent, a block the module never took, or a
+// module that would not be locked again.
+void VEzDriver::logFirmwareFailed(const QString &fileName) const
+{
+    log(QStringLiteral("Update firmware from <%1> file failed: %2")
+            .arg(fileName, lastErrorString()),
+        MLogSystem::llError);
 }
 
 bool VEzDriver::isEnableFormatInternalSD()

@@ -36,6 +36,8 @@ bool VEzDriver::setFontFile(const QString &fileName, int fontType)
     log(QStringLiteral("Set font file (ret=%3). Font file: %1. Font type: 0x%2")
             .arg(fileName, QString::number(fontType, 16), QString::number(int(loaded))),
         MLogSystem::llInformation);
+    if (!loaded)
+        logFileNotSent(fileName);
     return loaded;
 }
 
@@ -56,25 +58,34 @@ bool VEzDriver::setAllFonts(const QDir &directory)
 
     const MTS5FontsConfig::LoadList load =
         MTS5FontsConfig::readLoadList(config, defaultLanguageName(), newFonts, directory);
+    for (const QString &path : load.missing)
+        log(QStringLiteral("Font file <%1> not found: left out.").arg(path), MLogSystem::llWarning);
+    for (const MTS5FontsConfig::LoadEntry &entry : load.refused)
+        log(QStringLiteral("Font file name <%1> refused: no plain name in <%2>.")
+                .arg(entry.font.fFileName, entry.folder),
+            MLogSystem::llError);
     if (load.fonts.isEmpty()) {
         log(QStringLiteral("No fonts for load."), MLogSystem::llInformation);
         return false;
     }
-    QDir fontDir = directory;
-    if (!fontDir.cd(load.fontDirectory)) {
-        log(QStringLiteral("Font directory not fount <%1>.").arg(load.fontDirectory),
-            MLogSystem::llError);
-        return false;
+    for (const MTS5FontsConfig::LoadEntry &entry : load.fonts) {
+        if (!QDir(directory).cd(entry.folder)) {
+            log(QStringLiteral("Font directory not fount <%1>.").arg(entry.folder),
+                MLogSystem::llError);
+            return false;
+        }
     }
-    return loadFonts(fontDir, load.fonts);
+    return loadFonts(directory, load.fonts, int(load.refused.size()));
 }
 
-bool VEzDriver::loadFonts(const QDir &fontDir, const QList<RA5FontsLd> &fonts)
+bool VEzDriver::loadFonts(const QDir &fontsDir, const QList<MTS5FontsConfig::LoadEntry> &fonts,
+                          int refused)
 {
     int loaded = 0;
-    int errors = 0;
-    for (const RA5FontsLd &font : fonts) {
-        const QString path = fontDir.absoluteFilePath(font.fFileName);
+    int errors = refused;
+    for (const MTS5FontsConfig::LoadEntry &entry : fonts) {
+        const RA5FontsLd &font = entry.font;
+        const QString path = QDir(fontsDir.filePath(entry.folder)).absoluteFilePath(font.fFileName);
         bool ok = false;
         if (!QFileInfo::exists(path))
             log(QStringLiteral("Font file not found %1.").arg(path), MLogSystem::llError);
@@ -90,7 +101,7 @@ bool VEzDriver::loadFonts(const QDir &fontDir, const QList<RA5FontsLd> &fonts)
         }
     }
     log(QStringLiteral("Total fonts: %1. Loaded fonts: %2. Error loaded fonts: %3.")
-            .arg(fonts.size())
+            .arg(fonts.size() + refused)
             .arg(loaded)
             .arg(errors),
         MLogSystem::llInformation);
@@ -106,11 +117,17 @@ bool VEzDriver::setLabelFile(const QString &formatFile, const QString &mapFile, 
                  mapFile.isEmpty() ? QStringLiteral("none") : mapFile),
         MLogSystem::llInformation);
     fLastErrorCode = 0;
-    if (!DAZOV_TSXLIB::DownloadLabelFormat(formatFile.toLocal8Bit().constData(), labelNumber))
+    if (!DAZOV_TSXLIB::DownloadLabelFormat(formatFile.toLocal8Bit().constData(), labelNumber)) {
+        logFileNotSent(formatFile);
         return false;
+    }
     if (mapFile.isEmpty() || !QFileInfo::exists(mapFile))
         return true;
-    return DAZOV_TSXLIB::DownloadLabelBakMap(mapFile.toLocal8Bit().constData(), labelNumber);
+    if (!DAZOV_TSXLIB::DownloadLabelBakMap(mapFile.toLocal8Bit().constData(), labelNumber)) {
+        logFileNotSent(mapFile);
+        return false;
+    }
+    return true;
 }
 
 bool VEzDriver::setLabelFile(const MLabelData &label)
@@ -131,7 +148,16 @@ bool VEzDriver::setBMPImage(const QString &file, int number)
     log(QStringLiteral("Set BMP image file <%1: %2>.").arg(QString::number(number), file),
         MLogSystem::llInformation);
     fLastErrorCode = 0;
-    return DAZOV_TSXLIB::DownloadBMPImage(file.toLocal8Bit().constData(), number);
+    if (!DAZOV_TSXLIB::DownloadBMPImage(file.toLocal8Bit().constData(), number)) {
+        logFileNotSent(file);
+        return false;
+    }
+    return true;
+}
+
+void VEzDriver::logFileNotSent(const QString &file) const
+{
+    log(QStringLiteral("File <%1> not sent: %2").arg(file, lastErrorString()), MLogSystem::llError);
 }
 
 bool VEzDriver::isFontModeFirmware() const

@@ -13,6 +13,24 @@ const char *const kClipCheckFirmware = "5.150";
 // Not a label type of the module; the printer gets plain labels instead.
 constexpr int kLabelTypeUnsupported = 6;
 
+bool isModuleLabelType(int type)
+{
+    switch (type) {
+    case ltLabels:
+    case ltSeries:
+    case ltNoCallback:
+    case ltNoBase:
+    case ltSeriesLabels:
+    case ltNoBaseSeries:
+    case kLabelTypeUnsupported:
+    case ltIncorrect:
+    case ltNotInstalled:
+        return true;
+    default:
+        return false;
+    }
+}
+
 } // namespace
 
 // Every setting is sent even when one before it failed: a module that refuses one value
@@ -30,13 +48,18 @@ bool VEzDriver::setPrinterParams(int speed, int chroma, int adjust, MTS5LabelsTy
         fail("Error set print speed!");
     if (!DAZOV_TSXLIB::SetPrintChroma(qBound(1, chroma, 200)))
         fail("Error set print chroma!");
-    if (!DAZOV_TSXLIB::SetLabelAdjust(adjust == 0 ? 1 : adjust))
+    // The module takes the adjustment as one byte: 256 would arrive as 0, which is the
+    // value mapped away from above, so a value beyond the byte is refused unsent.
+    if (adjust < 0 || adjust > 255 || !DAZOV_TSXLIB::SetLabelAdjust(adjust == 0 ? 1 : adjust))
         fail("Error set label adjust!");
     // An unknown version (a driver that has not read the module) counts as too old.
     const bool clipCheck = firmware >= QString::fromLatin1(kClipCheckFirmware);
     if (!DAZOV_TSXLIB::SetCheckClipType(clipCheck))
         fail("Error set label flag!");
-    if (!DAZOV_TSXLIB::SetReceiptType(type == kLabelTypeUnsupported ? int(ltLabels) : int(type)))
+    // Only the module's label types go out; any other number would reach it cut to a byte
+    // (-1 as 255, "not installed").
+    if (!isModuleLabelType(type) ||
+        !DAZOV_TSXLIB::SetReceiptType(type == kLabelTypeUnsupported ? int(ltLabels) : int(type)))
         fail("Error set label type!");
     return ok;
 }

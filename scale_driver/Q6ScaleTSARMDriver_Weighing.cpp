@@ -16,6 +16,13 @@ namespace {
 // unit's own flag says.
 constexpr double kMaxNetWeight = 15.045;
 constexpr double kMinNetWeight = -1.0;
+// The unit's own overflow flag in its raw status byte.
+constexpr int kStatusOverflow = 0x02;
+
+bool outsideRange(double netWeight)
+{
+    return netWeight > kMaxNetWeight || netWeight < kMinNetWeight;
+}
 
 // The preset tare in grams, computed in single precision with halves rounded away from
 // zero. The unit takes 16 bits: a tare it cannot hold is refused instead of wrapped into a
@@ -60,6 +67,9 @@ bool VEzDriver::getWeightInfo()
         return false;
     }
     fOpBoxData = data;
+    // The polled answer carries no overflow flag of its own; without this no polled
+    // reading would ever be an overflow, and the driver reads the weight only by polling.
+    fOpBoxData.isOverFlow = (data.status & kStatusOverflow) != 0 || outsideRange(data.netWeight);
     fillWeightInfo();
     return true;
 }
@@ -101,8 +111,7 @@ void VEzDriver::setRA5WeightInfo(DAZOV_TSXLIB::stDazovOpBoxData data)
 {
     QMutexLocker locker(&fWeightLock);
     fOpBoxData = data;
-    fOpBoxData.isOverFlow =
-        fOpBoxData.netWeight > kMaxNetWeight || fOpBoxData.netWeight < kMinNetWeight;
+    fOpBoxData.isOverFlow = outsideRange(fOpBoxData.netWeight);
     fillWeightInfo();
     emit weightInfoUpdated();
 }

@@ -278,6 +278,12 @@ static QList<int> fontNumbers(const QStringList &keys, int count)
     return numbers;
 }
 
+bool isPlainFileName(const QString &fileName)
+{
+    return !fileName.contains(QLatin1Char('/')) && fileName != QLatin1String(".") &&
+           fileName != QLatin1String("..");
+}
+
 LoadList readLoadList(QSettings &config, const QString &languageName, bool newFonts,
                       const QDir &fontsDir)
 {
@@ -288,13 +294,18 @@ LoadList readLoadList(QSettings &config, const QString &languageName, bool newFo
         const QString caption = config.value(QStringLiteral("caption")).toString();
         const int count = config.value(QStringLiteral("count")).toInt();
         if (isGroupForLanguage(caption, count, languageName)) {
-            list.fontDirectory = caption;
             for (const int number : fontNumbers(config.childKeys(), count)) {
-                RA5FontsLd entry;
+                LoadEntry entry{caption, RA5FontsLd()};
                 const QStringList values =
                     config.value(QStringLiteral("font%1").arg(number)).toStringList();
-                if (parseFontEntry(values, &entry) && isFontLoadable(entry, newFonts) &&
-                    fontsDir.exists(caption + QLatin1Char('/') + entry.fFileName))
+                if (!parseFontEntry(values, &entry.font) || !isFontLoadable(entry.font, newFonts))
+                    continue;
+                const QString path = caption + QLatin1Char('/') + entry.font.fFileName;
+                if (!isPlainFileName(entry.font.fFileName))
+                    list.refused.append(entry);
+                else if (!fontsDir.exists(path))
+                    list.missing.append(fontsDir.filePath(path));
+                else
                     list.fonts.append(entry);
             }
         }

@@ -109,14 +109,28 @@ bool isFontLoadable(const RA5FontsLd &entry, bool newFonts);
 // Whether a group's caption and count select it for the language.
 bool isGroupForLanguage(const QString &caption, int count, const QString &languageName);
 
-// What the configuration asks to load.
+// A file name the module may be given: a plain name inside its group's folder, never a
+// path out of it ("../../etc/passwd" would send that file to the module as a font).
+bool isPlainFileName(const QString &fileName);
+
+// One entry of a group, with the group's folder (its caption) that holds its file.
+struct LoadEntry
+{
+    QString folder;
+    RA5FontsLd font;
+};
+
+// What the configuration asks to load. Every group taken keeps its own folder: with two
+// captions matching the language ("English" and "Eng") each entry's file is looked up
+// where its group keeps it.
 struct LoadList
 {
-    QString fontDirectory; // the caption of the last group taken
-    QList<RA5FontsLd> fonts;
+    QList<LoadEntry> fonts;   // to load, in the order of the groups and their entries
+    QList<LoadEntry> refused; // file names that are no plain name (never loaded)
+    QStringList missing;      // paths of entries whose file is not there (left out)
 };
 // Reads every group of the open configuration; entries whose file is missing under
-// fontsDir are left out.
+// fontsDir are left out and named in missing.
 LoadList readLoadList(QSettings &config, const QString &languageName, bool newFonts,
                       const QDir &fontsDir);
 

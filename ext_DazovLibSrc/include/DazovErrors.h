@@ -31,6 +31,16 @@ constexpr int kErrorLineInUse = -8;
 // Downloads and label printing.
 constexpr int kErrorDownload = 4096; // a block was not answered, or the label data is too long
 constexpr int kErrorOpenFile = 4097; // a file to download cannot be opened
+// A file refused before anything was sent: opened without blocking and looked at first,
+// because a FIFO or a device would hold the caller for ever, and a folder or a file the
+// block numbers cannot address would reach the module as blocks of nothing or repeat
+// block 0.
+constexpr int kErrorFileNotRegular = 4100; // a folder, FIFO, device or socket
+constexpr int kErrorFileEmpty = 4101;      // nothing to send
+constexpr int kErrorFileSize = 4102;       // beyond what the transfer addresses, or a
+                                           // firmware shorter than its boot area
+constexpr int kErrorNotBmpImage = 4103;    // no BMP header, or its sizes disagree with the file
+constexpr int kErrorFontCode = 4104;       // outside 1..0xFFFF, or another command's code
 
 // Frames the reader thread could not take.
 constexpr int kErrorFrameChecksum = 4098; // header sum or data CRC mismatch
@@ -38,8 +48,9 @@ constexpr int kErrorFrameLength = 4099;   // the frame's length does not fit wha
 
 // Every number the library itself stores in gLastErrorNo, for tables keyed by them.
 constexpr int kAllLibraryErrors[] = {
-    kErrorNone,      kErrorLineClosed, kErrorNotWritten, kErrorBusy,          kErrorTimeout,
-    kErrorLineInUse, kErrorDownload,   kErrorOpenFile,   kErrorFrameChecksum, kErrorFrameLength,
+    kErrorNone,      kErrorLineClosed,  kErrorNotWritten, kErrorBusy,           kErrorTimeout,
+    kErrorLineInUse, kErrorDownload,    kErrorOpenFile,   kErrorFileNotRegular, kErrorFileEmpty,
+    kErrorFileSize,  kErrorNotBmpImage, kErrorFontCode,   kErrorFrameChecksum,  kErrorFrameLength,
 };
 
 // LoadLabelFormat's failures; on success it returns the format's label id (0..255).

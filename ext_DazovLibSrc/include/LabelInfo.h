@@ -73,6 +73,9 @@ struct LabelItem
 struct LabelInfo
 {
     static constexpr int kHeaderLength = 40;
+    // The item count is one byte: a file of more items than it can count is no format.
+    static constexpr int kMaxItems = 255;
+    static constexpr int kMaxFileLength = kHeaderLength + kMaxItems * LabelItem::kFileLength;
 
     uint16_t version = 22065;
     unsigned char type = 0;

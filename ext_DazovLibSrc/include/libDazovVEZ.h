@@ -143,26 +143,39 @@ bool PrintAllItems();
 // Prints a label of a format stored by LoadLabelFormat (ids up to 32) with the record's
 // texts; false without a format, for a higher id or a null record.
 bool PrintLabel(int labelId, const LabelPluInfo *info);
-// The label id of the stored format, or kLabelFormatNotOpened (no path, not openable),
-// kLabelFormatTooShort (under 6 bytes), kLabelFormatUnread (read error) or
-// kLabelFormatRefused (no label format).
+// The label id of the stored format, or kLabelFormatNotOpened (no path, not openable, no
+// regular file), kLabelFormatTooShort (under 6 bytes), kLabelFormatUnread (read error) or
+// kLabelFormatRefused (no label format; longer than LabelInfo::kMaxFileLength, refused
+// unread). A file refused before reading also leaves its reason in GetLastError(), as the
+// downloads below do.
 int LoadLabelFormat(const char *path);
 
-// Downloads in 256-byte blocks. A file that cannot be opened gives kErrorOpenFile and
-// sends nothing; a block the module does not take ends the download with kErrorDownload.
-// Progress goes to the progress callback as (blocks, blocks sent). The weighing unit's
-// reports pause while a download runs.
+// Downloads in 256-byte blocks. The file is opened without blocking and checked first;
+// nothing is sent, not even the pause of the reports, when it cannot be opened
+// (kErrorOpenFile), is no regular file (a folder, FIFO or device: kErrorFileNotRegular), is
+// empty (kErrorFileEmpty) or is larger than the 16-bit block numbers address, 16 MiB
+// (kErrorFileSize). A block the module does not take ends the download with
+// kErrorDownload. Progress goes to the progress callback as (blocks, blocks sent). The
+// weighing unit's reports pause while a download runs.
 bool DownloadLabelFormat(const char *path, int n);
 bool DownloadLabelBakMap(const char *path, int n);
+// Also refused unsent (kErrorNotBmpImage) unless the file starts with a BMP header whose
+// sizes agree with the file.
 bool DownloadBMPImage(const char *path, int n);
 bool DownloadLabelBakMapData(const char *path, int n);
-// option: the font's download command.
+// option: the font's download command; refused unsent (kErrorFontCode) outside 1..0xFFFF
+// or when it is the code of another command.
 bool Downloadfont(int option, const char *path);
 // The module's firmware at 115200 baud (n is not used); boot: through the module's boot
-// loader, whose handshake goes out at 9600 baud. Waits up to 10 s for the module's restart.
+// loader, whose handshake goes out at 9600 baud. The file is checked as for the downloads
+// above, and must hold at least its 8192-byte boot area, before the module is unlocked. A
+// block the module takes on no try ends the transfer (false). After the end it waits up
+// to 10 s for a status report that comes after the end's answer. False also when the module
+// refuses to be locked again afterwards (not in boot mode).
 bool Downloadfile(const char *path, int n, bool boot);
-// Restarts the weighing unit into its upgrade mode and waits up to 65 s for its restart;
-// true when the module answered the request.
+// Restarts the weighing unit into its upgrade mode and waits up to 65 s for a status
+// report after its answer; true when the module answered the request. A refusal (an
+// error response) ends it at once.
 bool CheckOpBoxProcedureUpgrade();
 
 } // namespace DAZOV_TSXLIB

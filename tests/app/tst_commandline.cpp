@@ -2,7 +2,7 @@
 
 #include <QtTest>
 
-class TestCommandLine : public QObject
+class tst_CommandLine : public QObject
 {
     Q_OBJECT
 
@@ -20,7 +20,7 @@ private slots:
     void usageListsSpeeds();
 };
 
-void TestCommandLine::versionSwitch_data()
+void tst_CommandLine::versionSwitch_data()
 {
     QTest::addColumn<QByteArray>("argument");
     QTest::addColumn<bool>("isSwitch");
@@ -36,7 +36,7 @@ void TestCommandLine::versionSwitch_data()
     QTest::newRow("empty") << QByteArray() << false;
 }
 
-void TestCommandLine::versionSwitch()
+void tst_CommandLine::versionSwitch()
 {
     QFETCH(QByteArray, argument);
     QFETCH(bool, isSwitch);
@@ -50,7 +50,7 @@ void TestCommandLine::versionSwitch()
     QCOMPARE(MFixerCommandLine::hasVersionSwitch(3, last), isSwitch);
 }
 
-void TestCommandLine::parse_data()
+void tst_CommandLine::parse_data()
 {
     QTest::addColumn<QStringList>("arguments");
     QTest::addColumn<QString>("serial");
@@ -106,7 +106,7 @@ void TestCommandLine::parse_data()
                                 << true;
 }
 
-void TestCommandLine::parse()
+void tst_CommandLine::parse()
 {
     QFETCH(QStringList, arguments);
     arguments.prepend(QStringLiteral("q6snfixer"));
@@ -121,7 +121,7 @@ void TestCommandLine::parse()
     QTEST(options.helpRequested, "help");
 }
 
-void TestCommandLine::stationOptions_data()
+void tst_CommandLine::stationOptions_data()
 {
     QTest::addColumn<QStringList>("arguments");
     QTest::addColumn<bool>("read");
@@ -145,7 +145,7 @@ void TestCommandLine::stationOptions_data()
         << QStringList{"--", "--read"} << false << false << false;
 }
 
-void TestCommandLine::stationOptions()
+void tst_CommandLine::stationOptions()
 {
     QFETCH(QStringList, arguments);
     arguments.prepend(QStringLiteral("q6snfixer"));
@@ -156,7 +156,7 @@ void TestCommandLine::stationOptions()
         QTEST(options.readRequested, "read");
 }
 
-void TestCommandLine::serialNumber_data()
+void tst_CommandLine::serialNumber_data()
 {
     QTest::addColumn<QString>("serial");
     QTest::addColumn<bool>("valid");
@@ -181,13 +181,13 @@ void TestCommandLine::serialNumber_data()
                           << false;
 }
 
-void TestCommandLine::serialNumber()
+void tst_CommandLine::serialNumber()
 {
     QFETCH(QString, serial);
     QTEST(MFixerCommandLine::isValidSerialNumber(serial), "valid");
 }
 
-void TestCommandLine::usageErrorEchoesArgument_data()
+void tst_CommandLine::usageErrorEchoesArgument_data()
 {
     QTest::addColumn<QStringList>("arguments");
     QTest::addColumn<QString>("error");
@@ -206,14 +206,14 @@ void TestCommandLine::usageErrorEchoesArgument_data()
 }
 
 // A refused argument is echoed on one line, with nothing in it a terminal would act on.
-void TestCommandLine::usageErrorEchoesArgument()
+void tst_CommandLine::usageErrorEchoesArgument()
 {
     QFETCH(QStringList, arguments);
     arguments.prepend(QStringLiteral("q6snfixer"));
     QTEST(MFixerCommandLine::parse(arguments).usageError, "error");
 }
 
-void TestCommandLine::usageListsSpeeds()
+void tst_CommandLine::usageListsSpeeds()
 {
     const QString usage = MFixerCommandLine::usage(QStringLiteral("q6snfixer"));
     const int from = usage.indexOf(QLatin1String("one of:\n"));
@@ -236,5 +236,5 @@ void TestCommandLine::usageListsSpeeds()
         QVERIFY2(line.size() <= 80, qPrintable(line));
 }
 
-QTEST_APPLESS_MAIN(TestCommandLine)
+QTEST_APPLESS_MAIN(tst_CommandLine)
 #include "tst_commandline.moc"

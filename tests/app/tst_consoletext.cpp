@@ -2,7 +2,7 @@
 
 #include <QtTest>
 
-class TestConsoleText : public QObject
+class tst_ConsoleText : public QObject
 {
     Q_OBJECT
 
@@ -15,7 +15,7 @@ private slots:
     void echoed();
 };
 
-void TestConsoleText::escaped_data()
+void tst_ConsoleText::escaped_data()
 {
     QTest::addColumn<QString>("text");
     QTest::addColumn<QString>("shown");
@@ -38,13 +38,13 @@ void TestConsoleText::escaped_data()
     QTest::newRow("lone surrogate") << QString(QChar(0xd800)) << QString(QChar(0xfffd));
 }
 
-void TestConsoleText::escaped()
+void tst_ConsoleText::escaped()
 {
     QFETCH(QString, text);
     QTEST(MConsoleText::escaped(text), "shown");
 }
 
-void TestConsoleText::quotedReadsAsQDebugQuotes_data()
+void tst_ConsoleText::quotedReadsAsQDebugQuotes_data()
 {
     QTest::addColumn<QString>("text");
     QTest::newRow("serial number") << "ABCDE12345678";
@@ -55,7 +55,7 @@ void TestConsoleText::quotedReadsAsQDebugQuotes_data()
 
 // The console's lines keep the bytes they had while qDebug quoted them: only control
 // characters read differently now.
-void TestConsoleText::quotedReadsAsQDebugQuotes()
+void tst_ConsoleText::quotedReadsAsQDebugQuotes()
 {
     QFETCH(QString, text);
     QString byQDebug;
@@ -63,7 +63,7 @@ void TestConsoleText::quotedReadsAsQDebugQuotes()
     QCOMPARE(MConsoleText::quoted(text) + QLatin1Char(' '), byQDebug);
 }
 
-void TestConsoleText::echoed_data()
+void tst_ConsoleText::echoed_data()
 {
     QTest::addColumn<QString>("text");
     QTest::addColumn<QString>("shown");
@@ -79,7 +79,7 @@ void TestConsoleText::echoed_data()
         << QString(40, QChar(0x1b)) << QStringLiteral("\\x1B").repeated(15) + QStringLiteral("...");
 }
 
-void TestConsoleText::echoed()
+void tst_ConsoleText::echoed()
 {
     QFETCH(QString, text);
     const QString shown = MConsoleText::echoed(text);
@@ -87,5 +87,5 @@ void TestConsoleText::echoed()
     QVERIFY(shown.size() <= 64);
 }
 
-QTEST_APPLESS_MAIN(TestConsoleText)
+QTEST_APPLESS_MAIN(tst_ConsoleText)
 #include "tst_consoletext.moc"

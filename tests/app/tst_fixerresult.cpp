@@ -41,7 +41,7 @@ QVariantMap provisioningObject()
 
 } // namespace
 
-class TestFixerResult : public QObject
+class tst_FixerResult : public QObject
 {
     Q_OBJECT
 
@@ -50,7 +50,7 @@ private slots:
     void toJson();
 };
 
-void TestFixerResult::toJson_data()
+void tst_FixerResult::toJson_data()
 {
     QTest::addColumn<MFixerResult>("result");
     QTest::addColumn<QVariantMap>("object");
@@ -110,7 +110,7 @@ void TestFixerResult::toJson_data()
     QTest::newRow("texts needing escapes") << odd << oddObject;
 }
 
-void TestFixerResult::toJson()
+void tst_FixerResult::toJson()
 {
     QFETCH(MFixerResult, result);
     QFETCH(QVariantMap, object);
@@ -124,5 +124,5 @@ void TestFixerResult::toJson()
     QCOMPARE(parsed.toMap(), object);
 }
 
-QTEST_GUILESS_MAIN(TestFixerResult)
+QTEST_GUILESS_MAIN(tst_FixerResult)
 #include "tst_fixerresult.moc"

@@ -1,5 +1,6 @@
 // Runs the real program as an operator would and checks what it prints and returns.
 #include "FixerProcess.h"
+#include "SimHarness.h"
 
 #include <QProcess>
 #include <QTemporaryDir>
@@ -14,12 +15,17 @@ struct Run
     QByteArray err;
 };
 
-Run runFixer(const QStringList &arguments)
+// Runs the program in the board tree at boardRoot with these variables added to its
+// environment.
+Run runFixerOnBoard(const QStringList &arguments, const QString &boardRoot,
+                    const QStringList &variables = QStringList())
 {
     QProcess process;
-    // An empty board tree: nothing of this machine's serial ports is ever opened.
-    QTemporaryDir board;
-    process.setProcessEnvironment(fixerEnvironment(board.path()));
+    QProcessEnvironment environment = fixerEnvironment(boardRoot);
+    for (const QString &variable : variables)
+        environment.insert(variable.section(QLatin1Char('='), 0, 0),
+                           variable.section(QLatin1Char('='), 1));
+    process.setProcessEnvironment(environment);
     process.setProgram(QStringLiteral(Q6SNFIXER_PATH));
     process.setArguments(arguments);
     process.start();
@@ -32,9 +38,38 @@ Run runFixer(const QStringList &arguments)
     return run;
 }
 
+Run runFixer(const QStringList &arguments)
+{
+    // An empty board tree: nothing of this machine's serial ports is ever opened.
+    QTemporaryDir board;
+    return runFixerOnBoard(arguments, board.path());
+}
+
+// A provisioning run against a fresh simulated module started with these faults.
+Run runAgainstModule(const QStringList &faults, const QStringList &variables,
+                     const QByteArray &loggingConfiguration)
+{
+    SimHarness::SimRun sim;
+    if (!sim.start(faults)) {
+        Run failed;
+        failed.err = sim.error().toLocal8Bit();
+        return failed;
+    }
+    QDir(sim.root()).mkpath(QStringLiteral("etc"));
+    QStringList environment = variables;
+    if (!loggingConfiguration.isEmpty()) {
+        const QString file = sim.root() + QStringLiteral("/qtlogging.ini");
+        QFile ini(file);
+        if (ini.open(QIODevice::WriteOnly))
+            ini.write(loggingConfiguration);
+        environment << QStringLiteral("QT_LOGGING_CONF=") + file;
+    }
+    return runFixerOnBoard({QStringLiteral("ABCDE12345678")}, sim.root(), environment);
+}
+
 } // namespace
 
-class TestQ6SnFixer : public QObject
+class tst_Q6SnFixer : public QObject
 {
     Q_OBJECT
 
@@ -49,9 +84,11 @@ private slots:
     void badBaudRate();
     void usageErrorAsJson_data();
     void usageErrorAsJson();
+    void consoleIgnoresLoggingSettings_data();
+    void consoleIgnoresLoggingSettings();
 };
 
-void TestQ6SnFixer::versionSwitchAnywhere_data()
+void tst_Q6SnFixer::versionSwitchAnywhere_data()
 {
     QTest::addColumn<QStringList>("arguments");
     QTest::newRow("--version alone") << QStringList{"--version"};
@@ -60,7 +97,7 @@ void TestQ6SnFixer::versionSwitchAnywhere_data()
     QTest::newRow("--v after bad option") << QStringList{"--baud", "nope", "--v"};
 }
 
-void TestQ6SnFixer::versionSwitchAnywhere()
+void tst_Q6SnFixer::versionSwitchAnywhere()
 {
     QFETCH(QStringList, arguments);
     const Run run = runFixer(arguments);
@@ -69,7 +106,7 @@ void TestQ6SnFixer::versionSwitchAnywhere()
     QVERIFY(run.out.isEmpty());
 }
 
-void TestQ6SnFixer::versionSwitchAsProgramName()
+void tst_Q6SnFixer::versionSwitchAsProgramName()
 {
     // argv[0] is checked too: started under the name "--version" it only prints the banner.
     QProcess process;
@@ -81,7 +118,7 @@ void TestQ6SnFixer::versionSwitchAsProgramName()
     QCOMPARE(process.readAllStandardError(), kFixerBanner);
 }
 
-void TestQ6SnFixer::refusedSerialNumber_data()
+void tst_Q6SnFixer::refusedSerialNumber_data()
 {
     QTest::addColumn<QStringList>("arguments");
     QTest::addColumn<QByteArray>("problem");
@@ -92,7 +129,7 @@ void TestQ6SnFixer::refusedSerialNumber_data()
         << QStringList{"--port", "/dev/ttyS4"} << QByteArray("No serial number given");
 }
 
-void TestQ6SnFixer::refusedSerialNumber()
+void tst_Q6SnFixer::refusedSerialNumber()
 {
     QFETCH(QStringList, arguments);
     QFETCH(QByteArray, problem);
@@ -105,14 +142,14 @@ void TestQ6SnFixer::refusedSerialNumber()
     QVERIFY(!run.err.contains("Serial number: "));
 }
 
-void TestQ6SnFixer::help_data()
+void tst_Q6SnFixer::help_data()
 {
     QTest::addColumn<QString>("option");
     QTest::newRow("--help") << QStringLiteral("--help");
     QTest::newRow("-h") << QStringLiteral("-h");
 }
 
-void TestQ6SnFixer::help()
+void tst_Q6SnFixer::help()
 {
     QFETCH(QString, option);
     const Run run = runFixer({option});
@@ -121,7 +158,7 @@ void TestQ6SnFixer::help()
     QVERIFY(run.out.startsWith("Usage: q6snfixer [--port DEVICE] [--baud RATE] [--json] SERIAL\n"));
 }
 
-void TestQ6SnFixer::badBaudRate()
+void tst_Q6SnFixer::badBaudRate()
 {
     const Run run = runFixer(
         {QStringLiteral("--baud"), QStringLiteral("fast"), QStringLiteral("ABCDE12345678")});
@@ -130,7 +167,7 @@ void TestQ6SnFixer::badBaudRate()
     QVERIFY(!run.err.contains("Start..."));
 }
 
-void TestQ6SnFixer::usageErrorAsJson_data()
+void tst_Q6SnFixer::usageErrorAsJson_data()
 {
     QTest::addColumn<QStringList>("arguments");
     QTest::addColumn<QByteArray>("object");
@@ -148,7 +185,7 @@ void TestQ6SnFixer::usageErrorAsJson_data()
                       "\\\"ABCDE12345678\\\"\", \"exitCode\" : 2 }\n");
 }
 
-void TestQ6SnFixer::usageErrorAsJson()
+void tst_Q6SnFixer::usageErrorAsJson()
 {
     QFETCH(QStringList, arguments);
     QFETCH(QByteArray, object);
@@ -163,5 +200,54 @@ void TestQ6SnFixer::usageErrorAsJson()
     QCOMPARE(run.err, plain.err);
 }
 
-QTEST_GUILESS_MAIN(TestQ6SnFixer)
+void tst_Q6SnFixer::consoleIgnoresLoggingSettings_data()
+{
+    QTest::addColumn<QStringList>("faults");
+    QTest::addColumn<QByteArray>("verdict");
+    QTest::addColumn<QStringList>("variables");
+    QTest::addColumn<QByteArray>("loggingConfiguration");
+
+    const QStringList rules{"QT_LOGGING_RULES=*.debug=false"};
+    const QStringList pattern{"QT_MESSAGE_PATTERN=%{time} %{message}"};
+    const QByteArray quiet("[Rules]\n*=false\n");
+    const struct
+    {
+        const char *name;
+        QStringList faults;
+        QByteArray verdict;
+    } cases[] = {
+        {"written", {}, "Result: serial number ABCDE12345678 written and read back.\n"},
+        {"refused",
+         {"--error", "0x5020:22"},
+         "Result: not provisioned, the module refused the serial number (error 22).\n"},
+    };
+    for (const auto &c : cases) {
+        const QByteArray name(c.name);
+        QTest::newRow(name + ", rules") << c.faults << c.verdict << rules << QByteArray();
+        QTest::newRow(name + ", pattern") << c.faults << c.verdict << pattern << QByteArray();
+        QTest::newRow(name + ", rules and pattern")
+            << c.faults << c.verdict << rules + pattern << QByteArray();
+        QTest::newRow(name + ", configuration file")
+            << c.faults << c.verdict << QStringList() << quiet;
+    }
+}
+
+// Board images quiet Qt with such settings; the run's console stays what it is without
+// them, the platform layer's buzzer line included.
+void tst_Q6SnFixer::consoleIgnoresLoggingSettings()
+{
+    QFETCH(QStringList, faults);
+    QFETCH(QByteArray, verdict);
+    QFETCH(QStringList, variables);
+    QFETCH(QByteArray, loggingConfiguration);
+
+    const Run plain = runAgainstModule(faults, {}, QByteArray());
+    QVERIFY2(plain.err.endsWith("intBeep: Fail buzzer open.\n" + verdict), plain.err.constData());
+    const Run set = runAgainstModule(faults, variables, loggingConfiguration);
+    QCOMPARE(set.err, plain.err);
+    QCOMPARE(set.exitCode, plain.exitCode);
+    QCOMPARE(set.out, plain.out);
+}
+
+QTEST_GUILESS_MAIN(tst_Q6SnFixer)
 #include "tst_q6snfixer.moc"

@@ -32,7 +32,7 @@ int interruptAsChild()
 
 } // namespace
 
-class TestRunInterrupt : public QObject
+class tst_RunInterrupt : public QObject
 {
     Q_OBJECT
 
@@ -41,7 +41,7 @@ private slots:
     void firstSignalIsTaken();
 };
 
-void TestRunInterrupt::firstSignalIsTaken_data()
+void tst_RunInterrupt::firstSignalIsTaken_data()
 {
     QTest::addColumn<QString>("sent");
     QTest::addColumn<bool>("sigintIgnored"); // as a script's background job inherits it
@@ -52,7 +52,7 @@ void TestRunInterrupt::firstSignalIsTaken_data()
         << "INT TERM" << true << QByteArray("15 1 143");
 }
 
-void TestRunInterrupt::firstSignalIsTaken()
+void tst_RunInterrupt::firstSignalIsTaken()
 {
     QFETCH(QString, sent);
     QFETCH(bool, sigintIgnored);
@@ -74,7 +74,7 @@ int main(int argc, char **argv)
     if (qEnvironmentVariableIsSet("Q6_INTERRUPT_CHILD"))
         return interruptAsChild();
     QCoreApplication app(argc, argv);
-    TestRunInterrupt test;
+    tst_RunInterrupt test;
     return QTest::qExec(&test, argc, argv);
 }
 

@@ -1,37 +1,13 @@
 // What is in place before main() runs: the build identification and the driver's
 // resource bundle.
 #include "ProjectDate.h"
+#include "StandardError.h"
 
 #include <QFile>
-#include <QTemporaryFile>
 #include <QTranslator>
 #include <QtTest>
 
-#include <cstdio>
-#include <unistd.h>
-
-namespace {
-
-// Everything the function writes to standard error.
-template <typename Function> QByteArray captureStandardError(Function function)
-{
-    QTemporaryFile capture;
-    if (!capture.open())
-        return QByteArray();
-    std::fflush(stderr);
-    const int saved = ::dup(STDERR_FILENO);
-    ::dup2(capture.handle(), STDERR_FILENO);
-    function();
-    std::fflush(stderr);
-    ::dup2(saved, STDERR_FILENO);
-    ::close(saved);
-    capture.seek(0);
-    return capture.readAll();
-}
-
-} // namespace
-
-class TestStartup : public QObject
+class tst_Startup : public QObject
 {
     Q_OBJECT
 
@@ -43,7 +19,7 @@ private slots:
     void resourceBundleRegistered();
 };
 
-void TestStartup::buildIdentification()
+void tst_Startup::buildIdentification()
 {
     QCOMPARE(QByteArray(PROJECT_COMPILE_VERSION), QByteArray("0.0.0.2"));
     QCOMPARE(QByteArray(PROJECT_COMPILE_DATE), QByteArray("26.04.2021"));
@@ -51,7 +27,7 @@ void TestStartup::buildIdentification()
     QCOMPARE(PROJECT_SVN_REVISION, 3702);
 }
 
-void TestStartup::versionLayouts_data()
+void tst_Startup::versionLayouts_data()
 {
     QTest::addColumn<bool>("banner");
     QTest::addColumn<QByteArray>("expected");
@@ -64,7 +40,7 @@ void TestStartup::versionLayouts_data()
     QTest::newRow("shared version print") << false << head + "Build for:    ARM linux\n\n";
 }
 
-void TestStartup::versionLayouts()
+void tst_Startup::versionLayouts()
 {
     QFETCH(bool, banner);
     const QByteArray printed = captureStandardError(
@@ -72,7 +48,7 @@ void TestStartup::versionLayouts()
     QTEST(printed, "expected");
 }
 
-void TestStartup::resourceBundleRegistered_data()
+void tst_Startup::resourceBundleRegistered_data()
 {
     QTest::addColumn<QString>("catalogue");
     QTest::addColumn<QString>("unknownText");
@@ -81,7 +57,7 @@ void TestStartup::resourceBundleRegistered_data()
     QTest::newRow("ru") << ":/tsxdriver_ru.qm" << QString::fromUtf8("Неизвестно");
 }
 
-void TestStartup::resourceBundleRegistered()
+void tst_Startup::resourceBundleRegistered()
 {
     QFETCH(QString, catalogue);
     QVERIFY(QFile::exists(catalogue));
@@ -90,5 +66,5 @@ void TestStartup::resourceBundleRegistered()
     QTEST(translator.translate("MScaleBaseDriver", "Unknown"), "unknownText");
 }
 
-QTEST_APPLESS_MAIN(TestStartup)
+QTEST_APPLESS_MAIN(tst_Startup)
 #include "tst_startup.moc"

@@ -8,7 +8,7 @@
 #include <unistd.h>
 
 // Each test builds a board tree of its own and points Q6_SYSROOT at it.
-class TestDazovFunction : public QObject
+class tst_DazovFunction : public QObject
 {
     Q_OBJECT
 
@@ -22,6 +22,8 @@ private slots:
     void beepWritesPattern();
     void beepWithoutBuzzer();
     void deviceHandleErrors();
+    void deviceHandleOpenFails_data();
+    void deviceHandleOpenFails();
     void touchBeepNode_data();
     void touchBeepNode();
     void touchBeepWithoutNode();
@@ -39,21 +41,21 @@ private:
     QTemporaryDir *fBoard = nullptr;
 };
 
-void TestDazovFunction::init()
+void tst_DazovFunction::init()
 {
     fBoard = new QTemporaryDir;
     QVERIFY(fBoard->isValid());
     qputenv("Q6_SYSROOT", QFile::encodeName(fBoard->path()));
 }
 
-void TestDazovFunction::cleanup()
+void tst_DazovFunction::cleanup()
 {
     qunsetenv("Q6_SYSROOT");
     delete fBoard;
     fBoard = nullptr;
 }
 
-void TestDazovFunction::writeBoardFile(const QString &boardPath, const QByteArray &content)
+void tst_DazovFunction::writeBoardFile(const QString &boardPath, const QByteArray &content)
 {
     const QString path = fBoard->path() + boardPath;
     QVERIFY(QDir().mkpath(QFileInfo(path).path()));
@@ -62,13 +64,13 @@ void TestDazovFunction::writeBoardFile(const QString &boardPath, const QByteArra
     file.write(content);
 }
 
-QByteArray TestDazovFunction::readBoardFile(const QString &boardPath) const
+QByteArray tst_DazovFunction::readBoardFile(const QString &boardPath) const
 {
     QFile file(fBoard->path() + boardPath);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
 }
 
-void TestDazovFunction::buzzerFrequency_data()
+void tst_DazovFunction::buzzerFrequency_data()
 {
     QTest::addColumn<int>("requested");
     QTest::addColumn<int>("played");
@@ -80,13 +82,13 @@ void TestDazovFunction::buzzerFrequency_data()
     QTest::newRow("16000") << 16000 << 4000;
 }
 
-void TestDazovFunction::buzzerFrequency()
+void tst_DazovFunction::buzzerFrequency()
 {
     QFETCH(int, requested);
     QTEST(DazovFunction::buzzerFrequency(requested), "played");
 }
 
-void TestDazovFunction::beepWritesPattern_data()
+void tst_DazovFunction::beepWritesPattern_data()
 {
     QTest::addColumn<int>("call");
     QTest::addColumn<QByteArray>("pattern");
@@ -98,7 +100,7 @@ void TestDazovFunction::beepWritesPattern_data()
     QTest::newRow("beepConfirm") << 5 << QByteArray("\x04");
 }
 
-void TestDazovFunction::beepWritesPattern()
+void tst_DazovFunction::beepWritesPattern()
 {
     QFETCH(int, call);
     writeBoardFile(QStringLiteral("/dev/buzzer"), QByteArray());
@@ -125,24 +127,17 @@ void TestDazovFunction::beepWritesPattern()
     QTEST(readBoardFile(QStringLiteral("/dev/buzzer")), "pattern");
 }
 
-void TestDazovFunction::beepWithoutBuzzer()
+void tst_DazovFunction::beepWithoutBuzzer()
 {
     QTest::ignoreMessage(QtDebugMsg, "intBeep: Fail buzzer open.");
     DazovFunction::beepThree(2000);
 }
 
-void TestDazovFunction::deviceHandleErrors()
+void tst_DazovFunction::deviceHandleErrors()
 {
     QString error = QStringLiteral("stale");
     QCOMPARE(DazovFunction::getDeviceHandle(QStringLiteral("/dev/none"), error), -1);
     QCOMPARE(error, QStringLiteral("DazovFunction: Device file error."));
-
-    writeBoardFile(QStringLiteral("/dev/locked"), QByteArray());
-    QFile::setPermissions(fBoard->path() + QStringLiteral("/dev/locked"), QFileDevice::ReadOwner);
-    if (::geteuid() != 0) { // root opens it anyway
-        QVERIFY(DazovFunction::getDeviceHandle(QStringLiteral("/dev/locked"), error) < 0);
-        QCOMPARE(error, QStringLiteral("DazovFunction: Open device /dev/locked error!"));
-    }
 
     writeBoardFile(QStringLiteral("/dev/node"), QByteArray());
     int fd = DazovFunction::getDeviceHandle(QStringLiteral("/dev/node"), error);
@@ -152,7 +147,33 @@ void TestDazovFunction::deviceHandleErrors()
     QCOMPARE(fd, 0);
 }
 
-void TestDazovFunction::touchBeepNode_data()
+void tst_DazovFunction::deviceHandleOpenFails_data()
+{
+    QTest::addColumn<bool>("folder"); // else a file only its owner may read
+    // A folder is never opened for writing, not even by root: the CI runs as root.
+    QTest::newRow("a folder") << true;
+    QTest::newRow("a file without write permission") << false;
+}
+
+// The node is there, but the open for reading and writing fails.
+void tst_DazovFunction::deviceHandleOpenFails()
+{
+    QFETCH(bool, folder);
+    const QString node = fBoard->path() + QStringLiteral("/dev/locked");
+    if (folder) {
+        QVERIFY(QDir().mkpath(node));
+    } else {
+        if (::geteuid() == 0)
+            QSKIP("root opens a file whatever its permissions; the folder row fails for root");
+        writeBoardFile(QStringLiteral("/dev/locked"), QByteArray());
+        QVERIFY(QFile::setPermissions(node, QFileDevice::ReadOwner));
+    }
+    QString error = QStringLiteral("stale");
+    QVERIFY(DazovFunction::getDeviceHandle(QStringLiteral("/dev/locked"), error) < 0);
+    QCOMPARE(error, QStringLiteral("DazovFunction: Open device /dev/locked error!"));
+}
+
+void tst_DazovFunction::touchBeepNode_data()
 {
     QTest::addColumn<bool>("beepNode");
     QTest::addColumn<bool>("quietNode");
@@ -168,7 +189,7 @@ void TestDazovFunction::touchBeepNode_data()
     QTest::newRow("both: beep node wins") << true << true << true << beep << QByteArray("1");
 }
 
-void TestDazovFunction::touchBeepNode()
+void tst_DazovFunction::touchBeepNode()
 {
     QFETCH(bool, beepNode);
     QFETCH(bool, quietNode);
@@ -183,13 +204,13 @@ void TestDazovFunction::touchBeepNode()
     QTEST(readBoardFile(written), "value");
 }
 
-void TestDazovFunction::touchBeepWithoutNode()
+void tst_DazovFunction::touchBeepWithoutNode()
 {
     QTest::ignoreMessage(QtDebugMsg, "intBeep: Touch buzzer path not found.");
     QVERIFY(!DazovFunction::touchBeep(true));
 }
 
-void TestDazovFunction::backLightLimits_data()
+void tst_DazovFunction::backLightLimits_data()
 {
     QTest::addColumn<QByteArray>("maximum");
     QTest::addColumn<uint>("requested");
@@ -203,7 +224,7 @@ void TestDazovFunction::backLightLimits_data()
     QTest::newRow("maximum below 5 wins") << QByteArray("3") << 1u << QByteArray("5");
 }
 
-void TestDazovFunction::backLightLimits()
+void tst_DazovFunction::backLightLimits()
 {
     QFETCH(QByteArray, maximum);
     QFETCH(uint, requested);
@@ -214,7 +235,7 @@ void TestDazovFunction::backLightLimits()
     QTEST(readBoardFile(node + QStringLiteral("brightness")), "written");
 }
 
-void TestDazovFunction::backLightReadsBoardGeneration()
+void tst_DazovFunction::backLightReadsBoardGeneration()
 {
     // A8 board only: the A8 nodes answer.
     writeBoardFile(QStringLiteral("/sys/class/backlight/pwm-backlight.1/actual_brightness"),
@@ -230,7 +251,7 @@ void TestDazovFunction::backLightReadsBoardGeneration()
     QCOMPARE(DazovFunction::getBackLightValue(true), 9);
 }
 
-void TestDazovFunction::cashDrawer()
+void tst_DazovFunction::cashDrawer()
 {
     QCOMPARE(DazovFunction::openCashDrawer(), -2);
     // A plain file takes no device request.
@@ -238,7 +259,7 @@ void TestDazovFunction::cashDrawer()
     QCOMPARE(DazovFunction::openCashDrawer(), -1);
 }
 
-void TestDazovFunction::errnoTexts_data()
+void tst_DazovFunction::errnoTexts_data()
 {
     QTest::addColumn<int>("number");
     QTest::addColumn<QString>("text");
@@ -251,11 +272,11 @@ void TestDazovFunction::errnoTexts_data()
     QTest::newRow("-1") << -1 << "No error code found!";
 }
 
-void TestDazovFunction::errnoTexts()
+void tst_DazovFunction::errnoTexts()
 {
     QFETCH(int, number);
     QTEST(DazovFunction::errnoToString(number), "text");
 }
 
-QTEST_GUILESS_MAIN(TestDazovFunction)
+QTEST_GUILESS_MAIN(tst_DazovFunction)
 #include "tst_dazovfunction.moc"

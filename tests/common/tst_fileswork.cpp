@@ -24,7 +24,7 @@ bool setDirModified(const QString &path, const QDateTime &when)
 
 } // namespace
 
-class TestFilesWork : public QObject
+class tst_FilesWork : public QObject
 {
     Q_OBJECT
 
@@ -46,7 +46,7 @@ private slots:
     void checkMD5Sum();
 };
 
-void TestFilesWork::readCountFromFlagFile_data()
+void tst_FilesWork::readCountFromFlagFile_data()
 {
     QTest::addColumn<QByteArray>("content");
     QTest::addColumn<bool>("exists");
@@ -60,7 +60,7 @@ void TestFilesWork::readCountFromFlagFile_data()
     QTest::newRow("missing") << QByteArray() << false << -1;
 }
 
-void TestFilesWork::readCountFromFlagFile()
+void tst_FilesWork::readCountFromFlagFile()
 {
     QFETCH(QByteArray, content);
     QFETCH(bool, exists);
@@ -72,7 +72,7 @@ void TestFilesWork::readCountFromFlagFile()
     QCOMPARE(MFilesWorks::readCountFromFlagFile(QFileInfo(path)), expected);
 }
 
-void TestFilesWork::writeCountReplacesContent()
+void tst_FilesWork::writeCountReplacesContent()
 {
     QTemporaryDir dir;
     const QFileInfo flag(dir.filePath("count.flag"));
@@ -83,7 +83,7 @@ void TestFilesWork::writeCountReplacesContent()
     QVERIFY(!MFilesWorks::writeCountFromFlagFile(QFileInfo(dir.filePath("no/dir/flag")), 1));
 }
 
-void TestFilesWork::checkFlagFileState_data()
+void tst_FilesWork::checkFlagFileState_data()
 {
     QTest::addColumn<QByteArray>("content");
     QTest::addColumn<bool>("exists");
@@ -98,7 +98,7 @@ void TestFilesWork::checkFlagFileState_data()
     QTest::newRow("missing without text") << QByteArray() << false << "" << false;
 }
 
-void TestFilesWork::checkFlagFileState()
+void tst_FilesWork::checkFlagFileState()
 {
     QFETCH(QByteArray, content);
     QFETCH(bool, exists);
@@ -111,7 +111,7 @@ void TestFilesWork::checkFlagFileState()
     QCOMPARE(MFilesWorks::checkFlagFileState(QFileInfo(path), text), expected);
 }
 
-void TestFilesWork::createFlagFile()
+void tst_FilesWork::createFlagFile()
 {
     QTemporaryDir dir;
     const QFileInfo flag(dir.filePath("state.flag"));
@@ -132,7 +132,7 @@ void TestFilesWork::createFlagFile()
     QVERIFY(!MFilesWorks::createFlagFile(QFileInfo(dir.filePath("no/dir/flag")), "x"));
 }
 
-void TestFilesWork::createBootFlagFileNeedsBoot()
+void tst_FilesWork::createBootFlagFileNeedsBoot()
 {
     SysRoot root;
     const QFileInfo flag(root.path("/boot/update.flag"));
@@ -143,7 +143,7 @@ void TestFilesWork::createBootFlagFileNeedsBoot()
     QCOMPARE(root.read("/boot/update.flag"), QByteArray("1"));
 }
 
-void TestFilesWork::removeFlagFile()
+void tst_FilesWork::removeFlagFile()
 {
     QTemporaryDir dir;
     const QFileInfo flag(dir.filePath("x.flag"));
@@ -153,7 +153,7 @@ void TestFilesWork::removeFlagFile()
     QVERIFY(!QFileInfo::exists(flag.filePath()));
 }
 
-void TestFilesWork::removeOldFilesKeepsRecentFilesAndLinks()
+void tst_FilesWork::removeOldFilesKeepsRecentFilesAndLinks()
 {
     QTemporaryDir dir;
     QTemporaryDir outside;
@@ -176,7 +176,7 @@ void TestFilesWork::removeOldFilesKeepsRecentFilesAndLinks()
     QVERIFY(QFileInfo(dir.filePath("sub")).isDir());
 }
 
-void TestFilesWork::removeOldDirs()
+void tst_FilesWork::removeOldDirs()
 {
     QTemporaryDir dir;
     const QDateTime tenDaysAgo = QDateTime::currentDateTime().addDays(-10);
@@ -196,14 +196,14 @@ void TestFilesWork::removeOldDirs()
     QVERIFY(QFileInfo::exists(dir.filePath("recent/d.log")));
 }
 
-void TestFilesWork::removeDirDoesNotFollowLinks_data()
+void tst_FilesWork::removeDirDoesNotFollowLinks_data()
 {
     QTest::addColumn<bool>("removeSelf");
     QTest::newRow("contents only") << false;
     QTest::newRow("with the directory") << true;
 }
 
-void TestFilesWork::removeDirDoesNotFollowLinks()
+void tst_FilesWork::removeDirDoesNotFollowLinks()
 {
     QFETCH(bool, removeSelf);
     QTemporaryDir parent;
@@ -223,7 +223,7 @@ void TestFilesWork::removeDirDoesNotFollowLinks()
     QVERIFY(QFileInfo::exists(outside.filePath("keep.txt")));
 }
 
-void TestFilesWork::diskSpace()
+void tst_FilesWork::diskSpace()
 {
     QTemporaryDir dir;
     const QStorageInfo storage(dir.path());
@@ -236,7 +236,7 @@ void TestFilesWork::diskSpace()
     QCOMPARE(MFilesWorks::getFreeSpace(dir.filePath("missing/dir")), qint64(0));
 }
 
-void TestFilesWork::checkMD5Sum_data()
+void tst_FilesWork::checkMD5Sum_data()
 {
     QTest::addColumn<QByteArray>("content");
     QTest::addColumn<bool>("expected");
@@ -244,7 +244,7 @@ void TestFilesWork::checkMD5Sum_data()
     QTest::newRow("damaged") << QByteArray("firmware imagE") << false;
 }
 
-void TestFilesWork::checkMD5Sum()
+void tst_FilesWork::checkMD5Sum()
 {
     QFETCH(QByteArray, content);
     QFETCH(bool, expected);
@@ -264,5 +264,5 @@ void TestFilesWork::checkMD5Sum()
     QCOMPARE(MFilesWorks::checkMD5Sum(QFileInfo("/elsewhere/fw.md5"), dir.path()), expected);
 }
 
-QTEST_GUILESS_MAIN(TestFilesWork)
+QTEST_GUILESS_MAIN(tst_FilesWork)
 #include "tst_fileswork.moc"

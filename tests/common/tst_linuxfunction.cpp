@@ -55,7 +55,7 @@ QByteArray fstabWithBoot(const char *bootOptions)
 
 } // namespace
 
-class TestLinuxFunction : public QObject
+class tst_LinuxFunction : public QObject
 {
     Q_OBJECT
 
@@ -84,7 +84,7 @@ private slots:
     void sysErrorMessage();
 };
 
-void TestLinuxFunction::setDateTimeRunsDateThenHardwareClock_data()
+void tst_LinuxFunction::setDateTimeRunsDateThenHardwareClock_data()
 {
     QTest::addColumn<int>("dateCode");
     QTest::addColumn<int>("hwclockCode");
@@ -94,7 +94,7 @@ void TestLinuxFunction::setDateTimeRunsDateThenHardwareClock_data()
     QTest::newRow("hwclock fails") << 0 << 2 << false;
 }
 
-void TestLinuxFunction::setDateTimeRunsDateThenHardwareClock()
+void tst_LinuxFunction::setDateTimeRunsDateThenHardwareClock()
 {
     QFETCH(int, dateCode);
     QFETCH(int, hwclockCode);
@@ -120,7 +120,7 @@ void TestLinuxFunction::setDateTimeRunsDateThenHardwareClock()
         QCOMPARE(fakes.args("hwclock"), QByteArray("-w\n"));
 }
 
-void TestLinuxFunction::testHardwareRTC_data()
+void tst_LinuxFunction::testHardwareRTC_data()
 {
     QTest::addColumn<QStringList>("nodes");
     QTest::addColumn<bool>("expected");
@@ -129,7 +129,7 @@ void TestLinuxFunction::testHardwareRTC_data()
     QTest::newRow("rtc1 only") << QStringList{"/dev/rtc1"} << true;
 }
 
-void TestLinuxFunction::testHardwareRTC()
+void tst_LinuxFunction::testHardwareRTC()
 {
     QFETCH(QStringList, nodes);
     QFETCH(bool, expected);
@@ -140,7 +140,7 @@ void TestLinuxFunction::testHardwareRTC()
     QCOMPARE(MLinuxFunction::testHardwareRTC(), expected);
 }
 
-void TestLinuxFunction::setDateTimeFromInternetRunsBoardScript()
+void tst_LinuxFunction::setDateTimeFromInternetRunsBoardScript()
 {
     SysRoot root;
     QVERIFY(!MLinuxFunction::setDateTimeFromInternet());
@@ -150,7 +150,7 @@ void TestLinuxFunction::setDateTimeFromInternetRunsBoardScript()
     QVERIFY(!MLinuxFunction::setDateTimeFromInternet());
 }
 
-void TestLinuxFunction::setHostName_data()
+void tst_LinuxFunction::setHostName_data()
 {
     QTest::addColumn<QString>("name");
     QTest::addColumn<QByteArray>("hostsBefore"); // empty: no file
@@ -209,7 +209,7 @@ void TestLinuxFunction::setHostName_data()
     }
 }
 
-void TestLinuxFunction::setHostName()
+void tst_LinuxFunction::setHostName()
 {
     QFETCH(QString, name);
     QFETCH(QByteArray, hostsBefore);
@@ -240,7 +240,7 @@ void TestLinuxFunction::setHostName()
         QCOMPARE(fakes.args("hostnamectl"), "set-hostname\n" + name.toLocal8Bit() + "\n");
 }
 
-void TestLinuxFunction::queriesReturnSimplifiedOutput()
+void tst_LinuxFunction::queriesReturnSimplifiedOutput()
 {
     SysRoot root;
     FakePrograms fakes;
@@ -271,7 +271,7 @@ void TestLinuxFunction::queriesReturnSimplifiedOutput()
              (QStringList{"Linux Embedded", "#1 SMP PREEMPT Tue Mar 3 2020", "4.1.15-dazov"}));
 }
 
-void TestLinuxFunction::cpuModelAndSerial_data()
+void tst_LinuxFunction::cpuModelAndSerial_data()
 {
     QTest::addColumn<QByteArray>("cpuinfo");
     QTest::addColumn<QString>("model");
@@ -292,7 +292,7 @@ void TestLinuxFunction::cpuModelAndSerial_data()
         << "";
 }
 
-void TestLinuxFunction::cpuModelAndSerial()
+void tst_LinuxFunction::cpuModelAndSerial()
 {
     QFETCH(QByteArray, cpuinfo);
     QFETCH(QString, model);
@@ -303,7 +303,7 @@ void TestLinuxFunction::cpuModelAndSerial()
     QCOMPARE(MLinuxFunction::getCPUSerial(), serial);
 }
 
-void TestLinuxFunction::osRelease()
+void tst_LinuxFunction::osRelease()
 {
     SysRoot root;
     QVERIFY(MLinuxFunction::getOSReleaseFullInfo().isEmpty());
@@ -321,7 +321,7 @@ void TestLinuxFunction::osRelease()
     QVERIFY(MLinuxFunction::getOSReleaseDateBuild().isEmpty());
 }
 
-void TestLinuxFunction::changeSystemPasswordFeedsPasswordOnInput()
+void tst_LinuxFunction::changeSystemPasswordFeedsPasswordOnInput()
 {
     FakePrograms fakes;
     QVERIFY(fakes.addRecorder("passwd", 0, true));
@@ -335,7 +335,7 @@ void TestLinuxFunction::changeSystemPasswordFeedsPasswordOnInput()
     QCOMPARE(MLinuxFunction::changeSystemPassword("operator", "x"), 3);
 }
 
-void TestLinuxFunction::changeSystemPasswordRefusesUnusableInput_data()
+void tst_LinuxFunction::changeSystemPasswordRefusesUnusableInput_data()
 {
     QTest::addColumn<QString>("user");
     QTest::addColumn<QString>("password");
@@ -349,7 +349,7 @@ void TestLinuxFunction::changeSystemPasswordRefusesUnusableInput_data()
                              << "x";
 }
 
-void TestLinuxFunction::changeSystemPasswordRefusesUnusableInput()
+void tst_LinuxFunction::changeSystemPasswordRefusesUnusableInput()
 {
     QFETCH(QString, user);
     QFETCH(QString, password);
@@ -359,7 +359,7 @@ void TestLinuxFunction::changeSystemPasswordRefusesUnusableInput()
     QVERIFY(!fakes.wasRun("passwd"));
 }
 
-void TestLinuxFunction::startCalibratePassesAbsolutePath()
+void tst_LinuxFunction::startCalibratePassesAbsolutePath()
 {
     QTemporaryDir tools;
     ScopedEnv etimdir("ETIMDIR", QFile::encodeName(tools.path()));
@@ -371,7 +371,7 @@ void TestLinuxFunction::startCalibratePassesAbsolutePath()
                               5000);
 }
 
-void TestLinuxFunction::errnoToString_data()
+void tst_LinuxFunction::errnoToString_data()
 {
     QTest::addColumn<int>("number");
     QTest::addColumn<QString>("text");
@@ -384,14 +384,14 @@ void TestLinuxFunction::errnoToString_data()
     QTest::newRow("-2") << -2 << "No error code found!";
 }
 
-void TestLinuxFunction::errnoToString()
+void tst_LinuxFunction::errnoToString()
 {
     QFETCH(int, number);
     QFETCH(QString, text);
     QCOMPARE(MLinuxFunction::errnoToString(number), text);
 }
 
-void TestLinuxFunction::ba16ToBa10_data()
+void tst_LinuxFunction::ba16ToBa10_data()
 {
     QTest::addColumn<QByteArray>("input");
     QTest::addColumn<QByteArray>("result");
@@ -408,7 +408,7 @@ void TestLinuxFunction::ba16ToBa10_data()
         << QByteArray("00123") << QByteArray("000291") << QByteArray("0123");
 }
 
-void TestLinuxFunction::ba16ToBa10()
+void tst_LinuxFunction::ba16ToBa10()
 {
     QFETCH(QByteArray, input);
     QFETCH(QByteArray, result);
@@ -417,7 +417,7 @@ void TestLinuxFunction::ba16ToBa10()
     QCOMPARE(input, arrayAfter);
 }
 
-void TestLinuxFunction::enBootRW_data()
+void tst_LinuxFunction::enBootRW_data()
 {
     QTest::addColumn<QByteArray>("fstabBefore");
     QTest::addColumn<bool>("readWrite");
@@ -431,7 +431,7 @@ void TestLinuxFunction::enBootRW_data()
     QTest::newRow("no boot line") << noBoot << true << false << noBoot;
 }
 
-void TestLinuxFunction::enBootRW()
+void tst_LinuxFunction::enBootRW()
 {
     QFETCH(QByteArray, fstabBefore);
     QFETCH(bool, readWrite);
@@ -449,12 +449,12 @@ void TestLinuxFunction::enBootRW()
     QCOMPARE(fakes.wasRun("sync"), expected);
 }
 
-void TestLinuxFunction::sysErrorMessage()
+void tst_LinuxFunction::sysErrorMessage()
 {
     QCOMPARE(MSystemFunction::SysErrorMessage(ENOENT), QString::fromLocal8Bit(strerror(ENOENT)));
     QVERIFY(!MSystemFunction::SysErrorMessage(ENOENT).isEmpty());
     QVERIFY(MSystemFunction::SysErrorMessage(EACCES) != MSystemFunction::SysErrorMessage(ENOENT));
 }
 
-QTEST_GUILESS_MAIN(TestLinuxFunction)
+QTEST_GUILESS_MAIN(tst_LinuxFunction)
 #include "tst_linuxfunction.moc"

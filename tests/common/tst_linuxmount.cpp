@@ -48,7 +48,7 @@ bool mountTmpfs(const QString &path)
 
 } // namespace
 
-class TestLinuxMount : public QObject
+class tst_LinuxMount : public QObject
 {
     Q_OBJECT
 
@@ -70,7 +70,7 @@ private:
     QString work(const QString &name) const { return fWork->path() + '/' + name; }
 };
 
-void TestLinuxMount::init()
+void tst_LinuxMount::init()
 {
     if (!kNamespace.isEntered())
         QSKIP("no private mount namespace (unshare -m is not possible here)");
@@ -78,7 +78,7 @@ void TestLinuxMount::init()
     QVERIFY(fWork->isValid());
 }
 
-void TestLinuxMount::cleanup()
+void tst_LinuxMount::cleanup()
 {
     if (fWork) {
         // Anything a failed test left mounted goes first, so the folder can be removed.
@@ -89,7 +89,7 @@ void TestLinuxMount::cleanup()
     fWork = nullptr;
 }
 
-void TestLinuxMount::helpersGetOptionsAndArguments_data()
+void tst_LinuxMount::helpersGetOptionsAndArguments_data()
 {
     QTest::addColumn<int>("flags");
     QTest::addColumn<int>("exfatCode"); // -1: no exFAT helper on the board
@@ -108,7 +108,7 @@ void TestLinuxMount::helpersGetOptionsAndArguments_data()
     QTest::newRow("no helpers") << 1 << -1 << -1 << false << "" << false << false;
 }
 
-void TestLinuxMount::helpersGetOptionsAndArguments()
+void tst_LinuxMount::helpersGetOptionsAndArguments()
 {
     QFETCH(int, flags);
     QFETCH(int, exfatCode);
@@ -143,7 +143,7 @@ void TestLinuxMount::helpersGetOptionsAndArguments()
         QCOMPARE(fakes.args("ntfs"), expectedArgs);
 }
 
-void TestLinuxMount::missingDeviceNodeIsAwaited()
+void tst_LinuxMount::missingDeviceNodeIsAwaited()
 {
     SysRoot root;
     QElapsedTimer timer;
@@ -152,15 +152,21 @@ void TestLinuxMount::missingDeviceNodeIsAwaited()
     QVERIFY2(timer.elapsed() >= 1900, "no wait for the device node to appear");
 }
 
-void TestLinuxMount::mountingIsSerialisedWithShortWait()
+void tst_LinuxMount::mountingIsSerialisedWithShortWait()
 {
     SysRoot root;
+    // The first mount's helper holds the lock until the test lets it go (or, should the
+    // second caller wait for it, until it gives up after 10 s and fails).
     const QString started = work("helper-started");
-    QVERIFY(root.write("/sbin/mount.exfat",
-                       QStringLiteral("#!/bin/sh\ntouch %1\nsleep 2\nexit 0\n")
-                           .arg(MRunFunction::shellQuote(started))
-                           .toLocal8Bit(),
-                       true));
+    const QString release = work("helper-release");
+    QVERIFY(
+        root.write("/sbin/mount.exfat",
+                   QStringLiteral("#!/bin/sh\ntouch %1\n"
+                                  "for i in $(seq 100); do [ -e %2 ] && exit 0; sleep 0.1; "
+                                  "done\nexit 1\n")
+                       .arg(MRunFunction::shellQuote(started), MRunFunction::shellQuote(release))
+                       .toLocal8Bit(),
+                   true));
     const QString device = work("sdz1");
     QVERIFY(writeFile(device, QByteArray(4096, '\0')));
 
@@ -168,22 +174,30 @@ void TestLinuxMount::mountingIsSerialisedWithShortWait()
     QScopedPointer<QThread> first(
         QThread::create([&] { firstResult = MLinuxFunction::USBMount(device, work("first"), 0); }));
     first->start();
+    // Whatever fails below, the first mount is let go and waited for.
+    const auto letGo = qScopeGuard([&] {
+        writeFile(release, QByteArray());
+        first->wait(60000);
+    });
     QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(started), 5000);
 
     QElapsedTimer timer;
     timer.start();
     QVERIFY(!MLinuxFunction::USBMount(device, work("second"), 0));
-    const qint64 waited = timer.elapsed();
-    QVERIFY2(waited >= 190 && waited < 1500, qPrintable(QString::number(waited)));
+    // It tried the lock for a while before it gave up...
+    QVERIFY2(timer.elapsed() >= 190, qPrintable(QString::number(timer.elapsed())));
     QVERIFY(!QFileInfo::exists(work("second")));
+    // ...and gave up while the first mount still held it: its helper is still waiting.
+    QVERIFY(!first->isFinished());
 
-    QVERIFY(first->wait(10000));
+    QVERIFY(writeFile(release, QByteArray()));
+    QVERIFY(first->wait(60000));
     QVERIFY(firstResult);
     // Released on the way out: the next caller gets the lock.
     QVERIFY(MLinuxFunction::USBMount(device, work("third"), 0));
 }
 
-void TestLinuxMount::unmount_data()
+void tst_LinuxMount::unmount_data()
 {
     QTest::addColumn<QString>("mounted");
     QTest::addColumn<QString>("unmounted");
@@ -196,7 +210,7 @@ void TestLinuxMount::unmount_data()
                                                 << "usb" << false;
 }
 
-void TestLinuxMount::unmount()
+void tst_LinuxMount::unmount()
 {
     QFETCH(QString, mounted);
     QFETCH(QString, unmounted);
@@ -214,7 +228,7 @@ void TestLinuxMount::unmount()
         QVERIFY(isMounted(work(mounted)));
 }
 
-void TestLinuxMount::testMountAndUnMount()
+void tst_LinuxMount::testMountAndUnMount()
 {
     FakePrograms fakes;
     QVERIFY(fakes.addRecorder("sync"));
@@ -228,7 +242,7 @@ void TestLinuxMount::testMountAndUnMount()
     QVERIFY(!isMounted(work("usb")));
 }
 
-void TestLinuxMount::remountTo()
+void tst_LinuxMount::remountTo()
 {
     const QDir usb(work("usb"));
     QVERIFY(QDir().mkpath(usb.path()));
@@ -243,7 +257,7 @@ void TestLinuxMount::remountTo()
     QVERIFY(writeFile(usb.filePath("x"), "x"));
 }
 
-void TestLinuxMount::remountBoot()
+void tst_LinuxMount::remountBoot()
 {
     ScopedEnv sysroot("Q6_SYSROOT", QFile::encodeName(fWork->path()));
     QVERIFY(!MLinuxFunction::remountBootToRO());
@@ -260,7 +274,7 @@ int main(int argc, char **argv)
     int exitCode = 0;
     if (kNamespace.rerunInside(app, &exitCode))
         return exitCode;
-    TestLinuxMount test;
+    tst_LinuxMount test;
     return QTest::qExec(&test, argc, argv);
 }
 

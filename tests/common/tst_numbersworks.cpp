@@ -7,7 +7,7 @@
 
 #include <limits>
 
-class TestNumbersWorks : public QObject
+class tst_NumbersWorks : public QObject
 {
     Q_OBJECT
 
@@ -26,12 +26,12 @@ private slots:
     void sleepMsBlocks();
 };
 
-void TestNumbersWorks::cleanup()
+void tst_NumbersWorks::cleanup()
 {
     QLocale::setDefault(QLocale::c());
 }
 
-void TestNumbersWorks::fixedNumberToString_data()
+void tst_NumbersWorks::fixedNumberToString_data()
 {
     QTest::addColumn<qint64>("number");
     QTest::addColumn<int>("width");
@@ -61,7 +61,7 @@ void TestNumbersWorks::fixedNumberToString_data()
         << std::numeric_limits<qint64>::min() << 20 << QChar('0') << "09223372036854775808";
 }
 
-void TestNumbersWorks::fixedNumberToString()
+void tst_NumbersWorks::fixedNumberToString()
 {
     QFETCH(qint64, number);
     QFETCH(int, width);
@@ -70,7 +70,7 @@ void TestNumbersWorks::fixedNumberToString()
     QCOMPARE(MNumbersWorks::getFixedNumberToString(number, width, fill), expected);
 }
 
-void TestNumbersWorks::roundingAndParts_data()
+void tst_NumbersWorks::roundingAndParts_data()
 {
     QTest::addColumn<double>("value");
     QTest::addColumn<int>("decimals");
@@ -91,6 +91,34 @@ void TestNumbersWorks::roundingAndParts_data()
                                  << "";
     QTest::newRow("weight") << 1.2345 << 3 << 1.235 << qint64(1) << qint64(235) << "235"
                             << "235";
+    QTest::newRow("last single-precision half below 2^23 units")
+        << 838860.75 << 1 << 838860.8 << qint64(838860) << qint64(8) << "8"
+        << "8";
+    QTest::newRow("price of 9 999 999 units keeps its last digit")
+        << 99999.99 << 2 << 99999.99 << qint64(99999) << qint64(99) << "99"
+        << "99";
+    QTest::newRow("2^23 units and one")
+        << 83886.09 << 2 << 83886.09 << qint64(83886) << qint64(9) << "09"
+        << "9";
+    QTest::newRow("weight above 2^23 units")
+        << 8388.609 << 3 << 8388.609 << qint64(8388) << qint64(609) << "609"
+        << "609";
+    QTest::newRow("exact half above 2^23 units rounds up")
+        << 83886.125 << 2 << 83886.13 << qint64(83886) << qint64(13) << "13"
+        << "13";
+    QTest::newRow("negative exact half above 2^23 units rounds toward plus")
+        << -83886.125 << 2 << -83886.12 << qint64(83886) << qint64(12) << "12"
+        << "12";
+    QTest::newRow("fifteen digits")
+        << 123456789012.345 << 3 << 123456789012.345 << qint64(123456789012) << qint64(345) << "345"
+        << "345";
+    QTest::newRow("largest whole number with decimals")
+        << 9223372036854774.0 << 3 << 9223372036854774.0 << qint64(9223372036854774) << qint64(0)
+        << "000"
+        << "0";
+    QTest::newRow("one decimal more leaves 64 bits")
+        << 9223372036854774.0 << 4 << 0.0 << qint64(0) << qint64(0) << "0000"
+        << "0";
     QTest::newRow("beyond 64 bits counts as 0") << 1e19 << 0 << 0.0 << qint64(0) << qint64(0) << ""
                                                 << "";
     QTest::newRow("scaled beyond 64 bits counts as 0")
@@ -110,7 +138,7 @@ void TestNumbersWorks::roundingAndParts_data()
         << "0";
 }
 
-void TestNumbersWorks::roundingAndParts()
+void tst_NumbersWorks::roundingAndParts()
 {
     QFETCH(double, value);
     QFETCH(int, decimals);
@@ -126,7 +154,7 @@ void TestNumbersWorks::roundingAndParts()
     QCOMPARE(MNumbersWorks::getFractPartNotNullToString(value, decimals), fractNotNullText);
 }
 
-void TestNumbersWorks::floatNumberToString_data()
+void tst_NumbersWorks::floatNumberToString_data()
 {
     QTest::addColumn<double>("value");
     QTest::addColumn<int>("decimals");
@@ -141,7 +169,7 @@ void TestNumbersWorks::floatNumberToString_data()
     QTest::newRow("beyond 64 bits gives zeros") << -1e300 << 2 << 3 << "000.00";
 }
 
-void TestNumbersWorks::floatNumberToString()
+void tst_NumbersWorks::floatNumberToString()
 {
     QFETCH(double, value);
     QFETCH(int, decimals);
@@ -150,7 +178,7 @@ void TestNumbersWorks::floatNumberToString()
     QCOMPARE(MNumbersWorks::getFloatNumberToString(value, decimals, width), expected);
 }
 
-void TestNumbersWorks::setDoubleFromString_data()
+void tst_NumbersWorks::setDoubleFromString_data()
 {
     QTest::addColumn<QString>("text");
     QTest::addColumn<bool>("ok");
@@ -160,7 +188,7 @@ void TestNumbersWorks::setDoubleFromString_data()
     QTest::newRow("not a number") << "12kg" << false << 0.0;
 }
 
-void TestNumbersWorks::setDoubleFromString()
+void tst_NumbersWorks::setDoubleFromString()
 {
     QFETCH(QString, text);
     QFETCH(bool, ok);
@@ -171,7 +199,7 @@ void TestNumbersWorks::setDoubleFromString()
     QCOMPARE(parsed, ok);
 }
 
-void TestNumbersWorks::localeTexts()
+void tst_NumbersWorks::localeTexts()
 {
     QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
     QCOMPARE(MNumbersWorks::weightToLocale(1234.5), QStringLiteral("1.234,500"));
@@ -182,7 +210,7 @@ void TestNumbersWorks::localeTexts()
     QVERIFY(!MNumbersWorks::getSign(0.0));
 }
 
-void TestNumbersWorks::delayMsServesEvents()
+void tst_NumbersWorks::delayMsServesEvents()
 {
     bool served = false;
     QTimer::singleShot(10, this, [&served] { served = true; });
@@ -193,12 +221,15 @@ void TestNumbersWorks::delayMsServesEvents()
     // Never shorter than asked.
     QVERIFY(timer.elapsed() >= 100);
 
-    timer.restart();
+    // A negative time is no time: the wait serves what is queued and ends (a timer with a
+    // negative time would never fire and the call would never return).
+    bool servedAgain = false;
+    QTimer::singleShot(0, this, [&servedAgain] { servedAgain = true; });
     MDelayWorks::delayMs(-5);
-    QVERIFY(timer.elapsed() < 1000);
+    QVERIFY(servedAgain);
 }
 
-void TestNumbersWorks::sleepMsBlocks()
+void tst_NumbersWorks::sleepMsBlocks()
 {
     bool served = false;
     QTimer::singleShot(0, this, [&served] { served = true; });
@@ -211,5 +242,5 @@ void TestNumbersWorks::sleepMsBlocks()
     QVERIFY(!served);
 }
 
-QTEST_GUILESS_MAIN(TestNumbersWorks)
+QTEST_GUILESS_MAIN(tst_NumbersWorks)
 #include "tst_numbersworks.moc"

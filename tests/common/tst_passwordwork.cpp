@@ -23,7 +23,7 @@ private:
 
 } // namespace
 
-class TestPasswordWork : public QObject
+class tst_PasswordWork : public QObject
 {
     Q_OBJECT
 
@@ -33,12 +33,12 @@ private slots:
     void verifyPassword();
 };
 
-void TestPasswordWork::switchIsOffAtStart()
+void tst_PasswordWork::switchIsOffAtStart()
 {
     QVERIFY(!MPasswordWork::fCryptPasswords);
 }
 
-void TestPasswordWork::verifyPassword_data()
+void tst_PasswordWork::verifyPassword_data()
 {
     QTest::addColumn<bool>("crypt");
     QTest::addColumn<QByteArray>("password");
@@ -67,7 +67,7 @@ void TestPasswordWork::verifyPassword_data()
                                   << QByteArray("d41d8cd98f00b204e9800998ecf8427e") << true;
 }
 
-void TestPasswordWork::verifyPassword()
+void tst_PasswordWork::verifyPassword()
 {
     QFETCH(bool, crypt);
     QFETCH(QByteArray, password);
@@ -82,5 +82,5 @@ void TestPasswordWork::verifyPassword()
         QCOMPARE(MPasswordWork::verifyNoCryptPassword(password, stored), expected);
 }
 
-QTEST_GUILESS_MAIN(TestPasswordWork)
+QTEST_GUILESS_MAIN(tst_PasswordWork)
 #include "tst_passwordwork.moc"

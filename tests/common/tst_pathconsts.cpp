@@ -39,7 +39,7 @@ QString sharedExchangePath()
 
 } // namespace
 
-class TestPathConsts : public QObject
+class tst_PathConsts : public QObject
 {
     Q_OBJECT
 
@@ -65,12 +65,12 @@ private slots:
     void pictureSearchOrder();
 };
 
-void TestPathConsts::init()
+void tst_PathConsts::init()
 {
     QDir(sharedExchangePath()).removeRecursively();
 }
 
-void TestPathConsts::directoriesAreCreatedBelowApp_data()
+void tst_PathConsts::directoriesAreCreatedBelowApp_data()
 {
     QTest::addColumn<DirGetter>("getter");
     QTest::addColumn<QString>("relative");
@@ -107,7 +107,7 @@ void TestPathConsts::directoriesAreCreatedBelowApp_data()
     QTest::newRow("Log") << &MPathConsts::getLogPath << "Log";
 }
 
-void TestPathConsts::directoriesAreCreatedBelowApp()
+void tst_PathConsts::directoriesAreCreatedBelowApp()
 {
     QFETCH(DirGetter, getter);
     QFETCH(QString, relative);
@@ -118,7 +118,7 @@ void TestPathConsts::directoriesAreCreatedBelowApp()
     QVERIFY(QFileInfo(expected).isDir());
 }
 
-void TestPathConsts::logPathFollowsSharedExchange()
+void tst_PathConsts::logPathFollowsSharedExchange()
 {
     QCOMPARE(MPathConsts::getLogPath().absolutePath(), inApp("Log"));
     QVERIFY(QDir().mkpath(sharedExchangePath()));
@@ -127,14 +127,14 @@ void TestPathConsts::logPathFollowsSharedExchange()
              inApp("../Exchange/Log/Q6Driver.log"));
 }
 
-void TestPathConsts::directoryThatCannotBeCreatedGivesApp()
+void tst_PathConsts::directoryThatCannotBeCreatedGivesApp()
 {
     QVERIFY(writeFile(inApp("Blocked"), "a file where a directory should go"));
     QCOMPARE(MPathConsts::makeAndChangeDir("Blocked/Inner").absolutePath(), appPath());
     QVERIFY(QFile::remove(inApp("Blocked")));
 }
 
-void TestPathConsts::boardDirectoriesGoThroughSysRoot()
+void tst_PathConsts::boardDirectoriesGoThroughSysRoot()
 {
     SysRoot root;
     QCOMPARE(MPathConsts::getSDCardBootPath().absolutePath(), root.path("/boot"));
@@ -144,7 +144,7 @@ void TestPathConsts::boardDirectoriesGoThroughSysRoot()
              root.path("/boot/Q6Global.ini"));
 }
 
-void TestPathConsts::systemBackupFS_data()
+void tst_PathConsts::systemBackupFS_data()
 {
     QTest::addColumn<QByteArray>("preinit");
     QTest::addColumn<QString>("expected");
@@ -156,7 +156,7 @@ void TestPathConsts::systemBackupFS_data()
     QTest::newRow("no file") << QByteArray() << "yaffs2";
 }
 
-void TestPathConsts::systemBackupFS()
+void tst_PathConsts::systemBackupFS()
 {
     QFETCH(QByteArray, preinit);
     QFETCH(QString, expected);
@@ -166,7 +166,7 @@ void TestPathConsts::systemBackupFS()
     QCOMPARE(MPathConsts::getSystemBackupFS(), expected);
 }
 
-void TestPathConsts::systemBackupDevice_data()
+void tst_PathConsts::systemBackupDevice_data()
 {
     QTest::addColumn<QByteArray>("preinit");
     QTest::addColumn<QString>("expected");
@@ -179,7 +179,7 @@ void TestPathConsts::systemBackupDevice_data()
     QTest::newRow("no file") << QByteArray() << "";
 }
 
-void TestPathConsts::systemBackupDevice()
+void tst_PathConsts::systemBackupDevice()
 {
     QFETCH(QByteArray, preinit);
     QFETCH(QString, expected);
@@ -193,7 +193,7 @@ void TestPathConsts::systemBackupDevice()
     QCOMPARE(MPathConsts::getSystemBackupDevice(), expected);
 }
 
-void TestPathConsts::fixedFileNames_data()
+void tst_PathConsts::fixedFileNames_data()
 {
     QTest::addColumn<FileGetter>("getter");
     QTest::addColumn<QString>("relative");
@@ -212,14 +212,14 @@ void TestPathConsts::fixedFileNames_data()
                                    << "Data/DataBase/pricecchecker.db";
 }
 
-void TestPathConsts::fixedFileNames()
+void tst_PathConsts::fixedFileNames()
 {
     QFETCH(FileGetter, getter);
     QFETCH(QString, relative);
     QCOMPARE(getter().absoluteFilePath(), inApp(relative));
 }
 
-void TestPathConsts::formFileNames()
+void tst_PathConsts::formFileNames()
 {
     QCOMPARE(
         MFilesConsts::getQ6SensorFormSettingsFileName(QString(), 2, 800, 480).absoluteFilePath(),
@@ -228,7 +228,7 @@ void TestPathConsts::formFileNames()
              inApp("Settings/Shop/Forms-A3.xml"));
 }
 
-void TestPathConsts::applicationFilesUseNameWithoutLib()
+void tst_PathConsts::applicationFilesUseNameWithoutLib()
 {
     QCOMPARE(QFileInfo(QCoreApplication::arguments().first()).fileName(),
              QStringLiteral("libq6paths"));
@@ -240,7 +240,7 @@ void TestPathConsts::applicationFilesUseNameWithoutLib()
     QCOMPARE(MFilesWorks::getFileNameInWorkDir("x.dat"), inApp("x.dat"));
 }
 
-void TestPathConsts::applicationFileNameOf_data()
+void tst_PathConsts::applicationFileNameOf_data()
 {
     QTest::addColumn<QString>("program");
     QTest::addColumn<QString>("name");
@@ -256,14 +256,14 @@ void TestPathConsts::applicationFileNameOf_data()
                                          << "mylibfoo";
 }
 
-void TestPathConsts::applicationFileNameOf()
+void tst_PathConsts::applicationFileNameOf()
 {
     QFETCH(QString, program);
     QFETCH(QString, name);
     QCOMPARE(MFilesWorks::applicationFileNameOf(program), name);
 }
 
-void TestPathConsts::localSettingsFileName_data()
+void tst_PathConsts::localSettingsFileName_data()
 {
     QTest::addColumn<QString>("file");
     QTest::addColumn<QString>("local");
@@ -273,14 +273,14 @@ void TestPathConsts::localSettingsFileName_data()
                                  << "/x/a.b.local.ini";
 }
 
-void TestPathConsts::localSettingsFileName()
+void tst_PathConsts::localSettingsFileName()
 {
     QFETCH(QString, file);
     QFETCH(QString, local);
     QCOMPARE(MFilesWorks::getLocalSettingsFileName(QFileInfo(file)).absoluteFilePath(), local);
 }
 
-void TestPathConsts::pictureSearchOrder()
+void tst_PathConsts::pictureSearchOrder()
 {
     QTemporaryDir first;
     QTemporaryDir second;
@@ -322,7 +322,7 @@ int main(int argc, char **argv)
     QCoreApplication app(argc, argv);
     if (!qEnvironmentVariableIsSet(kRelocatedFlag))
         return runFromInstallTree(app.arguments());
-    TestPathConsts test;
+    tst_PathConsts test;
     return QTest::qExec(&test, argc, argv);
 }
 

@@ -96,7 +96,7 @@ template <class Emitter> void collect(Emitter *emitter, QObject *context, Thread
 
 Q_DECLARE_METATYPE(QList<KeyEvent>)
 
-class TestPowerFunction : public QObject
+class tst_PowerFunction : public QObject
 {
     Q_OBJECT
 
@@ -117,7 +117,7 @@ private slots:
     void signalFloodDoesNotBlock();
 };
 
-void TestPowerFunction::trapTurnsSignalsIntoQtSignals_data()
+void tst_PowerFunction::trapTurnsSignalsIntoQtSignals_data()
 {
     QTest::addColumn<QList<int>>("sent");
     QTest::addColumn<int>("interrupts");
@@ -128,7 +128,7 @@ void TestPowerFunction::trapTurnsSignalsIntoQtSignals_data()
         << QList<int>{SIGINT, SIGTERM, SIGINT, SIGINT} << 3 << 1;
 }
 
-void TestPowerFunction::trapTurnsSignalsIntoQtSignals()
+void tst_PowerFunction::trapTurnsSignalsIntoQtSignals()
 {
     QFETCH(QList<int>, sent);
     QFETCH(int, interrupts);
@@ -149,7 +149,7 @@ void TestPowerFunction::trapTurnsSignalsIntoQtSignals()
     QCOMPARE(terminateSpy.count(), terminations);
 }
 
-void TestPowerFunction::decodesBothEventLayouts_data()
+void tst_PowerFunction::decodesBothEventLayouts_data()
 {
     QTest::addColumn<QByteArray>("event");
     QTest::addColumn<bool>("decoded");
@@ -181,7 +181,7 @@ void TestPowerFunction::decodesBothEventLayouts_data()
     QTest::newRow("time stamp alone") << time32 << false << QList<int>{} << QStringList{};
 }
 
-void TestPowerFunction::decodesBothEventLayouts()
+void tst_PowerFunction::decodesBothEventLayouts()
 {
     QFETCH(QByteArray, event);
     QFETCH(bool, decoded);
@@ -202,7 +202,7 @@ void TestPowerFunction::decodesBothEventLayouts()
     QCOMPARE(report.messages, messages);
 }
 
-void TestPowerFunction::powerKeyEvents_data()
+void tst_PowerFunction::powerKeyEvents_data()
 {
     QTest::addColumn<bool>("cortexA9");
     QTest::addColumn<QList<KeyEvent>>("events");
@@ -228,7 +228,7 @@ void TestPowerFunction::powerKeyEvents_data()
         << true << QList<KeyEvent>{{1, 116, 1}} << QList<int>{1} << QStringList{keyMessage(1)};
 }
 
-void TestPowerFunction::powerKeyEvents()
+void tst_PowerFunction::powerKeyEvents()
 {
     QFETCH(bool, cortexA9);
     QFETCH(QList<KeyEvent>, events);
@@ -263,7 +263,7 @@ void TestPowerFunction::powerKeyEvents()
                               QStringLiteral("MPowerThread: Power device closed."), kWaitMs);
 }
 
-void TestPowerFunction::powerThreadWithoutDevice()
+void tst_PowerFunction::powerThreadWithoutDevice()
 {
     SysRoot root;
     QVERIFY(root.isValid());
@@ -281,7 +281,7 @@ void TestPowerFunction::powerThreadWithoutDevice()
     QVERIFY(report.states.isEmpty());
 }
 
-void TestPowerFunction::initConnectsTrapAndPowerKey()
+void tst_PowerFunction::initConnectsTrapAndPowerKey()
 {
     SysRoot root;
     QVERIFY(root.isValid());
@@ -307,7 +307,7 @@ void TestPowerFunction::initConnectsTrapAndPowerKey()
     QTRY_COMPARE_WITH_TIMEOUT(terminateSpy.count(), 1, kWaitMs);
 }
 
-void TestPowerFunction::boardPrograms_data()
+void tst_PowerFunction::boardPrograms_data()
 {
     QTest::addColumn<QString>("operation");
     QTest::addColumn<bool>("withScript");
@@ -324,7 +324,7 @@ void TestPowerFunction::boardPrograms_data()
         << "emerPowerOff" << false << "/sbin/poweroff" << QByteArray("2\n-d\n1\n");
 }
 
-void TestPowerFunction::boardPrograms()
+void tst_PowerFunction::boardPrograms()
 {
     QFETCH(QString, operation);
     QFETCH(bool, withScript);
@@ -362,7 +362,7 @@ void TestPowerFunction::boardPrograms()
     QCOMPARE(root.read(ran + QStringLiteral(".ran")), arguments);
 }
 
-void TestPowerFunction::sleepState_data()
+void tst_PowerFunction::sleepState_data()
 {
     QTest::addColumn<bool>("enabled");
     QTest::addColumn<bool>("on");
@@ -377,7 +377,7 @@ void TestPowerFunction::sleepState_data()
     QTest::newRow("no power state file") << true << true << false << 1 << QByteArray();
 }
 
-void TestPowerFunction::sleepState()
+void tst_PowerFunction::sleepState()
 {
     QFETCH(bool, enabled);
     QFETCH(bool, on);
@@ -402,7 +402,7 @@ void TestPowerFunction::sleepState()
     QCOMPARE(root.read(stateFile), stateAfter);
 }
 
-void TestPowerFunction::signalFloodDoesNotBlock()
+void tst_PowerFunction::signalFloodDoesNotBlock()
 {
     MTrapProgTermDaemon trap;
     QSignalSpy interruptSpy(&trap, &MTrapProgTermDaemon::signalINT);
@@ -417,5 +417,5 @@ void TestPowerFunction::signalFloodDoesNotBlock()
     QTRY_VERIFY_WITH_TIMEOUT(interruptSpy.count() > 0, kWaitMs);
 }
 
-QTEST_GUILESS_MAIN(TestPowerFunction)
+QTEST_GUILESS_MAIN(tst_PowerFunction)
 #include "tst_powerfunction.moc"

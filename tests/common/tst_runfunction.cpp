@@ -59,7 +59,7 @@ struct GrandchildGuard
 
 } // namespace
 
-class TestRunFunction : public QObject
+class tst_RunFunction : public QObject
 {
     Q_OBJECT
 
@@ -93,7 +93,7 @@ private slots:
     void delayedDetachedStartGoesThroughScript();
 };
 
-void TestRunFunction::simpleRunReturnsExitCode_data()
+void tst_RunFunction::simpleRunReturnsExitCode_data()
 {
     QTest::addColumn<QString>("program");
     QTest::addColumn<QStringList>("args");
@@ -104,7 +104,7 @@ void TestRunFunction::simpleRunReturnsExitCode_data()
     QTest::newRow("crash") << "sh" << QStringList{"-c", "kill -SEGV $$"} << -2;
 }
 
-void TestRunFunction::simpleRunReturnsExitCode()
+void tst_RunFunction::simpleRunReturnsExitCode()
 {
     QFETCH(QString, program);
     QFETCH(QStringList, args);
@@ -112,7 +112,7 @@ void TestRunFunction::simpleRunReturnsExitCode()
     QCOMPARE(MRunFunction::runSimpleExtProgramm(program, args, 5000), expected);
 }
 
-void TestRunFunction::simpleRunKillsProgramThatOutlivesTimeout()
+void tst_RunFunction::simpleRunKillsProgramThatOutlivesTimeout()
 {
     QTemporaryDir dir;
     const QString pidFile = dir.filePath("pid");
@@ -120,10 +120,8 @@ void TestRunFunction::simpleRunKillsProgramThatOutlivesTimeout()
     QVERIFY(FakePrograms::writeScript(
         script, QStringLiteral("echo $$ > %1\nexec sleep 30\n").arg(pidFile).toLocal8Bit()));
 
-    QElapsedTimer timer;
-    timer.start();
+    // A call that waited for the program would see it end well (0) after 30 s.
     QCOMPARE(MRunFunction::runSimpleExtProgramm(script, {}, 300), -1);
-    QVERIFY2(timer.elapsed() < 5000, "the call waited for the program instead of its time-out");
 
     const pid_t pid = readFile(pidFile).trimmed().toInt();
     QVERIFY(pid > 0);
@@ -132,7 +130,7 @@ void TestRunFunction::simpleRunKillsProgramThatOutlivesTimeout()
     QCOMPARE(errno, ESRCH);
 }
 
-void TestRunFunction::timeOutEndsTheWholeGroup_data()
+void tst_RunFunction::timeOutEndsTheWholeGroup_data()
 {
     QTest::addColumn<QString>("runner");
     QTest::newRow("simple run") << "runSimpleExtProgramm";
@@ -141,7 +139,7 @@ void TestRunFunction::timeOutEndsTheWholeGroup_data()
     QTest::newRow("tool in the foreground") << "runExtProgramm";
 }
 
-void TestRunFunction::timeOutEndsTheWholeGroup()
+void tst_RunFunction::timeOutEndsTheWholeGroup()
 {
     QFETCH(QString, runner);
 
@@ -200,7 +198,7 @@ void TestRunFunction::timeOutEndsTheWholeGroup()
     QTRY_COMPARE_WITH_TIMEOUT(liveProcessesOfGroup(groupId), QList<qint64>(), kWaitMs);
 }
 
-void TestRunFunction::simpleRunUsesWorkingDirectory()
+void tst_RunFunction::simpleRunUsesWorkingDirectory()
 {
     QTemporaryDir dir;
     const QString out = dir.filePath("pwd.txt");
@@ -212,7 +210,7 @@ void TestRunFunction::simpleRunUsesWorkingDirectory()
              QFileInfo(dir.path()).canonicalFilePath());
 }
 
-void TestRunFunction::inputReachesStandardInputVerbatim()
+void tst_RunFunction::inputReachesStandardInputVerbatim()
 {
     QTemporaryDir dir;
     const QString out = dir.filePath("in.txt");
@@ -224,7 +222,7 @@ void TestRunFunction::inputReachesStandardInputVerbatim()
     QCOMPARE(readFile(out), input);
 }
 
-void TestRunFunction::readRunCollectsOutput_data()
+void tst_RunFunction::readRunCollectsOutput_data()
 {
     QTest::addColumn<QString>("script");
     QTest::addColumn<QByteArray>("input");
@@ -243,7 +241,7 @@ void TestRunFunction::readRunCollectsOutput_data()
                            << QByteArray("before\n") << QByteArray();
 }
 
-void TestRunFunction::readRunCollectsOutput()
+void tst_RunFunction::readRunCollectsOutput()
 {
     QFETCH(QString, script);
     QFETCH(QByteArray, input);
@@ -264,7 +262,7 @@ void TestRunFunction::readRunCollectsOutput()
     QCOMPARE(gotOutput, QByteArray());
 }
 
-void TestRunFunction::eventsAreServedWhileWaiting()
+void tst_RunFunction::eventsAreServedWhileWaiting()
 {
     // The program ends only once a timer of ours has fired, which needs our event loop.
     QTemporaryDir dir;
@@ -275,7 +273,7 @@ void TestRunFunction::eventsAreServedWhileWaiting()
     QCOMPARE(MRunFunction::runExtProgrammServingEvents("sh", {"-c", script}, 600000), 4);
 }
 
-void TestRunFunction::servingEventsRunReportsFailures_data()
+void tst_RunFunction::servingEventsRunReportsFailures_data()
 {
     QTest::addColumn<QString>("program");
     QTest::addColumn<QStringList>("args");
@@ -287,7 +285,7 @@ void TestRunFunction::servingEventsRunReportsFailures_data()
     QTest::newRow("crash") << "sh" << QStringList{"-c", "kill -SEGV $$"} << 60000 << -2;
 }
 
-void TestRunFunction::servingEventsRunReportsFailures()
+void tst_RunFunction::servingEventsRunReportsFailures()
 {
     QFETCH(QString, program);
     QFETCH(QStringList, args);
@@ -296,7 +294,7 @@ void TestRunFunction::servingEventsRunReportsFailures()
     QCOMPARE(MRunFunction::runExtProgrammServingEvents(program, args, timeoutMs), expected);
 }
 
-void TestRunFunction::returnTextMergesOutputAndSplitsAtBlanks()
+void tst_RunFunction::returnTextMergesOutputAndSplitsAtBlanks()
 {
     const QStringList words = MRunFunction::getReturnTextFromExtProgramm(
         "sh", {"-c", "echo '  one  two'; echo three >&2"}, 5000);
@@ -306,19 +304,17 @@ void TestRunFunction::returnTextMergesOutputAndSplitsAtBlanks()
     QVERIFY(!words.contains(QString()));
 }
 
-void TestRunFunction::returnTextIsEmptyAfterTimeout()
+void tst_RunFunction::returnTextIsEmptyAfterTimeout()
 {
-    QElapsedTimer timer;
-    timer.start();
     QTest::ignoreMessage(QtDebugMsg, QRegularExpression("^getReturnTextFromExtProgramm Error run "
                                                         "\"sh\" \\(\"-c\", \"echo early; "));
+    // A call that waited for the program would get its "early" after 30 s.
     QVERIFY(
         MRunFunction::getReturnTextFromExtProgramm("sh", {"-c", "echo early; exec sleep 30"}, 300)
             .isEmpty());
-    QVERIFY(timer.elapsed() < 5000);
 }
 
-void TestRunFunction::detachedStartReturnsProcessId()
+void tst_RunFunction::detachedStartReturnsProcessId()
 {
     QTemporaryDir dir;
     const QString marker = dir.filePath("started");
@@ -331,7 +327,7 @@ void TestRunFunction::detachedStartReturnsProcessId()
              qint64(-1));
 }
 
-void TestRunFunction::syncToDiskReportsExitCode()
+void tst_RunFunction::syncToDiskReportsExitCode()
 {
     FakePrograms fakes;
     QVERIFY(fakes.addRecorder("sync", 0));
@@ -341,7 +337,7 @@ void TestRunFunction::syncToDiskReportsExitCode()
     QVERIFY(!MRunFunction::runSyncToDisk());
 }
 
-void TestRunFunction::shellQuoteKeepsEveryTextOneWord_data()
+void tst_RunFunction::shellQuoteKeepsEveryTextOneWord_data()
 {
     QTest::addColumn<QString>("text");
     QTest::newRow("plain") << "plain";
@@ -353,7 +349,7 @@ void TestRunFunction::shellQuoteKeepsEveryTextOneWord_data()
     QTest::newRow("line end and backslash") << "line1\nline2\\";
 }
 
-void TestRunFunction::shellQuoteKeepsEveryTextOneWord()
+void tst_RunFunction::shellQuoteKeepsEveryTextOneWord()
 {
     QFETCH(QString, text);
     QTemporaryDir dir;
@@ -365,7 +361,7 @@ void TestRunFunction::shellQuoteKeepsEveryTextOneWord()
     QVERIFY(!QFileInfo::exists(dir.filePath("pwned")));
 }
 
-void TestRunFunction::toolsPathComesFromEnvironment()
+void tst_RunFunction::toolsPathComesFromEnvironment()
 {
     QTemporaryDir tools;
     QVERIFY(writeFile(tools.filePath("present"), "x"));
@@ -379,7 +375,7 @@ void TestRunFunction::toolsPathComesFromEnvironment()
     QCOMPARE(MRunFunction::getToolsPath(), QCoreApplication::applicationDirPath());
 }
 
-void TestRunFunction::missingToolIsNotStarted()
+void tst_RunFunction::missingToolIsNotStarted()
 {
     SysRoot root;
     QTemporaryDir tools;
@@ -390,7 +386,7 @@ void TestRunFunction::missingToolIsNotStarted()
     QVERIFY(!MRunFunction::runQ6Sensor());
 }
 
-void TestRunFunction::foregroundToolGetsArgumentsEnvironmentAndDirectory_data()
+void tst_RunFunction::foregroundToolGetsArgumentsEnvironmentAndDirectory_data()
 {
     QTest::addColumn<QString>("argsText");
     QTest::addColumn<QByteArray>("expectedArgs");
@@ -398,7 +394,7 @@ void TestRunFunction::foregroundToolGetsArgumentsEnvironmentAndDirectory_data()
     QTest::newRow("one per line") << "a b\n\n$(c)\r\nd" << QByteArray("a b\n$(c)\nd\n");
 }
 
-void TestRunFunction::foregroundToolGetsArgumentsEnvironmentAndDirectory()
+void tst_RunFunction::foregroundToolGetsArgumentsEnvironmentAndDirectory()
 {
     QFETCH(QString, argsText);
     QFETCH(QByteArray, expectedArgs);
@@ -413,7 +409,7 @@ void TestRunFunction::foregroundToolGetsArgumentsEnvironmentAndDirectory()
     QCOMPARE(QString::fromLocal8Bit(readFile(tools.filePath("etimdir"))), tools.path());
 }
 
-void TestRunFunction::foregroundToolWithoutExecBitIsMadeExecutable()
+void tst_RunFunction::foregroundToolWithoutExecBitIsMadeExecutable()
 {
     QTemporaryDir tools;
     ScopedEnv etimdir("ETIMDIR", QFile::encodeName(tools.path()));
@@ -424,18 +420,16 @@ void TestRunFunction::foregroundToolWithoutExecBitIsMadeExecutable()
     QVERIFY(QFileInfo::exists(tools.filePath("ran")));
 }
 
-void TestRunFunction::foregroundToolThatOutlivesTimeoutFails()
+void tst_RunFunction::foregroundToolThatOutlivesTimeoutFails()
 {
     QTemporaryDir tools;
     ScopedEnv etimdir("ETIMDIR", QFile::encodeName(tools.path()));
     QVERIFY(FakePrograms::writeScript(tools.filePath("tool"), "exec sleep 30\n"));
-    QElapsedTimer timer;
-    timer.start();
+    // A call that waited for the tool would see it end well after 30 s.
     QVERIFY(!MRunFunction::runExtProgramm("tool", QString(), false, 0, 300));
-    QVERIFY(timer.elapsed() < 5000);
 }
 
-void TestRunFunction::detachedToolStartsAtOnce()
+void tst_RunFunction::detachedToolStartsAtOnce()
 {
     SysRoot root;
     QTemporaryDir tools;
@@ -447,7 +441,7 @@ void TestRunFunction::detachedToolStartsAtOnce()
     QVERIFY(!root.exists("/tmp/run_prog.sh"));
 }
 
-void TestRunFunction::delayedDetachedStartGoesThroughScript()
+void tst_RunFunction::delayedDetachedStartGoesThroughScript()
 {
     SysRoot root;
     QVERIFY(QDir().mkpath(root.path("/tmp")));
@@ -486,5 +480,5 @@ void TestRunFunction::delayedDetachedStartGoesThroughScript()
     QVERIFY(!QFileInfo::exists(toolsPath + "/pwned"));
 }
 
-QTEST_GUILESS_MAIN(TestRunFunction)
+QTEST_GUILESS_MAIN(tst_RunFunction)
 #include "tst_runfunction.moc"

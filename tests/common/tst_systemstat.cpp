@@ -19,7 +19,7 @@ QByteArray statFile(const QList<quint64> &counters)
 
 } // namespace
 
-class TestSystemStat : public QObject
+class tst_SystemStat : public QObject
 {
     Q_OBJECT
 
@@ -33,7 +33,7 @@ private slots:
     void upTime();
 };
 
-void TestSystemStat::sharesOfTheLastInterval()
+void tst_SystemStat::sharesOfTheLastInterval()
 {
     SysRoot root;
     QVERIFY(root.write("/proc/stat", statFile({100, 0, 100, 700, 100, 0, 0, 0})));
@@ -53,7 +53,7 @@ void TestSystemStat::sharesOfTheLastInterval()
     QCOMPARE(stat.average(), 24u);
 }
 
-void TestSystemStat::sameTotalGivesZeroShares()
+void tst_SystemStat::sameTotalGivesZeroShares()
 {
     SysRoot root;
     QVERIFY(root.write("/proc/stat", statFile({100, 0, 100, 700, 100, 0, 0, 0})));
@@ -64,7 +64,7 @@ void TestSystemStat::sameTotalGivesZeroShares()
     QCOMPARE(stat.average(), 20u);
 }
 
-void TestSystemStat::countersBeyond32Bits()
+void tst_SystemStat::countersBeyond32Bits()
 {
     // A board up for months: the counters no longer fit 32 bits, and 100 times the busy
     // sum overflows them long before that.
@@ -79,7 +79,7 @@ void TestSystemStat::countersBeyond32Bits()
     QCOMPARE(stat.average(), 50u);
 }
 
-void TestSystemStat::counterGoingBackwardsHasNoShare()
+void tst_SystemStat::counterGoingBackwardsHasNoShare()
 {
     SysRoot root;
     QVERIFY(root.write("/proc/stat", statFile({100, 0, 100, 700, 100, 0, 0, 0})));
@@ -90,7 +90,7 @@ void TestSystemStat::counterGoingBackwardsHasNoShare()
     QCOMPARE(stat.user(), 50u);
 }
 
-void TestSystemStat::timerTakesSamples()
+void tst_SystemStat::timerTakesSamples()
 {
     SysRoot root;
     QVERIFY(root.write("/proc/stat", statFile({0, 0, 0, 100, 0, 0, 0, 0})));
@@ -102,7 +102,7 @@ void TestSystemStat::timerTakesSamples()
     QTRY_COMPARE_WITH_TIMEOUT(stat.average(), 25u, 2000);
 }
 
-void TestSystemStat::upTime_data()
+void tst_SystemStat::upTime_data()
 {
     QTest::addColumn<QByteArray>("content");
     QTest::addColumn<bool>("ok");
@@ -126,7 +126,7 @@ void TestSystemStat::upTime_data()
                              << 0;
 }
 
-void TestSystemStat::upTime()
+void tst_SystemStat::upTime()
 {
     QFETCH(QByteArray, content);
     QFETCH(bool, ok);
@@ -149,5 +149,5 @@ void TestSystemStat::upTime()
     QCOMPARE(upTime.getSeconds(), secondsLeft);
 }
 
-QTEST_GUILESS_MAIN(TestSystemStat)
+QTEST_GUILESS_MAIN(tst_SystemStat)
 #include "tst_systemstat.moc"

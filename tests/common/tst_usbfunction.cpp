@@ -16,7 +16,7 @@ const char kUnbindFile[] = "/sys/bus/usb/drivers/usb/unbind";
 
 } // namespace
 
-class TestUSBFunction : public QObject
+class tst_USBFunction : public QObject
 {
     Q_OBJECT
 
@@ -39,7 +39,7 @@ private:
     SysRoot *fRoot = nullptr;
 };
 
-void TestUSBFunction::init()
+void tst_USBFunction::init()
 {
     fRoot = new SysRoot;
     QVERIFY(fRoot->isValid());
@@ -49,20 +49,20 @@ void TestUSBFunction::init()
     QVERIFY(fRoot->write(QLatin1String(kUnbindFile), QByteArray()));
 }
 
-void TestUSBFunction::cleanup()
+void tst_USBFunction::cleanup()
 {
     delete fRoot;
     fRoot = nullptr;
 }
 
-QString TestUSBFunction::filesNow() const
+QString tst_USBFunction::filesNow() const
 {
     return QStringLiteral("unbind=%1 bind=%2")
         .arg(QString::fromLocal8Bit(fRoot->read(QLatin1String(kUnbindFile))),
              QString::fromLocal8Bit(fRoot->read(QLatin1String(kBindFile))));
 }
 
-void TestUSBFunction::setUSBPower_data()
+void tst_USBFunction::setUSBPower_data()
 {
     QTest::addColumn<bool>("on");
     QTest::addColumn<bool>("fileExists");
@@ -74,7 +74,7 @@ void TestUSBFunction::setUSBPower_data()
     QTest::newRow("no bind file") << true << false << false << "unbind= bind=";
 }
 
-void TestUSBFunction::setUSBPower()
+void tst_USBFunction::setUSBPower()
 {
     QFETCH(bool, on);
     QFETCH(bool, fileExists);
@@ -91,7 +91,7 @@ void TestUSBFunction::setUSBPower()
     QCOMPARE(fRoot->exists(file), fileExists);
 }
 
-void TestUSBFunction::timerExpiryWhileDisabled()
+void tst_USBFunction::timerExpiryWhileDisabled()
 {
     MUSBFunction usb;
     QSignalSpy reset(&usb, &MUSBFunction::onUSBPowerReset);
@@ -105,7 +105,7 @@ void TestUSBFunction::timerExpiryWhileDisabled()
     QCOMPARE(filesNow(), QStringLiteral("unbind= bind="));
 }
 
-void TestUSBFunction::resetSequence_data()
+void tst_USBFunction::resetSequence_data()
 {
     QTest::addColumn<bool>("periodic");
     QTest::addColumn<QString>("comment");
@@ -114,7 +114,7 @@ void TestUSBFunction::resetSequence_data()
     QTest::newRow("periodic") << true << "WiFi is restarted by timer.";
 }
 
-void TestUSBFunction::resetSequence()
+void tst_USBFunction::resetSequence()
 {
     QFETCH(bool, periodic);
     QFETCH(QString, comment);
@@ -156,7 +156,7 @@ void TestUSBFunction::resetSequence()
     QVERIFY2(offMs >= 3000, qPrintable(QStringLiteral("power was off %1 ms").arg(offMs)));
 }
 
-void TestUSBFunction::resetTimer_data()
+void tst_USBFunction::resetTimer_data()
 {
     QTest::addColumn<bool>("enabled");
     QTest::addColumn<bool>("periodic");
@@ -183,7 +183,7 @@ void TestUSBFunction::resetTimer_data()
         << false << true << QList<bool>{} << true << false << 0;
 }
 
-void TestUSBFunction::resetTimer()
+void tst_USBFunction::resetTimer()
 {
     QFETCH(bool, enabled);
     QFETCH(bool, periodic);
@@ -210,5 +210,5 @@ void TestUSBFunction::resetTimer()
         QCOMPARE(timer->interval(), interval);
 }
 
-QTEST_GUILESS_MAIN(TestUSBFunction)
+QTEST_GUILESS_MAIN(tst_USBFunction)
 #include "tst_usbfunction.moc"

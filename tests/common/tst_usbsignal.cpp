@@ -48,7 +48,7 @@ QString report(const char *signal, const QString &name)
 
 // Events go to the listener's own port; the host's events may arrive too, so only
 // reports naming the test's own devices are looked at.
-class TestUSBSignal : public QObject
+class tst_USBSignal : public QObject
 {
     Q_OBJECT
 
@@ -79,17 +79,17 @@ private:
     QList<QMetaObject::Connection> fConnections;
 };
 
-void TestUSBSignal::initTestCase()
+void tst_USBSignal::initTestCase()
 {
     gPreviousHandler = qInstallMessageHandler(keepDebugOutput);
 }
 
-void TestUSBSignal::cleanupTestCase()
+void tst_USBSignal::cleanupTestCase()
 {
     qInstallMessageHandler(gPreviousHandler);
 }
 
-void TestUSBSignal::init()
+void tst_USBSignal::init()
 {
     const QString skipReason = TestSupport::kernelEventSkipReason();
     if (!skipReason.isEmpty())
@@ -115,14 +115,14 @@ void TestUSBSignal::init()
     startListener();
 }
 
-void TestUSBSignal::cleanup()
+void tst_USBSignal::cleanup()
 {
     for (const QMetaObject::Connection &connection : std::as_const(fConnections))
         disconnect(connection);
     fConnections.clear();
 }
 
-void TestUSBSignal::startListener()
+void tst_USBSignal::startListener()
 {
     MUSBSignal *listener = MUSBSignal::instance();
     if (listener->isRunning())
@@ -131,7 +131,7 @@ void TestUSBSignal::startListener()
     listener->start();
 }
 
-void TestUSBSignal::sendAndSettle(const QList<QByteArray> &lines)
+void tst_USBSignal::sendAndSettle(const QList<QByteArray> &lines)
 {
     const quint32 port = quint32(::getpid());
     int error = TestSupport::sendKernelEvent(port, lines);
@@ -143,7 +143,7 @@ void TestUSBSignal::sendAndSettle(const QList<QByteArray> &lines)
     QTRY_VERIFY_WITH_TIMEOUT(fReports.contains(report("add", fMarker)), kWaitMs);
 }
 
-QStringList TestUSBSignal::reportsOf(const QString &name) const
+QStringList tst_USBSignal::reportsOf(const QString &name) const
 {
     QStringList found;
     for (const QString &line : fReports)
@@ -152,7 +152,7 @@ QStringList TestUSBSignal::reportsOf(const QString &name) const
     return found;
 }
 
-QList<QStringList> TestUSBSignal::debugDataOf(const QByteArray &header) const
+QList<QStringList> tst_USBSignal::debugDataOf(const QByteArray &header) const
 {
     QList<QStringList> found;
     for (const QStringList &lines : fDebugData)
@@ -161,7 +161,7 @@ QList<QStringList> TestUSBSignal::debugDataOf(const QByteArray &header) const
     return found;
 }
 
-void TestUSBSignal::deviceEvents_data()
+void tst_USBSignal::deviceEvents_data()
 {
     QTest::addColumn<QByteArray>("header");
     QTest::addColumn<QStringList>("reports");
@@ -184,7 +184,7 @@ void TestUSBSignal::deviceEvents_data()
     QTest::newRow("no action") << QByteArray("/devices/platform/ehci/usb1/%1") << QStringList{};
 }
 
-void TestUSBSignal::deviceEvents()
+void tst_USBSignal::deviceEvents()
 {
     QFETCH(QByteArray, header);
     QFETCH(QStringList, reports);
@@ -211,7 +211,7 @@ void TestUSBSignal::deviceEvents()
                                       QStringLiteral("SEQNUM= 7")}}));
 }
 
-void TestUSBSignal::longEvents_data()
+void tst_USBSignal::longEvents_data()
 {
     QTest::addColumn<int>("fillerSize");
     QTest::addColumn<bool>("cut");
@@ -222,7 +222,7 @@ void TestUSBSignal::longEvents_data()
     QTest::newRow("longer than any kernel event") << MUSBSignal::kEventBufferSize + 100 << true;
 }
 
-void TestUSBSignal::longEvents()
+void tst_USBSignal::longEvents()
 {
     QFETCH(int, fillerSize);
     QFETCH(bool, cut);
@@ -256,7 +256,7 @@ void TestUSBSignal::longEvents()
     }
 }
 
-void TestUSBSignal::restartAfterExit()
+void tst_USBSignal::restartAfterExit()
 {
     MUSBSignal *listener = MUSBSignal::instance();
     listener->exitThread();
@@ -272,5 +272,5 @@ void TestUSBSignal::restartAfterExit()
                           QStringLiteral("message MUSBSignal: Add USB device (%1).").arg(name)}));
 }
 
-QTEST_GUILESS_MAIN(TestUSBSignal)
+QTEST_GUILESS_MAIN(tst_USBSignal)
 #include "tst_usbsignal.moc"

@@ -46,7 +46,7 @@ private:
 
 } // namespace
 
-class TestVondAES256 : public QObject
+class tst_VondAES256 : public QObject
 {
     Q_OBJECT
 
@@ -64,14 +64,14 @@ private slots:
     void wrongPasswordGivesEmpty();
 };
 
-void TestVondAES256::initTestCase()
+void tst_VondAES256::initTestCase()
 {
     QByteArray output;
     if (!runOpenssl({QStringLiteral("version")}, QByteArray(), &output))
         QFAIL("the openssl command line is needed (scripts/setup installs it)");
 }
 
-void TestVondAES256::sha256MatchesOpenssl_data()
+void tst_VondAES256::sha256MatchesOpenssl_data()
 {
     QTest::addColumn<QByteArray>("data");
     QTest::newRow("empty") << QByteArray();
@@ -80,7 +80,7 @@ void TestVondAES256::sha256MatchesOpenssl_data()
     QTest::newRow("two blocks long") << QByteArray(130, 'q');
 }
 
-void TestVondAES256::sha256MatchesOpenssl()
+void tst_VondAES256::sha256MatchesOpenssl()
 {
     QFETCH(QByteArray, data);
     QByteArray expected;
@@ -91,7 +91,7 @@ void TestVondAES256::sha256MatchesOpenssl()
     QCOMPARE(digest, digest.toLower());
 }
 
-void TestVondAES256::encryptDecryptsWithOpenssl_data()
+void tst_VondAES256::encryptDecryptsWithOpenssl_data()
 {
     QTest::addColumn<QByteArray>("data");
     QTest::addColumn<QByteArray>("password");
@@ -102,7 +102,7 @@ void TestVondAES256::encryptDecryptsWithOpenssl_data()
     QTest::newRow("17 bytes, empty password") << QByteArray(17, '\x01') << QByteArray() << 32;
 }
 
-void TestVondAES256::encryptDecryptsWithOpenssl()
+void tst_VondAES256::encryptDecryptsWithOpenssl()
 {
     QFETCH(QByteArray, data);
     QFETCH(QByteArray, password);
@@ -126,7 +126,7 @@ void TestVondAES256::encryptDecryptsWithOpenssl()
     QCOMPARE(plain, data);
 }
 
-void TestVondAES256::opensslCipherTextDecrypts()
+void tst_VondAES256::opensslCipherTextDecrypts()
 {
     const QByteArray password = "other password";
     const QByteArray data = "a label text of some length, longer than one block";
@@ -139,7 +139,7 @@ void TestVondAES256::opensslCipherTextDecrypts()
     QCOMPARE(VondAES256::decrypt(cipher, password), data);
 }
 
-void TestVondAES256::roundTrip_data()
+void tst_VondAES256::roundTrip_data()
 {
     QTest::addColumn<QByteArray>("data");
     QTest::newRow("empty") << QByteArray();
@@ -148,7 +148,7 @@ void TestVondAES256::roundTrip_data()
     QTest::newRow("odd length") << QByteArray(1001, '\xa5');
 }
 
-void TestVondAES256::roundTrip()
+void tst_VondAES256::roundTrip()
 {
     QFETCH(QByteArray, data);
     const QByteArray cipher = VondAES256::encrypt(data, "pw");
@@ -157,7 +157,7 @@ void TestVondAES256::roundTrip()
     QCOMPARE(VondAES256::decrypt(cipher, "pw"), data);
 }
 
-void TestVondAES256::saltStartsAsBuiltInValue()
+void tst_VondAES256::saltStartsAsBuiltInValue()
 {
     QCOMPARE(VondAES256::salt(), VondAES256::builtInSalt());
     QCOMPARE(VondAES256::builtInSalt().size(), 7);
@@ -165,7 +165,7 @@ void TestVondAES256::saltStartsAsBuiltInValue()
         QVERIFY(c > ' ' && c < 127);
 }
 
-void TestVondAES256::saltChangesCipherText()
+void tst_VondAES256::saltChangesCipherText()
 {
     const QByteArray data = "same data";
     const QByteArray withBuiltIn = VondAES256::encrypt(data, "pw");
@@ -175,7 +175,7 @@ void TestVondAES256::saltChangesCipherText()
     QCOMPARE(VondAES256::decrypt(withOther, "pw"), data);
 }
 
-void TestVondAES256::wrongPasswordGivesEmpty()
+void tst_VondAES256::wrongPasswordGivesEmpty()
 {
     // Decrypting with a wrong key almost never leaves valid padding; this pair does not.
     const QByteArray cipher = VondAES256::encrypt("0123456789abcdef", "right");
@@ -183,5 +183,5 @@ void TestVondAES256::wrongPasswordGivesEmpty()
     QCOMPARE(VondAES256::decrypt(cipher.left(31), "right"), QByteArray());
 }
 
-QTEST_GUILESS_MAIN(TestVondAES256)
+QTEST_GUILESS_MAIN(tst_VondAES256)
 #include "tst_vondaes256.moc"

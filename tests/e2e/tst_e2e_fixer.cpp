@@ -9,7 +9,7 @@
 #include <cerrno>
 #include <sys/stat.h>
 
-void TestE2EFixer::provisionsModule()
+void tst_E2EFixer::provisionsModule()
 {
     SimHarness::SimRun sim;
     QVERIFY2(sim.start({"--id", "7", "--model", " VE515  Super ", "--serial", "OLDSN00000001"}),
@@ -53,7 +53,7 @@ void TestE2EFixer::provisionsModule()
     }
 }
 
-void TestE2EFixer::lowerCaseSerialIsWrittenInUpperCase()
+void tst_E2EFixer::lowerCaseSerialIsWrittenInUpperCase()
 {
     SimHarness::SimRun sim;
     QVERIFY2(sim.start(), qPrintable(sim.error()));
@@ -68,7 +68,7 @@ void TestE2EFixer::lowerCaseSerialIsWrittenInUpperCase()
     QCOMPARE(frames.at(0).mid(13, 13), QByteArray("ABCDE00000099"));
 }
 
-void TestE2EFixer::invalidSerialNumberTouchesNothing()
+void tst_E2EFixer::invalidSerialNumberTouchesNothing()
 {
     SimHarness::SimRun sim;
     QVERIFY2(sim.start(), qPrintable(sim.error()));
@@ -80,14 +80,14 @@ void TestE2EFixer::invalidSerialNumberTouchesNothing()
         QCOMPARE(programEntries(run.syslog).size(), 2); // start and end, both written
 }
 
-void TestE2EFixer::versionSwitchWritesNoSystemLog_data()
+void tst_E2EFixer::versionSwitchWritesNoSystemLog_data()
 {
     QTest::addColumn<QStringList>("arguments");
     QTest::newRow("first") << QStringList{"--version", "ABCDE12345678"};
     QTest::newRow("last") << QStringList{"ABCDE12345678", "-v"};
 }
 
-void TestE2EFixer::versionSwitchWritesNoSystemLog()
+void tst_E2EFixer::versionSwitchWritesNoSystemLog()
 {
     if (!canCatchSyslog())
         QSKIP("the private syslog needs a mount namespace, which needs root");
@@ -102,7 +102,7 @@ void TestE2EFixer::versionSwitchWritesNoSystemLog()
     QVERIFY(sim.transcript().isEmpty());
 }
 
-void TestE2EFixer::buzzerSoundsThreeBeeps()
+void tst_E2EFixer::buzzerSoundsThreeBeeps()
 {
     SimHarness::SimRun sim;
     QVERIFY2(sim.start(), qPrintable(sim.error()));
@@ -118,7 +118,7 @@ void TestE2EFixer::buzzerSoundsThreeBeeps()
 
 // A buzzer node that takes no byte (here a pipe whose reader never reads) cannot hold up
 // the run: the number is already written when it sounds.
-void TestE2EFixer::buzzerThatTakesNothing()
+void tst_E2EFixer::buzzerThatTakesNothing()
 {
     SimHarness::SimRun sim;
     QVERIFY2(sim.start(), qPrintable(sim.error()));
@@ -142,5 +142,5 @@ void TestE2EFixer::buzzerThatTakesNothing()
              (QList<QByteArray>{"intBeep: Fail buzzer write.", kWritten, ""}));
 }
 
-QTEST_GUILESS_MAIN(TestE2EFixer)
+QTEST_GUILESS_MAIN(tst_E2EFixer)
 #include "moc_tst_e2e_fixer.cpp"

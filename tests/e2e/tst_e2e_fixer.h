@@ -7,7 +7,7 @@
 
 #include <QObject>
 
-class TestE2EFixer : public QObject
+class tst_E2EFixer : public QObject
 {
     Q_OBJECT
 
@@ -16,6 +16,8 @@ private slots:
     void lowerCaseSerialIsWrittenInUpperCase();
     void faultMatrix_data();
     void faultMatrix();
+    void lateSerialAnswer_data();
+    void lateSerialAnswer();
     void invalidSerialNumberTouchesNothing();
     void versionSwitchWritesNoSystemLog_data();
     void versionSwitchWritesNoSystemLog();

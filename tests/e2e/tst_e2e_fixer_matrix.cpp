@@ -41,9 +41,8 @@ Progress answeredProgress(const QByteArray &scaleSerial, bool written, const QBy
     return Progress{true, "VE515", scaleSerial, written, true, readBack};
 }
 
-const QByteArray kRefused("Result: not provisioned, the module did not accept the serial number.");
-const QByteArray kReadsBackEmpty =
-    "Result: not provisioned, the module reads back \"\" instead of " + kNewSerial + ".";
+const QByteArray
+    kNotReadBack("Result: not confirmed, the module's serial number could not be read back.");
 const QByteArray kNotConfirmed = "Result: not confirmed, the module did not acknowledge the serial "
                                  "number but reads back " +
                                  kNewSerial + ".";
@@ -69,7 +68,7 @@ bool waitForStoredWrite(const SimHarness::SimRun &sim, const QString &stateFile)
 
 Q_DECLARE_METATYPE(Progress)
 
-void TestE2EFixer::faultMatrix_data()
+void tst_E2EFixer::faultMatrix_data()
 {
     QTest::addColumn<QStringList>("faults");
     QTest::addColumn<bool>("killAtWrite");
@@ -97,7 +96,7 @@ void TestE2EFixer::faultMatrix_data()
     // serial-number queries fail.
     QTest::newRow("serial query damaged")
         << QStringList{"--bad-crc", "0x5021"} << false << answeredProgress("", true, "")
-        << kReadsBackEmpty << 1 << n << o << 1;
+        << kNotReadBack << 1 << n << o << 1;
     QTest::newRow("write answer damaged")
         << QStringList{"--bad-sum", "0x5020"} << false << answeredProgress(o, false, n)
         << kNotConfirmed << 1 << n << n << 3;
@@ -119,19 +118,34 @@ void TestE2EFixer::faultMatrix_data()
         << kNotConfirmed << 1 << n << n << 3;
     QTest::newRow("device information lost")
         << QStringList{"--info-silent"} << false << Progress{false, "", "", true, false, ""}
-        << kReadsBackEmpty << 1 << n << n << 1;
+        << kNotReadBack << 1 << n << n << 1;
+    // The library reads the number on the second connection, but the driver, without the
+    // device information, takes none.
+    QTest::newRow("device information only acknowledged")
+        << QStringList{"--info-ack-only"} << false << Progress{false, "", "", true, false, ""}
+        << kNotReadBack << 1 << n << n << 1;
     QTest::newRow("no serial number")
-        << QStringList{"--ecrid-ff"} << false << answeredProgress("", true, "") << kReadsBackEmpty
-        << 1 << n << o << 1;
+        << QStringList{"--ecrid-ff"} << false << answeredProgress("", true, "") << kNotReadBack << 1
+        << n << o << 1;
+    // Every answer comes in two parts 1.2 s apart, past each try's time-out: the handshake
+    // still gets through on its second try, nothing else does.
+    QTest::newRow("every answer split past the time-out")
+        << QStringList{"--split", "all:1200"} << false << Progress() << kNotReadBack << 1 << n << o
+        << 1;
+    // The Hecr answers are all lost to their header sums; the device information (a Pecr
+    // answer) comes through.
+    QTest::newRow("every header sum damaged")
+        << QStringList{"--bad-sum", "all"} << false << Progress{true, "VE515", "", false, true, ""}
+        << kNotReadBack << 1 << n << o << 3;
     // The module stores the number and dies with the answer held back: nothing confirms and
     // nothing reads back, and the board file keeps the number it had.
     Progress killed = answeredProgress(o, false, "");
     killed.secondInit = false;
-    QTest::newRow("module killed during the write")
-        << QStringList{"--delay", "0x5020:3000"} << true << killed << kRefused << 1 << n << o << -1;
+    QTest::newRow("module killed during the write") << QStringList{"--delay", "0x5020:3000"} << true
+                                                    << killed << kNotReadBack << 1 << n << o << -1;
 }
 
-void TestE2EFixer::faultMatrix()
+void tst_E2EFixer::faultMatrix()
 {
     QFETCH(QStringList, faults);
     QFETCH(bool, killAtWrite);
@@ -175,4 +189,45 @@ void TestE2EFixer::faultMatrix()
     QCOMPARE(readFile(macnoFile), macno + '\n');
     if (writeRequests >= 0)
         QCOMPARE(receivedCommand(sim, kSetMacId).size(), writeRequests);
+}
+
+void TestE2EFixer::lateSerialAnswer_data()
+{
+    QTest::addColumn<int>("delayMs");
+    // Past every try of the open's query and of the driver's, so that answers owed to the
+    // first connection reach the second one; each delay meets the second connection's
+    // requests at another point.
+    QTest::newRow("1.6 s") << 1600;
+    QTest::newRow("1.7 s") << 1700;
+    QTest::newRow("1.9 s") << 1900;
+}
+
+// Serial-number answers that come so late that they reach the read-back's connection carry
+// the number the module held before the write: they are never its read-back, and never
+// the board's copy.
+void TestE2EFixer::lateSerialAnswer()
+{
+    QFETCH(int, delayMs);
+
+    SimHarness::SimRun sim;
+    const QString stateFile = sim.root() + QStringLiteral("/module-state");
+    const QString macnoFile = sim.root() + QStringLiteral("/etc/macno");
+    QVERIFY(writeFile(macnoFile, kOldSerial + '\n'));
+    QVERIFY2(sim.start({"--serial", kOldSerial, "--state", stateFile, "--delay",
+                        QStringLiteral("0x5021:%1").arg(delayMs)}),
+             qPrintable(sim.error()));
+    const Run run = runFixer({QString::fromLatin1(kNewSerial)}, sim.root());
+    QVERIFY(run.finished);
+
+    QList<QByteArray> console = consoleLines(run);
+    QVERIFY2(console.size() >= 2, run.err.constData());
+    const QByteArray verdict = console.at(console.size() - 2);
+    QVERIFY2(verdict == kWritten || verdict == kNotReadBack, verdict.constData());
+    QCOMPARE(run.exitCode, verdict == kWritten ? 0 : 1);
+    const QString readBack = consoleText(console, "New serial number:");
+    QVERIFY2(readBack == QString::fromLatin1(kNewSerial) || readBack.isEmpty(),
+             qPrintable(readBack));
+    QCOMPARE(moduleSerial(stateFile), kNewSerial);
+    const QByteArray macno = readFile(macnoFile);
+    QVERIFY2(macno == kNewSerial + '\n' || macno == kOldSerial + '\n', macno.constData());
 }

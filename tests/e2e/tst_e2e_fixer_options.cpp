@@ -10,7 +10,7 @@
 
 #include <algorithm>
 
-void TestE2EFixer::readIdentifiesOnly_data()
+void tst_E2EFixer::readIdentifiesOnly_data()
 {
     QTest::addColumn<QStringList>("simulator");
     QTest::addColumn<QByteArrayList>("expected");
@@ -33,7 +33,7 @@ void TestE2EFixer::readIdentifiesOnly_data()
         << 1 << QByteArray("PREVIOUS00001\n");
 }
 
-void TestE2EFixer::readIdentifiesOnly()
+void tst_E2EFixer::readIdentifiesOnly()
 {
     QFETCH(QStringList, simulator);
     SimHarness::SimRun sim;
@@ -55,7 +55,7 @@ void TestE2EFixer::readIdentifiesOnly()
         QCOMPARE(programEntries(run.syslog).size(), 2); // start and end, as for provisioning
 }
 
-void TestE2EFixer::readWithSerialSendsNothing()
+void tst_E2EFixer::readWithSerialSendsNothing()
 {
     SimHarness::SimRun sim;
     QVERIFY2(sim.start(), qPrintable(sim.error()));
@@ -68,7 +68,7 @@ void TestE2EFixer::readWithSerialSendsNothing()
     QVERIFY(sim.transcript().isEmpty());
 }
 
-void TestE2EFixer::jsonReport_data()
+void tst_E2EFixer::jsonReport_data()
 {
     QTest::addColumn<QStringList>("simulator");
     QTest::addColumn<QStringList>("arguments");
@@ -93,7 +93,7 @@ void TestE2EFixer::jsonReport_data()
 
 // The same run twice, each against a fresh module: plain, then with --json. The report
 // must say what the console says, and the console must not change.
-void TestE2EFixer::jsonReport()
+void tst_E2EFixer::jsonReport()
 {
     QFETCH(QStringList, simulator);
     QFETCH(QStringList, arguments);
@@ -156,7 +156,7 @@ void TestE2EFixer::jsonReport()
     }
 }
 
-void TestE2EFixer::lineSettingsComeBack_data()
+void tst_E2EFixer::lineSettingsComeBack_data()
 {
     QTest::addColumn<QStringList>("simArguments");
     QTest::addColumn<QString>("serialNumber");
@@ -167,7 +167,7 @@ void TestE2EFixer::lineSettingsComeBack_data()
     QTest::newRow("invalid number") << QStringList() << "ABCDE1234567X" << 2;
 }
 
-void TestE2EFixer::lineSettingsComeBack()
+void tst_E2EFixer::lineSettingsComeBack()
 {
     QFETCH(QStringList, simArguments);
     QFETCH(QString, serialNumber);
@@ -182,14 +182,14 @@ void TestE2EFixer::lineSettingsComeBack()
     QVERIFY(sameSettings(before, after));
 }
 
-void TestE2EFixer::provisionsOverSlowLine_data()
+void tst_E2EFixer::provisionsOverSlowLine_data()
 {
     QTest::addColumn<QString>("baudRate");
     QTest::newRow("4800") << "4800";
     QTest::newRow("9600") << "9600";
 }
 
-void TestE2EFixer::provisionsOverSlowLine()
+void tst_E2EFixer::provisionsOverSlowLine()
 {
     QFETCH(QString, baudRate);
     SimHarness::SimRun sim;
@@ -204,7 +204,7 @@ void TestE2EFixer::provisionsOverSlowLine()
     QVERIFY(consoleLines(run).contains("New serial number: \"ABCDE12345678\""));
 }
 
-void TestE2EFixer::refusedArgumentsSendNothing_data()
+void tst_E2EFixer::refusedArgumentsSendNothing_data()
 {
     QTest::addColumn<QStringList>("arguments");
     QTest::addColumn<QByteArray>("refusal");
@@ -231,7 +231,7 @@ void TestE2EFixer::refusedArgumentsSendNothing_data()
                                  << QByteArray("one SERIAL only, not also \"ABCDE12345679\"");
 }
 
-void TestE2EFixer::refusedArgumentsSendNothing()
+void tst_E2EFixer::refusedArgumentsSendNothing()
 {
     QFETCH(QStringList, arguments);
     QFETCH(QByteArray, refusal);
@@ -252,7 +252,7 @@ void TestE2EFixer::refusedArgumentsSendNothing()
     QVERIFY(sim.transcript().isEmpty());
 }
 
-void TestE2EFixer::moduleTextIsEscaped_data()
+void tst_E2EFixer::moduleTextIsEscaped_data()
 {
     QTest::addColumn<QStringList>("arguments");
     QTest::addColumn<QString>("model"); // as the module holds them
@@ -278,7 +278,7 @@ void TestE2EFixer::moduleTextIsEscaped_data()
 
 // A module whose texts hold a terminal escape: the console and the library's "SN:" line
 // show it as \xNN, never as the byte itself.
-void TestE2EFixer::moduleTextIsEscaped()
+void tst_E2EFixer::moduleTextIsEscaped()
 {
     QFETCH(QStringList, arguments);
     QFETCH(QString, model);
@@ -300,7 +300,7 @@ void TestE2EFixer::moduleTextIsEscaped()
     QVERIFY(!readFile(sim.root() + QStringLiteral("/etc/macno")).contains('\x1b'));
 }
 
-void TestE2EFixer::portRule_data()
+void tst_E2EFixer::portRule_data()
 {
     QTest::addColumn<QString>("port");
     QTest::addColumn<QString>("link"); // where the module's line is linked, from the work folder
@@ -317,7 +317,7 @@ void TestE2EFixer::portRule_data()
 
 // --port with a "/" is the path as given, a relative one from the working directory; the
 // board root is put in front of absolute paths only.
-void TestE2EFixer::portRule()
+void tst_E2EFixer::portRule()
 {
     QFETCH(QString, port);
     QFETCH(QString, link);

@@ -106,7 +106,7 @@ bool waitForReceived(const SimHarness::SimRun &sim, const QByteArray &command)
 
 } // namespace
 
-void TestE2EFixer::verdictNamesTheCause_data()
+void tst_E2EFixer::verdictNamesTheCause_data()
 {
     QTest::addColumn<QStringList>("simulator");
     QTest::addColumn<QString>("device"); // made in dev/ and given as --port; "held": the line
@@ -141,7 +141,7 @@ void TestE2EFixer::verdictNamesTheCause_data()
         << false;
 }
 
-void TestE2EFixer::verdictNamesTheCause()
+void tst_E2EFixer::verdictNamesTheCause()
 {
     QFETCH(QStringList, simulator);
     QFETCH(QString, device);
@@ -175,7 +175,7 @@ void TestE2EFixer::verdictNamesTheCause()
     QCOMPARE(receivedCommand(sim, kSetMacId).size(), verdict.contains("refused") ? 1 : 0);
 }
 
-void TestE2EFixer::boardCopyWarning_data()
+void tst_E2EFixer::boardCopyWarning_data()
 {
     QTest::addColumn<bool>("readOnlyMount"); // etc/ read-only; else a folder at etc/macno
     QTest::addColumn<QByteArray>("reason");
@@ -185,7 +185,7 @@ void TestE2EFixer::boardCopyWarning_data()
 
 // The module takes the number; only the board's copy cannot follow. The operator is warned
 // and the verdict and the exit code are the module's.
-void TestE2EFixer::boardCopyWarning()
+void tst_E2EFixer::boardCopyWarning()
 {
     QFETCH(bool, readOnlyMount);
     QFETCH(QByteArray, reason);
@@ -219,7 +219,7 @@ void TestE2EFixer::boardCopyWarning()
     QCOMPARE(QFileInfo::exists(etc + QStringLiteral("/macno")), !readOnlyMount);
 }
 
-void TestE2EFixer::interruptedRun_data()
+void tst_E2EFixer::interruptedRun_data()
 {
     QTest::addColumn<QStringList>("simulator");
     QTest::addColumn<QByteArray>("signalAfter"); // the command whose frame the module got first
@@ -239,7 +239,7 @@ void TestE2EFixer::interruptedRun_data()
         << QByteArray("Interrupted: the serial number was not sent.") << false;
 }
 
-void TestE2EFixer::interruptedRun()
+void tst_E2EFixer::interruptedRun()
 {
     QFETCH(QStringList, simulator);
     QFETCH(QByteArray, signalAfter);

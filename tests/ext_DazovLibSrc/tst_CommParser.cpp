@@ -213,18 +213,37 @@ char threadState(const QString &tid)
     return afterName >= 0 && afterName + 2 < line.size() ? line.at(afterName + 2) : '?';
 }
 
-// Voluntary and involuntary context switches of one of our threads so far.
-qint64 contextSwitches(const QString &tid)
+// Where one of our threads sleeps, as the kernel shows it: "poll N forever" (or "poll N
+// <time-out>") while it waits in poll or ppoll on N descriptors, "other" in any other call or
+// while it runs. Empty where this machine's system call numbers are not known here.
+QString pollWaitOf(const QString &tid)
 {
-    QFile status(QStringLiteral("/proc/self/task/%1/status").arg(tid));
-    if (!status.open(QIODevice::ReadOnly))
-        return -1;
-    qint64 total = 0;
-    for (const QByteArray &line : status.readAll().split('\n')) {
-        if (line.contains("ctxt_switches:"))
-            total += line.mid(line.indexOf(':') + 1).trimmed().toLongLong();
-    }
-    return total;
+#if defined(__x86_64__)
+    const long pollCall = 7, ppollCall = 271;
+#elif defined(__aarch64__)
+    const long pollCall = -1, ppollCall = 73;
+#else
+    Q_UNUSED(tid)
+    return QString();
+#endif
+#if defined(__x86_64__) || defined(__aarch64__)
+    QFile file(QStringLiteral("/proc/self/task/%1/syscall").arg(tid));
+    if (!file.open(QIODevice::ReadOnly))
+        return QString();
+    // "number arg1 arg2 ... stack pc"; "running" while the thread runs.
+    const QList<QByteArray> fields = file.readAll().trimmed().split(' ');
+    bool known = false;
+    const long number = fields.value(0).toLong(&known);
+    if (!known || fields.size() < 4 || (number != pollCall && number != ppollCall))
+        return QStringLiteral("other");
+    const qulonglong watched = fields.at(2).toULongLong(nullptr, 0);
+    const qulonglong timeout = fields.at(3).toULongLong(nullptr, 0);
+    // poll's time-out is an int, -1 for none; ppoll's is a pointer, null for none.
+    const bool endless = number == pollCall ? int(timeout) == -1 : timeout == 0;
+    return QStringLiteral("poll %1 %2")
+        .arg(watched)
+        .arg(endless ? QStringLiteral("forever") : QString::number(int(timeout)));
+#endif
 }
 
 struct Answer
@@ -264,11 +283,22 @@ private slots:
     void quietReaderEndsAtOnce();
     void quietLineLeavesReaderAsleep_data();
     void quietLineLeavesReaderAsleep();
+    void lateAnswerOfEndedRequestIsDropped_data();
+    void lateAnswerOfEndedRequestIsDropped();
+    void firstTryAnswerCompletesDuringSecondTry();
+    void pecrAnswerEndsNoHecrRequest();
+    void damagedAnswerLeavesNothingOwed();
+    void lateErrorResponseFailsNoLaterRequest();
 
 private:
     std::future<Answer> hecrRequest(int command, ProtocolOption option = poMainBoard);
+    // Closes the line and opens it again, as the device's Close() and Open() do; the
+    // parser stays the same object.
+    bool reopenLine();
     std::future<Answer> pecrRequest();
     bool waitBusy();
+    // Starts the reader afresh; its thread's id, empty when no new thread came.
+    QString restartedReader();
 
     QScopedPointer<QTemporaryDir> fTree;
     std::unique_ptr<PtyPeer> fPeer;
@@ -349,6 +379,19 @@ std::future<Answer> tst_CommParser::pecrRequest()
     });
 }
 
+bool tst_CommParser::reopenLine()
+{
+    fParser->close();
+    fPort->closeDev();
+    if (fPort->openDev() != 0 || fParser->start() != 0)
+        return false;
+    QElapsedTimer timer;
+    timer.start();
+    while (!fParser->isRunning() && timer.elapsed() < 5000)
+        QThread::msleep(1);
+    return fParser->isRunning();
+}
+
 bool tst_CommParser::waitBusy()
 {
     QElapsedTimer timer;
@@ -356,6 +399,18 @@ bool tst_CommParser::waitBusy()
     while (!fParser->isBusy() && timer.elapsed() < 5000)
         QThread::msleep(1);
     return fParser->isBusy();
+}
+
+QString tst_CommParser::restartedReader()
+{
+    fParser->close();
+    const QStringList before = threadIds();
+    if (fParser->start() != 0)
+        return QString();
+    QStringList started = threadIds();
+    for (const QString &tid : before)
+        started.removeAll(tid);
+    return started.size() == 1 ? started.front() : QString();
 }
 
 void tst_CommParser::hecrAnswers_data()
@@ -407,18 +462,16 @@ void tst_CommParser::hecrAnswers()
     QFETCH(int, weightReports);
 
     fParser->setTimeout(lastError == -7 ? 1000 : 5000);
-    const auto started = std::chrono::steady_clock::now();
     std::future<Answer> answer = hecrRequest(0x5021);
     const QByteArray request = fPeer->receive(5000, HecrProtocol::kHeaderLength);
     QCOMPARE(request, hecrFrame(0x5021));
     fPeer->play(script);
     const Answer got = answer.get();
     QCOMPARE(got.result, result);
+    // An error response ends the wait: a wait that ran on to the time-out would end with -7.
     QCOMPARE(gLastErrorNo.load(), lastError);
     if (result > 0)
         QCOMPARE(got.data, kAnswerData);
-    if (lastError == -3) // an error response ends the wait at once
-        QVERIFY2(elapsedMs(started) < 2500, qPrintable(QString::number(elapsedMs(started))));
     // A report after the answer reaches its callback just after the caller woke.
     QTRY_COMPARE(gLog.weightCount(), weightReports);
 }
@@ -515,10 +568,14 @@ void tst_CommParser::secondRequestWhileOneWaitsIsRefused()
     HecrCommParser sender(fParser.get(), "0");
     QCOMPARE(sender.sendCmdData(poMainBoard, 0x500C, 0, nullptr, 0, buffer, 0, sizeof buffer), -1);
     QCOMPARE(gLastErrorNo.load(), kErrorBusy);
-    QCOMPARE(fPeer->receive(300), QByteArray()); // the refused request sent nothing
 
     fPeer->send(hecrFrame(0x5021, kAnswerData));
     QCOMPARE(first.get().result, int(kAnswerData.size()));
+    // The refused request sent nothing: the next bytes on the line are a later request's.
+    std::future<Answer> later = hecrRequest(0x5007);
+    QCOMPARE(fPeer->receive(5000, HecrProtocol::kHeaderLength), hecrFrame(0x5007));
+    fPeer->send(hecrFrame(0x5007, QByteArray::fromHex("1003000000000000")));
+    QCOMPARE(later.get().result, 8);
 }
 
 void tst_CommParser::timeOutPair_data()
@@ -549,12 +606,13 @@ void tst_CommParser::timeOutPair()
     const Answer got = answer.get();
     const qint64 elapsed = elapsedMs(started);
     qInfo("request ended after %lld ms", elapsed);
+    // The answer inside the time-out is taken; with none, the wait lasts the whole time-out.
     QCOMPARE(got.result, result);
     if (result < 0) {
         QCOMPARE(gLastErrorNo.load(), kErrorTimeout);
-        QVERIFY2(elapsed >= 1000 && elapsed < 1800, qPrintable(QString::number(elapsed)));
+        QVERIFY2(elapsed >= 1000, qPrintable(QString::number(elapsed)));
     } else {
-        QVERIFY2(elapsed < 1000, qPrintable(QString::number(elapsed)));
+        QCOMPARE(gLastErrorNo.load(), 0);
     }
 }
 
@@ -606,9 +664,11 @@ void tst_CommParser::statusReports()
     } else {
         fPeer->send(status);
     }
-    // Time for an unasked report to arrive, if the parser were to deliver one.
-    QTest::qWait(300);
-    QTRY_COMPARE(gLog.statusCount(), reports);
+    // A weight report after it: once that has reached its callback, so has any status report
+    // the parser was to deliver for the frame before.
+    fPeer->send(weightReport(0x00));
+    QTRY_COMPARE(gLog.weightCount(), 1);
+    QCOMPARE(gLog.statusCount(), reports);
     if (reports) {
         std::lock_guard<std::mutex> guard(gLog.mutex);
         QVERIFY(gLog.statuses.front().isAllOk);
@@ -622,8 +682,10 @@ void tst_CommParser::overloadIsReportedOnce()
     QTRY_COMPARE(gLog.weightCount(), 1);
     QTRY_COMPARE(gLog.statusCount(), 1);
     fPeer->send(weightReport(0x02));
-    QTRY_COMPARE(gLog.weightCount(), 2);
-    QTest::qWait(200);
+    // A report without overload after it: once that has reached its callback, so has any
+    // status the second overload was to bring.
+    fPeer->send(weightReport(0x00));
+    QTRY_COMPARE(gLog.weightCount(), 3);
 
     std::lock_guard<std::mutex> guard(gLog.mutex);
     QCOMPARE(int(gLog.statuses.size()), 1);
@@ -672,7 +734,11 @@ void tst_CommParser::quietReaderEndsAtOnce()
 
     // The reader sleeps with no time-out on a quiet line: only the wake-up ends its wait.
     // The bound below is for a reader that never wakes, not a speed check.
-    QTest::qWait(100);
+    const QString reader = restartedReader();
+    QVERIFY(!reader.isEmpty());
+    QTRY_VERIFY(fParser->isRunning());
+    if (!pollWaitOf(reader).isEmpty())
+        QTRY_COMPARE(pollWaitOf(reader), QStringLiteral("poll 2 forever"));
     QVERIFY(fParser->isRunning());
     CommParser *parser = fParser.get();
     SerialPort *port = fPort.get();
@@ -694,36 +760,152 @@ void tst_CommParser::quietReaderEndsAtOnce()
 void tst_CommParser::quietLineLeavesReaderAsleep_data()
 {
     QTest::addColumn<bool>("hangUp");
+    QTest::addColumn<QString>("wait"); // where the reader sleeps on the quiet line
 
-    QTest::newRow("open line") << false;
+    // Asleep in poll on its wake-up pipe and the line, with no time-out.
+    QTest::newRow("open line") << false << "poll 2 forever";
     // The module's end went away: the line reports a hang-up that would wake the reader
-    // over and over if it kept watching it.
-    QTest::newRow("hung-up line") << true;
+    // over and over if it kept watching it, so it sleeps on its wake-up pipe alone.
+    QTest::newRow("hung-up line") << true << "poll 1 forever";
 }
 
 void tst_CommParser::quietLineLeavesReaderAsleep()
 {
     QFETCH(bool, hangUp);
+    QFETCH(QString, wait);
 
-    fParser->close();
-    const QStringList before = threadIds();
-    QCOMPARE(fParser->start(), 0);
+    const QString reader = restartedReader();
+    QVERIFY(!reader.isEmpty());
     QTRY_VERIFY(fParser->isRunning());
-    QStringList started = threadIds();
-    for (const QString &tid : before)
-        started.removeAll(tid);
-    QCOMPARE(started.size(), 1);
-    const QString reader = started.front();
-
     if (hangUp)
         fPeer.reset();
     QTRY_COMPARE(threadState(reader), 'S');
-    QTest::qWait(200);
-    const qint64 switches = contextSwitches(reader);
-    QVERIFY(switches >= 0);
-    QThread::sleep(1);
-    QCOMPARE(contextSwitches(reader), switches);
+    if (pollWaitOf(reader).isEmpty())
+        QSKIP("the system call a thread waits in is not known on this machine");
+    // A reader that woke on a time-out or a hung-up line would never be seen sleeping so.
+    QTRY_COMPARE(pollWaitOf(reader), wait);
     QVERIFY(fParser->isRunning());
+}
+
+void tst_CommParser::lateAnswerOfEndedRequestIsDropped_data()
+{
+    QTest::addColumn<bool>("reopen");
+    QTest::addColumn<int>("pauseMs"); // between the late answer and the request's own
+
+    QTest::newRow("same connection") << false << 100;
+    QTest::newRow("same connection, both answers in one burst") << false << -1;
+    QTest::newRow("after a close and an open") << true << 100;
+    QTest::newRow("after a close and an open, one burst") << true << -1;
+}
+
+// A module that answers late answers the request that has given up: that answer never
+// becomes the answer of the next request of the same command, on the same connection or
+// on the next one, and the next request gets its own.
+void tst_CommParser::lateAnswerOfEndedRequestIsDropped()
+{
+    QFETCH(bool, reopen);
+    QFETCH(int, pauseMs);
+
+    const QByteArray lateData("OLDSN00000001", 13);
+    const QByteArray ownData("ABCDE12345678", 13);
+    fParser->setRetryCount(1);
+    fParser->setTimeout(300);
+    std::future<Answer> first = hecrRequest(0x5021);
+    QCOMPARE(fPeer->receive(5000, HecrProtocol::kHeaderLength), hecrFrame(0x5021));
+    QCOMPARE(first.get().result, -1);
+    QCOMPARE(gLastErrorNo.load(), kErrorTimeout);
+    if (reopen)
+        QVERIFY(reopenLine());
+
+    fParser->setTimeout(5000);
+    std::future<Answer> second = hecrRequest(0x5021);
+    QCOMPARE(fPeer->receive(5000, HecrProtocol::kHeaderLength), hecrFrame(0x5021));
+    if (pauseMs < 0)
+        fPeer->send(hecrFrame(0x5021, lateData) + hecrFrame(0x5021, ownData));
+    else
+        fPeer->play({{0, hecrFrame(0x5021, lateData)}, {pauseMs, hecrFrame(0x5021, ownData)}});
+    const Answer got = second.get();
+    QCOMPARE(got.result, int(ownData.size()));
+    QCOMPARE(got.data, ownData);
+}
+
+// Within one request any try's answer completes it; the answer the module then owes the
+// later try is used up by that try and is no answer to the request after it.
+void tst_CommParser::firstTryAnswerCompletesDuringSecondTry()
+{
+    const QByteArray firstData("answer-to-try-1", 15);
+    const QByteArray secondData("answer-to-try-2", 15);
+    const QByteArray nextData("next-request", 12);
+    fParser->setRetryCount(2);
+    fParser->setTimeout(300);
+    std::future<Answer> request = hecrRequest(0x5021);
+    const int frame = HecrProtocol::kHeaderLength;
+    QCOMPARE(fPeer->receive(5000, 2 * frame), hecrFrame(0x5021) + hecrFrame(0x5021));
+    fPeer->send(hecrFrame(0x5021, firstData));
+    const Answer got = request.get();
+    QCOMPARE(got.result, int(firstData.size()));
+    QCOMPARE(got.data, firstData);
+
+    fParser->setRetryCount(1);
+    fParser->setTimeout(5000);
+    std::future<Answer> next = hecrRequest(0x5021);
+    QCOMPARE(fPeer->receive(5000, frame), hecrFrame(0x5021));
+    fPeer->play({{0, hecrFrame(0x5021, secondData)}, {100, hecrFrame(0x5021, nextData)}});
+    const Answer nextGot = next.get();
+    QCOMPARE(nextGot.data, nextData);
+}
+
+// A Pecr acknowledgement that comes late (its handshake has given up) ends no Hecr request
+// with an empty answer.
+void tst_CommParser::pecrAnswerEndsNoHecrRequest()
+{
+    std::future<Answer> answer = hecrRequest(0x9112);
+    QCOMPARE(fPeer->receive(5000, HecrProtocol::kHeaderLength), hecrFrame(0x9112));
+    fPeer->play({{0, QByteArray(1, '\x02')}, {100, hecrFrame(0x9112, kAnswerData)}});
+    const Answer got = answer.get();
+    QCOMPARE(got.result, int(kAnswerData.size()));
+    QCOMPARE(got.data, kAnswerData);
+}
+
+// An answer whose data CRC fails is still the answer its try was owed: the next request
+// of the command takes the next answer.
+void tst_CommParser::damagedAnswerLeavesNothingOwed()
+{
+    const QByteArray answer = hecrFrame(0x5021, kAnswerData);
+    fParser->setRetryCount(1);
+    fParser->setTimeout(300);
+    std::future<Answer> first = hecrRequest(0x5021);
+    QCOMPARE(fPeer->receive(5000, HecrProtocol::kHeaderLength), hecrFrame(0x5021));
+    fPeer->send(answer.left(answer.size() - 1) + char(answer.back() ^ 0x01));
+    QCOMPARE(first.get().result, -1);
+
+    fParser->setTimeout(5000);
+    std::future<Answer> second = hecrRequest(0x5021);
+    QCOMPARE(fPeer->receive(5000, HecrProtocol::kHeaderLength), hecrFrame(0x5021));
+    fPeer->send(answer);
+    const Answer got = second.get();
+    QCOMPARE(got.result, int(kAnswerData.size()));
+    QCOMPARE(got.data, kAnswerData);
+}
+
+// An error response names no command: one owed to a request that has given up (of another
+// command here) is no refusal of the request that waits now.
+void tst_CommParser::lateErrorResponseFailsNoLaterRequest()
+{
+    fParser->setRetryCount(1);
+    fParser->setTimeout(300);
+    std::future<Answer> first = hecrRequest(0x5021);
+    QCOMPARE(fPeer->receive(5000, HecrProtocol::kHeaderLength), hecrFrame(0x5021));
+    QCOMPARE(first.get().result, -1);
+
+    fParser->setTimeout(5000);
+    std::future<Answer> second = hecrRequest(0x5020);
+    QCOMPARE(fPeer->receive(5000, HecrProtocol::kHeaderLength), hecrFrame(0x5020));
+    fPeer->play({{0, errorResponse(63)}, {100, hecrFrame(0x5020, kAnswerData)}});
+    const Answer got = second.get();
+    QCOMPARE(got.result, int(kAnswerData.size()));
+    QCOMPARE(got.data, kAnswerData);
+    QCOMPARE(fParser->deviceError(), 0);
 }
 
 QTEST_GUILESS_MAIN(tst_CommParser)

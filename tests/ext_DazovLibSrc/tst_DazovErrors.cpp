@@ -67,7 +67,7 @@ void tst_DazovErrors::otherNumbersAreTheModules_data()
     QTest::newRow("24") << 24;
     QTest::newRow("147") << 147;
     QTest::newRow("4095") << 4095;
-    QTest::newRow("4100") << 4100;
+    QTest::newRow("4105") << 4105;
 }
 
 void tst_DazovErrors::otherNumbersAreTheModules()

@@ -211,6 +211,12 @@ void tst_LabelInfo::labelFormatFile_data()
     QTest::newRow("50 bytes, part of an item") << header + QByteArray(10, '\1') << -4 << 0;
     QTest::newRow("two items") << header + formatItem(1, 2, 0x0210, 300) + formatItem(7, 129, 5, 6)
                                << 12 << 2;
+    // The item count is one byte: 255 items is the longest format, and a longer file is
+    // refused before it is read.
+    const QByteArray longest = header + formatItem(1, 2, 0x0210, 300) + formatItem(7, 129, 5, 6) +
+                               formatItem(3, 3, 0, 0).repeated(253);
+    QTest::newRow("255 items") << longest << 12 << 255;
+    QTest::newRow("256 items") << longest + formatItem(3, 3, 0, 0) << -4 << 0;
     QTest::newRow("two items and a part")
         << header + formatItem(1, 2, 16, 300) + formatItem(7, 129, 5, 6) + QByteArray(23, '\0')
         << -4 << 0;

@@ -168,17 +168,18 @@ void tst_LineOwnership::secondProcessIsRefused()
     QVERIFY(chmod(QFile::encodeName(pty).constData(), 0666) == 0);
 
     QVERIFY(Open());
-    QTest::qWait(200);
+    // Once the module has answered a marker, everything the open sent is in its transcript.
+    QVERIFY(Formfeed());
     const int receivedBefore = receivedLineCount(*fSim);
     const QList<QByteArray> refused = runChild(false).split(' ');
     QCOMPARE(refused.size(), 3);
     qInfo("second process refused after %s ms", refused.at(2).constData());
     QCOMPARE(refused.at(0), QByteArray("0"));
     QCOMPARE(refused.at(1).toInt(), kErrorLineInUse);
-    // The holder sends nothing after its open: a frame arriving now could only come from the
-    // refused process.
-    QTest::qWait(200);
-    QCOMPARE(receivedLineCount(*fSim), receivedBefore);
+    // The holder sends nothing but a second marker: anything the refused process had sent
+    // would have reached the module ahead of it.
+    QVERIFY(Formfeed());
+    QCOMPARE(receivedLineCount(*fSim), receivedBefore + 1);
 
     Close();
     const QList<QByteArray> reopened = runChild(true).split(' ');

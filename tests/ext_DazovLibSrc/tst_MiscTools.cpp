@@ -122,12 +122,25 @@ void tst_MiscTools::bigEndianU32()
 
 void tst_MiscTools::elapseTimerCountsMilliseconds()
 {
+    // Read between two readings of Qt's monotonic clock, it lies between them: milliseconds,
+    // not seconds or microseconds, whatever the machine's load.
+    QElapsedTimer outer;
+    outer.start();
     ElapseTimer timer;
+    QElapsedTimer inner;
+    inner.start();
     QThread::msleep(30);
+    const qint64 innerMs = inner.elapsed();
     const unsigned int first = timer.elapsed();
-    QVERIFY2(first >= 30 && first < 5000, qPrintable(QString::number(first)));
+    const qint64 outerMs = outer.elapsed();
+    QVERIFY2(first >= 30 && innerMs <= first + 1 && first <= outerMs + 1,
+             qPrintable(QStringLiteral("%1 <= %2 <= %3").arg(innerMs).arg(first).arg(outerMs)));
+    // A reset starts the count again: it is no longer than Qt's count begun just before.
+    QElapsedTimer sinceReset;
+    sinceReset.start();
     timer.reset();
-    QVERIFY(timer.elapsed() < first);
+    const unsigned int second = timer.elapsed();
+    QVERIFY2(second <= sinceReset.elapsed() + 1, qPrintable(QString::number(second)));
 }
 
 void tst_MiscTools::memoryStreamStaysInsideItsBuffer()

@@ -109,6 +109,19 @@ bool sameSettings(const termios &a, const termios &b)
            cfgetospeed(&a) == cfgetospeed(&b) && cfgetispeed(&a) == cfgetispeed(&b);
 }
 
+// How often the calling thread has gone to sleep so far (its voluntary context switches).
+qint64 sleepsOfThisThread()
+{
+    QFile status(QStringLiteral("/proc/thread-self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray &line : status.readAll().split('\n')) {
+        if (line.startsWith("voluntary_ctxt_switches:"))
+            return line.mid(line.indexOf(':') + 1).trimmed().toLongLong();
+    }
+    return -1;
+}
+
 int openDescriptorCount()
 {
     return QDir(QStringLiteral("/proc/self/fd"))
@@ -399,7 +412,10 @@ void tst_SerialPort::writeZeroBytesIsRefused()
     QVERIFY(openPort(port));
     const unsigned char buf[1] = {0x55};
     QCOMPARE(port.writeData(buf, 0), -1);
-    QVERIFY(fLine->receive().isEmpty());
+    // Nothing went out: the first byte the module gets is one written after it.
+    const unsigned char marker[1] = {0xA5};
+    QCOMPARE(port.writeData(marker, 1), 1);
+    QCOMPARE(fLine->receive(), QByteArray("\xA5", 1));
 }
 
 void tst_SerialPort::emptyLineReturnsAtOnce()
@@ -407,11 +423,13 @@ void tst_SerialPort::emptyLineReturnsAtOnce()
     SerialPort port;
     QVERIFY(openPort(port));
     unsigned char buf[16];
-    QElapsedTimer timer;
-    timer.start();
-    // 1000 tries of 1 ms would take a second if an empty line spent them.
+    // 1000 tries of 1 ms, each a sleep, if an empty line spent them; a read of an empty
+    // line never sleeps.
+    const qint64 sleepsBefore = sleepsOfThisThread();
+    QVERIFY(sleepsBefore >= 0);
     QCOMPARE(port.readData(buf, sizeof buf, 1000), 0);
-    QVERIFY2(timer.elapsed() < 200, qPrintable(QString::number(timer.elapsed())));
+    const qint64 slept = sleepsOfThisThread() - sleepsBefore;
+    QVERIFY2(slept < 10, qPrintable(QString::number(slept)));
 }
 
 void tst_SerialPort::readCollectsWhatIsWaiting_data()
@@ -498,9 +516,12 @@ void tst_SerialPort::heldLineRefusesSecondOpen()
     QCOMPARE(second.openDev(), kErrorLineInUse);
     QVERIFY(!second.isOpen());
     QCOMPARE(openDescriptorCount(), descriptorsBefore);
-    // Refused before touching the line: the holder's settings stay and nothing was sent.
+    // Refused before touching the line: the holder's settings stay and nothing was sent (the
+    // first byte the module gets is the holder's).
     QVERIFY(sameSettings(fLine->settings(), held));
-    QVERIFY(fLine->receive().isEmpty());
+    const unsigned char marker[1] = {0xA5};
+    QCOMPARE(holder.writeData(marker, 1), 1);
+    QCOMPARE(fLine->receive(), QByteArray("\xA5", 1));
 
     QCOMPARE(holder.closeDev(), 0);
     // The flag lives on the terminal; the close clears it for the next program.

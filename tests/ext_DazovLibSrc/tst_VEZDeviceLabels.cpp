@@ -3,6 +3,7 @@
 // format and a goods record.
 
 #include "DeviceSimSession.h"
+#include "RefusedFiles.h"
 #include "VEZDevice.h"
 
 using namespace DAZOV_TSXLIB;
@@ -61,6 +62,8 @@ private slots:
     void printLabelFromFormat();
     void printLabelRefusals_data();
     void printLabelRefusals();
+    void labelFormatFileRefusedUnread_data();
+    void labelFormatFileRefusedUnread();
 
 private:
     QByteArray storeFormat();
@@ -243,6 +246,47 @@ void tst_VEZDeviceLabels::printLabelRefusals()
     const int before = fSession.receivedCount();
     QVERIFY(!PrintLabel(labelId, withRecord ? &plu : nullptr));
     QCOMPARE(fSession.linesBeforeMarker(before), QStringList());
+}
+
+void tst_VEZDeviceLabels::labelFormatFileRefusedUnread_data()
+{
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<qint64>("size");
+    QTest::addColumn<int>("result");
+    QTest::addColumn<int>("error");
+    using namespace RefusedFiles;
+
+    QTest::newRow("FIFO") << int(rfFifo) << qint64(0) << int(kLabelFormatNotOpened)
+                          << kErrorFileNotRegular;
+    QTest::newRow("folder") << int(rfFolder) << qint64(0) << int(kLabelFormatNotOpened)
+                            << kErrorFileNotRegular;
+    QTest::newRow("/dev/zero") << int(rfDevZero) << qint64(0) << int(kLabelFormatNotOpened)
+                               << kErrorFileNotRegular;
+    QTest::newRow("0 bytes") << int(rfEmpty) << qint64(0) << int(kLabelFormatTooShort)
+                             << kErrorFileEmpty;
+    QTest::newRow("5 bytes") << int(rfBytes) << qint64(5) << int(kLabelFormatTooShort)
+                             << kErrorFileSize;
+    // Zeros of a whole number of items: read, it would pass for a format of label 0.
+    QTest::newRow("sparse, one item over the longest format")
+        << int(rfSparse) << qint64(LabelInfo::kMaxFileLength + 24) << int(kLabelFormatRefused)
+        << kErrorFileSize;
+    QTest::newRow("sparse, 200 GB") << int(rfSparse) << qint64(200) * 1000 * 1000 * 1000
+                                    << int(kLabelFormatRefused) << kErrorFileSize;
+    QTest::newRow("missing") << int(rfMissing) << qint64(0) << int(kLabelFormatNotOpened)
+                             << kErrorOpenFile;
+}
+
+void tst_VEZDeviceLabels::labelFormatFileRefusedUnread()
+{
+    QFETCH(int, kind);
+    QFETCH(qint64, size);
+    QTemporaryDir dir;
+    const QString path = RefusedFiles::make(dir.filePath(QStringLiteral("label.lfm")), kind, size);
+    QVERIFY(!path.isEmpty());
+    LibraryEvents::clear();
+    QTEST(LoadLabelFormat(QFile::encodeName(path).constData()), "result");
+    QTEST(GetLastError(), "error");
+    QCOMPARE(VEZDevice::Instance()->LabelFormat(0), nullptr);
 }
 
 QTEST_GUILESS_MAIN(tst_VEZDeviceLabels)

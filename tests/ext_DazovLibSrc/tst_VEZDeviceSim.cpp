@@ -554,8 +554,11 @@ void tst_VEZDeviceSim::setMacIdRefusals()
     QVERIFY(openWith({}));
     const int before = receivedLines().size();
     QVERIFY(!SetMacId(serial.isNull() ? nullptr : serial.constData(), length));
-    QTest::qWait(200);
-    QCOMPARE(receivedLines().size(), before);
+    // The refused call sent nothing: the first frame after the open is a marker sent after it.
+    QVERIFY(Formfeed());
+    const QStringList after = receivedLines().mid(before);
+    QCOMPARE(after.size(), 1);
+    QCOMPARE(fromHexLine(after.first()).mid(5, 2), QByteArray("\x50\x0C", 2));
 }
 
 void tst_VEZDeviceSim::adjustGravityBounds_data()
@@ -590,24 +593,25 @@ void tst_VEZDeviceSim::requestFaults_data()
     QTest::addColumn<QStringList>("faults");
     QTest::addColumn<bool>("result");
     QTest::addColumn<int>("lastError");
-    QTest::addColumn<int>("minMs");
-    QTest::addColumn<int>("maxMs");
+    QTest::addColumn<int>("minMs"); // the call waited at least this long for what came
     QTest::addColumn<bool>("weightReported");
     QTest::addColumn<int>("errorResponse"); // the module's own error number, told apart
 
+    // A pair: an answer held back past the time-out is not taken, one inside it is. A wait
+    // that ended only at the time-out fails with -7, whatever came before it.
     QTest::newRow("no answer within the time-out")
-        << QStringList{"--delay", "0x500C:1600"} << false << -7 << 1000 << 1600 << false << 0;
+        << QStringList{"--delay", "0x500C:1600"} << false << -7 << 1000 << false << 0;
     QTest::newRow("answer just inside the time-out")
-        << QStringList{"--delay", "0x500C:600"} << true << 0 << 550 << 1000 << false << 0;
+        << QStringList{"--delay", "0x500C:600"} << true << 0 << 550 << false << 0;
     QTest::newRow("error response ends the wait")
-        << QStringList{"--error", "0x500C:5"} << false << -5 << 0 << 500 << false << 5;
+        << QStringList{"--error", "0x500C:5"} << false << -5 << 0 << false << 5;
     QTest::newRow("weight report during the request")
         << QStringList{"--report-before", "0x500C:weight", "--delay", "0x500C:300"} << true << 0
-        << 250 << 1000 << true << 0;
+        << 250 << true << 0;
     QTest::newRow("answer in two bursts")
-        << QStringList{"--split", "0x500C:150"} << true << 0 << 100 << 1000 << false << 0;
+        << QStringList{"--split", "0x500C:150"} << true << 0 << 100 << false << 0;
     QTest::newRow("garbage before the answer")
-        << QStringList{"--garbage", "0x500C:40"} << true << 0 << 0 << 1000 << false << 0;
+        << QStringList{"--garbage", "0x500C:40"} << true << 0 << 0 << false << 0;
 }
 
 void tst_VEZDeviceSim::requestFaults()
@@ -616,16 +620,17 @@ void tst_VEZDeviceSim::requestFaults()
     QFETCH(bool, result);
     QFETCH(int, lastError);
     QFETCH(int, minMs);
-    QFETCH(int, maxMs);
     QFETCH(bool, weightReported);
 
     QVERIFY(openWith(faults));
-    // No automatic reports: only the injected one may reach the callback.
+    // No automatic reports: only the injected one may reach the callback. Those the module
+    // sent before it took this request come in ahead of its answer, so they are counted
+    // before the request below.
     QVERIFY(SetFrequency(0));
-    QTest::qWait(200);
     SetRetryCount(1);
     SetTimeout(1000);
     const int reportsBefore = weightReports();
+    const int before = receivedLines().size();
     QElapsedTimer timer;
     timer.start();
     QCOMPARE(Formfeed(), result);
@@ -633,8 +638,10 @@ void tst_VEZDeviceSim::requestFaults()
     qInfo("request ended after %lld ms", elapsed);
     QCOMPARE(GetLastError(), lastError);
     QTEST(ErrorResponse(), "errorResponse");
-    QVERIFY2(elapsed >= minMs && elapsed < maxMs, qPrintable(QString::number(elapsed)));
+    QVERIFY2(elapsed >= minMs, qPrintable(QString::number(elapsed)));
     QCOMPARE(weightReports() > reportsBefore, weightReported);
+    // One try, one request: whatever the module did, the library did not send it again.
+    QCOMPARE(receivedLines().mid(before).size(), 1);
 }
 
 void tst_VEZDeviceSim::openTwiceKeepsOneReader()

@@ -7,7 +7,7 @@
 
 Q_DECLARE_METATYPE(MGoodsData)
 
-class TestBarcode : public QObject
+class tst_Barcode : public QObject
 {
     Q_OBJECT
 
@@ -16,6 +16,8 @@ private slots:
     void fixedLayouts();
     void userTemplates_data();
     void userTemplates();
+    void templatesKeepEveryDigit_data();
+    void templatesKeepEveryDigit();
     void decodeTextToItems_data();
     void decodeTextToItems();
     void searchElemType_data();
@@ -55,7 +57,7 @@ QString describe(const MUserBarCodeWork::MUserBarCodeElement &item)
 
 } // namespace
 
-void TestBarcode::fixedLayouts_data()
+void tst_Barcode::fixedLayouts_data()
 {
     QTest::addColumn<MGoodsData>("record");
     QTest::addColumn<double>("amount");
@@ -73,6 +75,10 @@ void TestBarcode::fixedLayouts_data()
     QTest::newRow("2: code 5, price 5,2") << goods(2) << 0.0 << "210123401250";
     QTest::newRow("3: code 4, price 6,2") << goods(3) << 0.0 << "211234001250";
     QTest::newRow("4: code 3, price 7,2") << goods(4) << 0.0 << "212340001250";
+    QTest::newRow("4: price of 9 999 999 units")
+        << goods(4, 1234, 99999.99) << 0.0 << "212349999999";
+    QTest::newRow("4: price of 2^23 units and one")
+        << goods(4, 1234, 83886.09) << 0.0 << "212348388609";
     QTest::newRow("5: code 6, amount 4,3") << goods(5) << 1.234 << "210012341234";
     QTest::newRow("6: code 6, amount 4,2") << goods(6) << 1.234 << "210012340123";
     QTest::newRow("7: code 5, amount 5,3") << goods(7) << 1.234 << "210123401234";
@@ -130,7 +136,7 @@ void TestBarcode::fixedLayouts_data()
         QTest::addRow("%d: user type without template", type) << goods(type) << 1.234 << "";
 }
 
-void TestBarcode::fixedLayouts()
+void tst_Barcode::fixedLayouts()
 {
     QFETCH(MGoodsData, record);
     QFETCH(double, amount);
@@ -141,7 +147,7 @@ void TestBarcode::fixedLayouts()
     QCOMPARE(MGoodsData::generateBarcode(record, amount, QString(), nullptr), expected);
 }
 
-void TestBarcode::userTemplates_data()
+void tst_Barcode::userTemplates_data()
 {
     QTest::addColumn<QString>("userTemplate");
     QTest::addColumn<double>("amount");
@@ -180,7 +186,7 @@ void TestBarcode::userTemplates_data()
     QTest::newRow("not a template") << "hello" << 0.75 << "" << 13;
 }
 
-void TestBarcode::userTemplates()
+void tst_Barcode::userTemplates()
 {
     QFETCH(QString, userTemplate);
     QFETCH(double, amount);
@@ -196,7 +202,32 @@ void TestBarcode::userTemplates()
     QCOMPARE(MGoodsData::generateUserBarcode(record, amount, userTemplate, nullptr), expected);
 }
 
-void TestBarcode::decodeTextToItems_data()
+// Fields of seven digits hold more units than a float keeps whole (2^23).
+void tst_Barcode::templatesKeepEveryDigit_data()
+{
+    QTest::addColumn<QString>("userTemplate");
+    QTest::addColumn<double>("price");
+    QTest::addColumn<double>("amount");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("price 99 999.99") << "P{7,2}" << 99999.99 << 1.0 << "9999999";
+    QTest::newRow("price 83 886.09") << "P{7,2}" << 83886.09 << 1.0 << "8388609";
+    QTest::newRow("weight 9 999.999") << "W{7,3}" << 12.5 << 9999.999 << "9999999";
+    QTest::newRow("weight 8 388.609") << "W{7,3}" << 12.5 << 8388.609 << "8388609";
+    QTest::newRow("total 83 886.09") << "S{9,2}" << 83886.09 << 1.0 << "008388609";
+    QTest::newRow("tare below 2^23 units as before") << "T{7,3}" << 12.5 << 1.0 << "0000250";
+}
+
+void tst_Barcode::templatesKeepEveryDigit()
+{
+    QFETCH(QString, userTemplate);
+    QFETCH(double, price);
+    QFETCH(double, amount);
+    QFETCH(QString, expected);
+    const MGoodsData record = goods(105, 1234, price);
+    QCOMPARE(MGoodsData::generateUserBarcode(record, amount, userTemplate, nullptr), expected);
+}
+
+void tst_Barcode::decodeTextToItems_data()
 {
     QTest::addColumn<QString>("text");
     QTest::addColumn<QStringList>("expected");
@@ -224,7 +255,7 @@ void TestBarcode::decodeTextToItems_data()
     QTest::newRow("decimals above 3") << "W{5,4}" << QStringList();
 }
 
-void TestBarcode::decodeTextToItems()
+void tst_Barcode::decodeTextToItems()
 {
     QFETCH(QString, text);
     QFETCH(QStringList, expected);
@@ -234,7 +265,7 @@ void TestBarcode::decodeTextToItems()
     QCOMPARE(items, expected);
 }
 
-void TestBarcode::searchElemType_data()
+void tst_Barcode::searchElemType_data()
 {
     QTest::addColumn<QString>("letter");
     QTest::addColumn<int>("expected");
@@ -250,12 +281,12 @@ void TestBarcode::searchElemType_data()
     QTest::newRow("bar") << "|" << -1;
 }
 
-void TestBarcode::searchElemType()
+void tst_Barcode::searchElemType()
 {
     QFETCH(QString, letter);
     QFETCH(int, expected);
     QCOMPARE(MUserBarCodeWork::instance()->searchElemType(letter), expected);
 }
 
-QTEST_APPLESS_MAIN(TestBarcode)
+QTEST_APPLESS_MAIN(tst_Barcode)
 #include "tst_barcode.moc"

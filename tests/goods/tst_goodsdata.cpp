@@ -7,7 +7,7 @@
 
 Q_DECLARE_METATYPE(MGoodsData)
 
-class TestGoodsData : public QObject
+class tst_GoodsData : public QObject
 {
     Q_OBJECT
 
@@ -164,7 +164,7 @@ MGoodsData filledBut(const QString &key)
 
 } // namespace
 
-void TestGoodsData::newRecordHasNoFlags()
+void tst_GoodsData::newRecordHasNoFlags()
 {
     // A flag set anywhere would carry a default into the target.
     const MGoodsData fresh;
@@ -178,7 +178,7 @@ void TestGoodsData::newRecordHasNoFlags()
     QVERIFY(changed.compareAllFields(fresh, false, false));
 }
 
-void TestGoodsData::toTextKeyOrder()
+void tst_GoodsData::toTextKeyOrder()
 {
     const QStringList text = filled().toText();
     QCOMPARE(text.size(), kKeys.size() * 3);
@@ -188,7 +188,7 @@ void TestGoodsData::toTextKeyOrder()
     }
 }
 
-void TestGoodsData::toTextValues_data()
+void tst_GoodsData::toTextValues_data()
 {
     QTest::addColumn<MGoodsData>("record");
     QTest::addColumn<QString>("key");
@@ -245,7 +245,7 @@ void TestGoodsData::toTextValues_data()
                                          << "Milk 3.2% 1 l";
 }
 
-void TestGoodsData::toTextValues()
+void tst_GoodsData::toTextValues()
 {
     QFETCH(MGoodsData, record);
     QFETCH(QString, key);
@@ -253,7 +253,7 @@ void TestGoodsData::toTextValues()
     QCOMPARE(valueOf(record, key), expected);
 }
 
-void TestGoodsData::initKeepsNamesAndPictures()
+void tst_GoodsData::initKeepsNamesAndPictures()
 {
     MGoodsData record = filled();
     record.setAllChanged(true);
@@ -271,7 +271,7 @@ void TestGoodsData::initKeepsNamesAndPictures()
     QVERIFY(!record.fRecordChanged);
 }
 
-void TestGoodsData::setChangedAllFlags()
+void tst_GoodsData::setChangedAllFlags()
 {
     MGoodsData source = filled();
     source.fRecordChanged = true;
@@ -287,14 +287,14 @@ void TestGoodsData::setChangedAllFlags()
     QCOMPARE(source.getChanged().toText(), filled().toText());
 }
 
-void TestGoodsData::setChangedOneFlag_data()
+void tst_GoodsData::setChangedOneFlag_data()
 {
     QTest::addColumn<QString>("key");
     for (const QString &key : kKeys)
         QTest::addRow("%s", qPrintable(key)) << key;
 }
 
-void TestGoodsData::setChangedOneFlag()
+void tst_GoodsData::setChangedOneFlag()
 {
     QFETCH(QString, key);
     MGoodsData source = filled();
@@ -310,7 +310,7 @@ void TestGoodsData::setChangedOneFlag()
     }
 }
 
-void TestGoodsData::compareAllFields_data()
+void tst_GoodsData::compareAllFields_data()
 {
     QTest::addColumn<MGoodsData>("self");
     QTest::addColumn<MGoodsData>("other");
@@ -400,7 +400,7 @@ void TestGoodsData::compareAllFields_data()
     QTest::newRow("doubles exactly") << sum << third << false << false << false;
 }
 
-void TestGoodsData::compareAllFields()
+void tst_GoodsData::compareAllFields()
 {
     QFETCH(MGoodsData, self);
     QFETCH(MGoodsData, other);
@@ -410,7 +410,7 @@ void TestGoodsData::compareAllFields()
     QCOMPARE(self.compareAllFields(other, emptyMatchesAll, onlyChanged), expected);
 }
 
-void TestGoodsData::assignmentCopiesFlags()
+void tst_GoodsData::assignmentCopiesFlags()
 {
     MGoodsData source = filled();
     source.fValidDateChanged = true;
@@ -422,7 +422,7 @@ void TestGoodsData::assignmentCopiesFlags()
     QVERIFY(copy.fRecordChanged);
 }
 
-void TestGoodsData::names()
+void tst_GoodsData::names()
 {
     MGoodsData record;
     QCOMPARE(record.nameForDisplay(), QString());
@@ -434,5 +434,5 @@ void TestGoodsData::names()
     QCOMPARE(record.nameForPrint(nullptr, true), QByteArray());
 }
 
-QTEST_APPLESS_MAIN(TestGoodsData)
+QTEST_APPLESS_MAIN(tst_GoodsData)
 #include "tst_goodsdata.moc"

@@ -35,7 +35,7 @@ QString roffText(const QByteArray &source)
 
 } // namespace
 
-class TestManPages : public QObject
+class tst_ManPages : public QObject
 {
     Q_OBJECT
 
@@ -44,7 +44,7 @@ private slots:
     void pageNamesEveryHelpOption();
 };
 
-void TestManPages::pageNamesEveryHelpOption_data()
+void tst_ManPages::pageNamesEveryHelpOption_data()
 {
     QTest::addColumn<QString>("program");
     QTest::addColumn<QString>("page");
@@ -54,7 +54,7 @@ void TestManPages::pageNamesEveryHelpOption_data()
                             << QStringLiteral(Q6_SOURCE_DIR "/tools/tsxsim/tsxsim.1");
 }
 
-void TestManPages::pageNamesEveryHelpOption()
+void tst_ManPages::pageNamesEveryHelpOption()
 {
     QFETCH(QString, program);
     QFETCH(QString, page);
@@ -77,5 +77,5 @@ void TestManPages::pageNamesEveryHelpOption()
                                            missing.join(QLatin1Char(' '))));
 }
 
-QTEST_GUILESS_MAIN(TestManPages)
+QTEST_GUILESS_MAIN(tst_ManPages)
 #include "tst_manpages.moc"

@@ -6,7 +6,7 @@
 
 using Driver = MScaleBaseDriver;
 
-class TestScaleBaseDriver : public QObject
+class tst_ScaleBaseDriver : public QObject
 {
     Q_OBJECT
 
@@ -23,7 +23,7 @@ private slots:
     void delayMsServesEvents();
 };
 
-void TestScaleBaseDriver::scaleNames_data()
+void tst_ScaleBaseDriver::scaleNames_data()
 {
     QTest::addColumn<int>("type");
     QTest::addColumn<QString>("name");
@@ -36,14 +36,14 @@ void TestScaleBaseDriver::scaleNames_data()
     QTest::newRow("UnknownScale") << int(Driver::UnknownScale) << "Unknown";
 }
 
-void TestScaleBaseDriver::scaleNames()
+void tst_ScaleBaseDriver::scaleNames()
 {
     QFETCH(int, type);
     QTEST(Driver::getScaleName(static_cast<Driver::MScaleTypes>(type)), "name");
     QCOMPARE(Driver::getScaleNames().size(), 5);
 }
 
-void TestScaleBaseDriver::defaultsPerType_data()
+void tst_ScaleBaseDriver::defaultsPerType_data()
 {
     QTest::addColumn<int>("type");
     QTest::addColumn<QString>("port");
@@ -57,7 +57,7 @@ void TestScaleBaseDriver::defaultsPerType_data()
                                   << int(Driver::linkCOM);
 }
 
-void TestScaleBaseDriver::defaultsPerType()
+void tst_ScaleBaseDriver::defaultsPerType()
 {
     QFETCH(int, type);
     const auto scaleType = static_cast<Driver::MScaleTypes>(type);
@@ -66,7 +66,7 @@ void TestScaleBaseDriver::defaultsPerType()
     QTEST(int(Driver::defaultInterface(scaleType)), "link");
 }
 
-void TestScaleBaseDriver::defaultScaleTypeFollowsBoard_data()
+void tst_ScaleBaseDriver::defaultScaleTypeFollowsBoard_data()
 {
     QTest::addColumn<QByteArray>("dualCore");
     QTest::addColumn<int>("type");
@@ -77,7 +77,7 @@ void TestScaleBaseDriver::defaultScaleTypeFollowsBoard_data()
     QTest::newRow("not a number") << QByteArray("yes") << int(Driver::TSARM);
 }
 
-void TestScaleBaseDriver::defaultScaleTypeFollowsBoard()
+void tst_ScaleBaseDriver::defaultScaleTypeFollowsBoard()
 {
     QFETCH(QByteArray, dualCore);
     if (dualCore.isNull())
@@ -88,14 +88,14 @@ void TestScaleBaseDriver::defaultScaleTypeFollowsBoard()
     qunsetenv("DUALCORE_CPU");
 }
 
-void TestScaleBaseDriver::enumerationsRegistered()
+void tst_ScaleBaseDriver::enumerationsRegistered()
 {
     QCOMPARE(QMetaEnum::fromType<Driver::MScaleTypes>().valueToKey(Driver::Q6_LPx_IP), "Q6_LPx_IP");
     QCOMPARE(QMetaEnum::fromType<Driver::MScaleLinkModes>().keyToValue("linkEthernet"), 1);
     QCOMPARE(QMetaEnum::fromType<Driver::MDiscountTypes>().valueToKey(7), "OnlyByCard");
 }
 
-void TestScaleBaseDriver::newScaleType_data()
+void tst_ScaleBaseDriver::newScaleType_data()
 {
     QTest::addColumn<int>("given");
     QTest::addColumn<int>("type");
@@ -108,7 +108,7 @@ void TestScaleBaseDriver::newScaleType_data()
     QTest::newRow("-1 falls back") << -1 << 0 << "DO215";
 }
 
-void TestScaleBaseDriver::newScaleType()
+void tst_ScaleBaseDriver::newScaleType()
 {
     QFETCH(int, given);
     const MNewScaleType built(given);
@@ -120,7 +120,7 @@ void TestScaleBaseDriver::newScaleType()
     QTEST(set.type(), "type");
 }
 
-void TestScaleBaseDriver::delayMsServesEvents()
+void tst_ScaleBaseDriver::delayMsServesEvents()
 {
     bool served = false;
     QTimer::singleShot(10, this, [&served] { served = true; });
@@ -131,5 +131,5 @@ void TestScaleBaseDriver::delayMsServesEvents()
     QVERIFY(clock.elapsed() >= 95);
 }
 
-QTEST_GUILESS_MAIN(TestScaleBaseDriver)
+QTEST_GUILESS_MAIN(tst_ScaleBaseDriver)
 #include "tst_scalebasedriver.moc"

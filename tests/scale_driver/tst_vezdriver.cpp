@@ -9,7 +9,7 @@
 
 // The driver against the module simulator, each test on a line of its own. The device
 // library keeps one connection per process, so every test leaves it closed.
-class TestVEzDriver : public QObject
+class tst_VEzDriver : public QObject
 {
     Q_OBJECT
 
@@ -33,18 +33,18 @@ private:
     std::unique_ptr<DriverBench> fBench;
 };
 
-void TestVEzDriver::init()
+void tst_VEzDriver::init()
 {
     fBench = std::make_unique<DriverBench>();
 }
 
-void TestVEzDriver::cleanup()
+void tst_VEzDriver::cleanup()
 {
     // The module's clean-up closes the line, whatever drivers a failed test left open.
     fBench.reset();
 }
 
-void TestVEzDriver::freshDriverDefaults()
+void tst_VEzDriver::freshDriverDefaults()
 {
     const VEzDriver driver;
     QVERIFY(driver.printerIsPaperTaked());
@@ -55,7 +55,7 @@ void TestVEzDriver::freshDriverDefaults()
     QVERIFY(fBench->log.text().contains("VEzDriver: VE515 driver created."));
 }
 
-void TestVEzDriver::versionAndDate()
+void tst_VEzDriver::versionAndDate()
 {
     VEzDriver driver;
     QCOMPARE(driver.driverVersion(), QStringLiteral("0.2.7"));
@@ -63,7 +63,7 @@ void TestVEzDriver::versionAndDate()
     QCOMPARE(QString::fromLatin1(driver.getTextCodec()->name()), QStringLiteral("windows-1251"));
 }
 
-void TestVEzDriver::portNameHandedToLibrary_data()
+void tst_VEzDriver::portNameHandedToLibrary_data()
 {
     QTest::addColumn<QString>("port");
     QTest::addColumn<QString>("libraryName");
@@ -81,7 +81,7 @@ void TestVEzDriver::portNameHandedToLibrary_data()
                                                  << "board/dev/ttyS1";
 }
 
-void TestVEzDriver::portNameHandedToLibrary()
+void tst_VEzDriver::portNameHandedToLibrary()
 {
     QFETCH(QString, port);
     // An empty board tree: nothing of this machine's serial ports is opened.
@@ -101,7 +101,7 @@ void TestVEzDriver::portNameHandedToLibrary()
     QVERIFY(log.contains("VEzDriver: \tLast error: (0) "));
 }
 
-void TestVEzDriver::initIdentifiesModule()
+void tst_VEzDriver::initIdentifiesModule()
 {
     QVERIFY(fBench->startModule({"--model", " VE515   Pro ", "--serial", "abcde00000042",
                                  "--opbox-version", "5150", "--firmware", "5.150"}));
@@ -126,7 +126,7 @@ void TestVEzDriver::initIdentifiesModule()
     QVERIFY(!DAZOV_TSXLIB::Active());
 }
 
-void TestVEzDriver::secondDriverDoesNotTouchConnection()
+void tst_VEzDriver::secondDriverDoesNotTouchConnection()
 {
     QVERIFY(fBench->startModule());
     auto *first = new VEzDriver;
@@ -151,7 +151,7 @@ void TestVEzDriver::secondDriverDoesNotTouchConnection()
     QVERIFY(second.init());
 }
 
-void TestVEzDriver::autoReceiveFrequencyLimits_data()
+void tst_VEzDriver::autoReceiveFrequencyLimits_data()
 {
     QTest::addColumn<int>("value");
     QTest::addColumn<bool>("accepted");
@@ -161,7 +161,7 @@ void TestVEzDriver::autoReceiveFrequencyLimits_data()
     QTest::newRow("-1") << -1 << false;
 }
 
-void TestVEzDriver::autoReceiveFrequencyLimits()
+void tst_VEzDriver::autoReceiveFrequencyLimits()
 {
     QFETCH(int, value);
     QFETCH(bool, accepted);
@@ -186,7 +186,7 @@ void TestVEzDriver::autoReceiveFrequencyLimits()
     QCOMPARE(lastFrequency.toInt(nullptr, 16), accepted ? value : 0);
 }
 
-void TestVEzDriver::lastErrorStringFromLibraryNumber_data()
+void tst_VEzDriver::lastErrorStringFromLibraryNumber_data()
 {
     QTest::addColumn<int>("libraryError");
     QTest::addColumn<QString>("text");
@@ -199,7 +199,7 @@ void TestVEzDriver::lastErrorStringFromLibraryNumber_data()
     QTest::newRow("-1") << -1 << "Error code not found.";
 }
 
-void TestVEzDriver::lastErrorStringFromLibraryNumber()
+void tst_VEzDriver::lastErrorStringFromLibraryNumber()
 {
     QFETCH(int, libraryError);
     const VEzDriver driver;
@@ -209,7 +209,7 @@ void TestVEzDriver::lastErrorStringFromLibraryNumber()
     DAZOV_TSXLIB::gLastErrorNo = 0;
 }
 
-void TestVEzDriver::operationsNeedConnection()
+void tst_VEzDriver::operationsNeedConnection()
 {
     // A module on the line, but no driver has opened it: nothing may reach it.
     QVERIFY(fBench->startModule());
@@ -257,5 +257,5 @@ void TestVEzDriver::operationsNeedConnection()
     QVERIFY(fBench->module.transcript().isEmpty());
 }
 
-QTEST_GUILESS_MAIN(TestVEzDriver)
+QTEST_GUILESS_MAIN(tst_VEzDriver)
 #include "tst_vezdriver.moc"

@@ -1,7 +1,9 @@
 // The driver's firmware update and internal SD card operations against the module
 // simulator: what reaches the module, what is logged, and what the operations return.
 
+#include "CommSenders.h"
 #include "Q6ScaleTSARMDriver.h"
+#include "RefusedFiles.h"
 #include "VEzDriverHarness.h"
 
 #include "libDazovVEZ.h"
@@ -10,7 +12,7 @@
 
 #include <memory>
 
-class TestVEzDriverFirmware : public QObject
+class tst_VEzDriverFirmware : public QObject
 {
     Q_OBJECT
 
@@ -23,22 +25,25 @@ private slots:
     void missingFirmwareFile_data();
     void missingFirmwareFile();
     void updateTrueWhenUpgradeRefused();
+    void refusedFirmwareFiles_data();
+    void refusedFirmwareFiles();
+    void lockRefusedAfterTransfer();
 
 private:
     std::unique_ptr<DriverBench> fBench;
 };
 
-void TestVEzDriverFirmware::init()
+void tst_VEzDriverFirmware::init()
 {
     fBench = std::make_unique<DriverBench>();
 }
 
-void TestVEzDriverFirmware::cleanup()
+void tst_VEzDriverFirmware::cleanup()
 {
     fBench.reset();
 }
 
-void TestVEzDriverFirmware::formatInternalSD_data()
+void tst_VEzDriverFirmware::formatInternalSD_data()
 {
     QTest::addColumn<QString>("firmware");
     QTest::addColumn<bool>("closeFirst");
@@ -52,7 +57,7 @@ void TestVEzDriverFirmware::formatInternalSD_data()
     QTest::newRow("5.167, closed") << "5.167" << true << true << false << QList<int>();
 }
 
-void TestVEzDriverFirmware::formatInternalSD()
+void tst_VEzDriverFirmware::formatInternalSD()
 {
     QFETCH(QString, firmware);
     QFETCH(bool, closeFirst);
@@ -79,7 +84,7 @@ void TestVEzDriverFirmware::formatInternalSD()
     QVERIFY(!commands.contains(0x9702));
 }
 
-void TestVEzDriverFirmware::missingFirmwareFile_data()
+void tst_VEzDriverFirmware::missingFirmwareFile_data()
 {
     QTest::addColumn<bool>("bootLoader");
     QTest::addColumn<QString>("logLine");
@@ -89,7 +94,7 @@ void TestVEzDriverFirmware::missingFirmwareFile_data()
                                  << "VEzDriver: Firmware file <%1> not found. Boot loader mode.";
 }
 
-void TestVEzDriverFirmware::missingFirmwareFile()
+void tst_VEzDriverFirmware::missingFirmwareFile()
 {
     QFETCH(bool, bootLoader);
     QFETCH(QString, logLine);
@@ -104,24 +109,45 @@ void TestVEzDriverFirmware::missingFirmwareFile()
     QCOMPARE(fBench->module.commandsBeforeMarker(before), QList<int>());
 }
 
-void TestVEzDriverFirmware::updateTrueWhenUpgradeRefused()
+namespace {
+
+QList<QPair<int, int>> &progressSeen()
 {
-    // The module refuses the weighing unit's upgrade and so never restarts; its printer
-    // status changes every two seconds, and that report ends the wait.
-    QStringList arguments{"--error", "0x5010:5"};
-    for (int second = 2; second <= 90; second += 2)
-        arguments << "--status-at"
-                  << QStringLiteral("%1:%2").arg(second * 1000).arg(second % 4 ? "50" : "10");
-    VEzDriver driver;
-    QVERIFY(fBench->connect(driver, arguments));
+    static QList<QPair<int, int>> seen;
+    return seen;
+}
+
+void recordProgress(int total, int done)
+{
+    progressSeen().append(qMakePair(total, done));
+}
+
+QString writeFirmware(const QString &root)
+{
     QByteArray content(8192 + 512, '\0');
     for (int i = 0; i < content.size(); ++i)
         content[i] = char(i % 253);
-    const QString file = fBench->module.root() + QStringLiteral("/firmware.bin");
+    const QString file = root + QStringLiteral("/firmware.bin");
     QFile out(file);
-    QVERIFY(out.open(QIODevice::WriteOnly));
-    QCOMPARE(out.write(content), qint64(content.size()));
-    out.close();
+    if (!out.open(QIODevice::WriteOnly) || out.write(content) != content.size())
+        return QString();
+    return file;
+}
+
+} // namespace
+
+void tst_VEzDriverFirmware::updateTrueWhenUpgradeRefused()
+{
+    // The module refuses the weighing unit's upgrade, so it will not restart: no wait for
+    // its report, and the module is locked again right after the one request.
+    VEzDriver driver;
+    QVERIFY(fBench->connect(driver, {"--error", "0x5010:5"}));
+    const QString file = writeFirmware(fBench->module.root());
+    QVERIFY(!file.isEmpty());
+    // In place of the driver's own, which ignores progress.
+    DAZOV_TSXLIB::InitOnProgressCallBack(recordProgress);
+    progressSeen().clear();
+    const int before = fBench->module.receivedCount();
 
     QVERIFY(driver.updateFirmware(file));
     const QByteArray log = fBench->log.text();
@@ -129,7 +155,83 @@ void TestVEzDriverFirmware::updateTrueWhenUpgradeRefused()
         QStringLiteral("VEzDriver: Update firmware from <%1> file.").arg(file).toUtf8()));
     QVERIFY(log.contains("VEzDriver: Check OPBox procedure upgrade: false"));
     QCOMPARE(DAZOV_TSXLIB::GetLastError(), -5);
+    const QList<int> commands = fBench->module.commandsBeforeMarker(before);
+    const int upgrade = int(commands.indexOf(0x5010));
+    QVERIFY(upgrade > 0);
+    QCOMPARE(commands.mid(upgrade - 1), (QList<int>{0x9114, 0x5010, 0x9115}));
+    // The firmware's restart was waited for; the unit's, never.
+    QVERIFY(progressSeen().contains(qMakePair(10, 10)));
+    for (const auto &progress : progressSeen())
+        QVERIFY(progress.first != 65);
 }
 
-QTEST_GUILESS_MAIN(TestVEzDriverFirmware)
+void tst_VEzDriverFirmware::refusedFirmwareFiles_data()
+{
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<qint64>("size");
+    QTest::addColumn<int>("error");
+    QTest::addColumn<QString>("reason");
+
+    using namespace RefusedFiles;
+    QTest::newRow("FIFO") << int(rfFifo) << qint64(0) << 4100 << "The file is not a regular file!";
+    QTest::newRow("folder") << int(rfFolder) << qint64(0) << 4100
+                            << "The file is not a regular file!";
+    QTest::newRow("/dev/zero") << int(rfDevZero) << qint64(0) << 4100
+                               << "The file is not a regular file!";
+    QTest::newRow("0 bytes") << int(rfEmpty) << qint64(0) << 4101 << "The file is empty!";
+    QTest::newRow("1 byte") << int(rfBytes) << qint64(1) << 4102
+                            << "The file size does not fit the transfer!";
+    QTest::newRow("100 bytes") << int(rfBytes) << qint64(100) << 4102
+                               << "The file size does not fit the transfer!";
+    // Blocks are addressed from 32 by 16 bits; one block more than that addresses, no data.
+    QTest::newRow("sparse, one block over")
+        << int(rfSparse) << qint64(DAZOV_TSXLIB::PecrCommParser::kMaxFirmwareSize + 256) << 4102
+        << "The file size does not fit the transfer!";
+}
+
+// Refused before anything goes out: no unlock, no handshake.
+void tst_VEzDriverFirmware::refusedFirmwareFiles()
+{
+    QFETCH(int, kind);
+    QFETCH(qint64, size);
+    QFETCH(int, error);
+    QFETCH(QString, reason);
+
+    VEzDriver driver;
+    QVERIFY(fBench->connect(driver));
+    const QString file =
+        RefusedFiles::make(fBench->module.root() + QStringLiteral("/firmware.bin"), kind, size);
+    QVERIFY(!file.isEmpty());
+    const int before = fBench->module.receivedCount();
+    QVERIFY(!driver.updateFirmware(file));
+    QCOMPARE(DAZOV_TSXLIB::GetLastError(), error);
+    const QByteArray line = QStringLiteral("VEzDriver: Update firmware from <%1> file failed: %2")
+                                .arg(file, reason)
+                                .toUtf8();
+    QCOMPARE(fBench->log.levelOf(line), QByteArray("{5}"));
+    QCOMPARE(fBench->module.commandsBeforeMarker(before), QList<int>());
+    // The marker is all the module received: no Pecr frame either.
+    QCOMPARE(fBench->module.receivedCount(), before + 1);
+}
+
+void tst_VEzDriverFirmware::lockRefusedAfterTransfer()
+{
+    // The module took the firmware but will not be locked again: it stays open to
+    // calibration commands, and the update is not reported done.
+    VEzDriver driver;
+    QVERIFY(fBench->connect(driver, {"--error", "0x9115:5"}));
+    const QString file = writeFirmware(fBench->module.root());
+    QVERIFY(!file.isEmpty());
+    const int before = fBench->module.receivedCount();
+    QVERIFY(!driver.updateFirmware(file));
+    QCOMPARE(DAZOV_TSXLIB::GetLastError(), -5);
+    QCOMPARE(
+        fBench->log.levelOf(
+            QStringLiteral("VEzDriver: Update firmware from <%1> file failed:").arg(file).toUtf8()),
+        QByteArray("{5}"));
+    QVERIFY(!fBench->log.text().contains("Check OPBox procedure upgrade"));
+    QCOMPARE(fBench->module.commandsBeforeMarker(before), (QList<int>{0x9114, 0x9115}));
+}
+
+QTEST_GUILESS_MAIN(tst_VEzDriverFirmware)
 #include "tst_vezdriver_firmware.moc"

@@ -1,21 +1,24 @@
 // The driver's font, label and picture downloads against the module simulator: which fonts
 // a configuration loads for a language and a firmware, what each download sends, and the
 // log lines that report it.
+#include "CommSenders.h"
 #include "LabelData.h"
 #include "PathConsts.h"
 #include "Q6ScaleTSARMDriver.h"
+#include "RefusedFiles.h"
 #include "VEzDriverHarness.h"
 #include "VEzPrinterFonts.h"
 
 #include "libDazovVEZ.h"
 
 #include <QDir>
+#include <QImage>
 #include <QLocale>
 #include <QtTest>
 
 #include <memory>
 
-class TestVEzDriverFonts : public QObject
+class tst_VEzDriverFonts : public QObject
 {
     Q_OBJECT
 
@@ -26,6 +29,7 @@ private slots:
     void allFonts_data();
     void allFonts();
     void missingConfig();
+    void entriesRefusedOrLeftOut();
     void fontResults_data();
     void fontResults();
     void labelFiles_data();
@@ -35,6 +39,8 @@ private slots:
     void labelDataInLabelsDirectory_data();
     void labelDataInLabelsDirectory();
     void pictureAndFontFile();
+    void refusedFiles_data();
+    void refusedFiles();
     void closedDriverDownloadsNothing();
     void fontModelWithoutPicture();
 
@@ -59,19 +65,19 @@ const QByteArray kTwoLanguages = "[a_english]\ncaption=English\ncount=1\nfont1=e
 
 } // namespace
 
-void TestVEzDriverFonts::init()
+void tst_VEzDriverFonts::init()
 {
     fLocale = QLocale();
     fBench = std::make_unique<DriverBench>();
 }
 
-void TestVEzDriverFonts::cleanup()
+void tst_VEzDriverFonts::cleanup()
 {
     fBench.reset();
     QLocale::setDefault(fLocale);
 }
 
-QString TestVEzDriverFonts::writeFile(const QString &name) const
+QString tst_VEzDriverFonts::writeFile(const QString &name) const
 {
     const QString path = fBench->module.root() + QLatin1Char('/') + name;
     QDir().mkpath(QFileInfo(path).path());
@@ -81,7 +87,7 @@ QString TestVEzDriverFonts::writeFile(const QString &name) const
     return path;
 }
 
-QDir TestVEzDriverFonts::fontsDirectory(const QByteArray &config, const QStringList &files) const
+QDir tst_VEzDriverFonts::fontsDirectory(const QByteArray &config, const QStringList &files) const
 {
     const QString configPath = writeFile(QStringLiteral("fonts/Config.ini"));
     QFile file(configPath);
@@ -92,7 +98,7 @@ QDir TestVEzDriverFonts::fontsDirectory(const QByteArray &config, const QStringL
     return QDir(fBench->module.root() + QStringLiteral("/fonts"));
 }
 
-QStringList TestVEzDriverFonts::downloads(int from) const
+QStringList tst_VEzDriverFonts::downloads(int from) const
 {
     QStringList started;
     for (const SimHarness::HecrFrame &frame : fBench->module.hecrBeforeMarker(from)) {
@@ -103,7 +109,7 @@ QStringList TestVEzDriverFonts::downloads(int from) const
     return started;
 }
 
-void TestVEzDriverFonts::allFonts_data()
+void tst_VEzDriverFonts::allFonts_data()
 {
     QTest::addColumn<QLocale::Language>("language");
     QTest::addColumn<QString>("firmware");
@@ -158,13 +164,19 @@ void TestVEzDriverFonts::allFonts_data()
         << QByteArray("[g]\ncaption=English\ncount=1\nfont1="
                       "\xD1\x88\xD1\x80\xD0\xB8\xD1\x84\xD1\x82.bin,9901\n")
         << QStringList{QString::fromUtf8("English/шрифт.bin")} << true << QStringList{"9901:0"};
+    // Each group's entries are looked up in that group's folder, not the last group's.
+    QTest::newRow("two groups for the language")
+        << QLocale::English << "5.150"
+        << QByteArray("[a]\ncaption=English\ncount=1\nfont1=e1.bin,9911\n"
+                      "[b]\ncaption=Eng\ncount=1\nfont1=g1.bin,9912\n")
+        << QStringList{"English/e1.bin", "Eng/g1.bin"} << true << QStringList{"9911:0", "9912:0"};
     QTest::newRow("missing file left out")
         << QLocale::English << "5.150"
         << QByteArray("[g]\ncaption=English\ncount=2\nfont1=missing.bin,9901\nfont2=b.bin,9902\n")
         << QStringList{"English/b.bin"} << true << QStringList{"9902:0"};
 }
 
-void TestVEzDriverFonts::allFonts()
+void tst_VEzDriverFonts::allFonts()
 {
     QFETCH(QLocale::Language, language);
     QFETCH(QString, firmware);
@@ -186,7 +198,7 @@ void TestVEzDriverFonts::allFonts()
     QCOMPARE(log.contains("VEzDriver: No fonts for load."), sent.isEmpty());
 }
 
-void TestVEzDriverFonts::missingConfig()
+void tst_VEzDriverFonts::missingConfig()
 {
     VEzDriver driver;
     QVERIFY(fBench->connect(driver));
@@ -200,7 +212,49 @@ void TestVEzDriverFonts::missingConfig()
                                         .toUtf8()));
 }
 
-void TestVEzDriverFonts::fontResults_data()
+void tst_VEzDriverFonts::entriesRefusedOrLeftOut()
+{
+    VEzDriver driver;
+    QVERIFY(fBench->connect(driver, {"--firmware", "5.150"}));
+    QLocale::setDefault(QLocale(QLocale::English));
+    // Codes of other commands (erase the SD card, the advertising text), -1 and a number
+    // over 16 bits, a path out of the group's folder (to a file that is there) and a file
+    // that is not: none of them reaches the module; the good entries still do.
+    const QByteArray config = "[g]\ncaption=English\ncount=8\nfont1=good1.bin,9901\n"
+                              "font2=a.bin,9702\nfont3=b.bin,9917\nfont4=c.bin,-1\n"
+                              "font5=d.bin,10000\nfont6=../secret.bin,9903\n"
+                              "font7=gone.bin,9904\nfont8=good2.bin,9905\n";
+    const QDir fonts = fontsDirectory(config, {"English/good1.bin", "English/a.bin",
+                                               "English/b.bin", "English/c.bin", "English/d.bin",
+                                               "secret.bin", "English/good2.bin"});
+    const int before = fBench->module.receivedCount();
+    QVERIFY(!driver.setAllFonts(fonts));
+    QCOMPARE(downloads(before), (QStringList{"9901:0", "9905:0"}));
+
+    const QString folder = fonts.filePath(QStringLiteral("English"));
+    const QByteArray warning =
+        QStringLiteral("VEzDriver: Font file <%1/gone.bin> not found: left out.")
+            .arg(folder)
+            .toUtf8();
+    QCOMPARE(fBench->log.levelOf(warning), QByteArray("{4}"));
+    const QByteArray refusedName =
+        "VEzDriver: Font file name <../secret.bin> refused: no plain name in <English>.";
+    QCOMPARE(fBench->log.levelOf(refusedName), QByteArray("{5}"));
+    for (const char *name : {"a.bin", "b.bin", "c.bin", "d.bin"}) {
+        const QByteArray notSent =
+            QStringLiteral("VEzDriver: File <%1/%2> not sent: The font code is not a font's "
+                           "download command!")
+                .arg(folder, QLatin1String(name))
+                .toUtf8();
+        QCOMPARE(fBench->log.levelOf(notSent), QByteArray("{5}"));
+        QCOMPARE(fBench->log.levelOf("VEzDriver: Error load font " + QByteArray(name) + "."),
+                 QByteArray("{5}"));
+    }
+    QVERIFY(fBench->log.text().contains(
+        "VEzDriver: Total fonts: 7. Loaded fonts: 2. Error loaded fonts: 5."));
+}
+
+void tst_VEzDriverFonts::fontResults_data()
 {
     QTest::addColumn<QStringList>("simArguments");
     QTest::addColumn<bool>("closeFirst");
@@ -223,7 +277,7 @@ void TestVEzDriverFonts::fontResults_data()
                        "Total fonts: 2. Loaded fonts: 0. Error loaded fonts: 2."};
 }
 
-void TestVEzDriverFonts::fontResults()
+void tst_VEzDriverFonts::fontResults()
 {
     QFETCH(QStringList, simArguments);
     QFETCH(bool, closeFirst);
@@ -250,7 +304,7 @@ void TestVEzDriverFonts::fontResults()
     QVERIFY(!log.mid(at).contains("VEzDriver: "));
 }
 
-void TestVEzDriverFonts::labelFiles_data()
+void tst_VEzDriverFonts::labelFiles_data()
 {
     QTest::addColumn<bool>("formatExists");
     QTest::addColumn<QString>("mapName");
@@ -268,7 +322,7 @@ void TestVEzDriverFonts::labelFiles_data()
         << false << "map.bmp" << true << false << QStringList() << "%1/map.bmp";
 }
 
-void TestVEzDriverFonts::labelFiles()
+void tst_VEzDriverFonts::labelFiles()
 {
     QFETCH(bool, formatExists);
     QFETCH(QString, mapName);
@@ -294,7 +348,7 @@ void TestVEzDriverFonts::labelFiles()
             .toUtf8()));
 }
 
-void TestVEzDriverFonts::labelDataWithTexts_data()
+void tst_VEzDriverFonts::labelDataWithTexts_data()
 {
     QTest::addColumn<QString>("formatText");
     QTest::addColumn<QString>("mapText");
@@ -305,7 +359,7 @@ void TestVEzDriverFonts::labelDataWithTexts_data()
                               << "inline";
 }
 
-void TestVEzDriverFonts::labelDataWithTexts()
+void tst_VEzDriverFonts::labelDataWithTexts()
 {
     QFETCH(QString, formatText);
     QFETCH(QString, mapText);
@@ -323,7 +377,7 @@ void TestVEzDriverFonts::labelDataWithTexts()
     QVERIFY(!fBench->log.text().contains("Set label"));
 }
 
-void TestVEzDriverFonts::labelDataInLabelsDirectory_data()
+void tst_VEzDriverFonts::labelDataInLabelsDirectory_data()
 {
     QTest::addColumn<QString>("mapName");
     QTest::addColumn<QString>("mapInLog");
@@ -334,7 +388,7 @@ void TestVEzDriverFonts::labelDataInLabelsDirectory_data()
                                    << "%1/absent.bmp";
 }
 
-void TestVEzDriverFonts::labelDataInLabelsDirectory()
+void tst_VEzDriverFonts::labelDataInLabelsDirectory()
 {
     QFETCH(QString, mapName);
     QFETCH(QString, mapInLog);
@@ -359,11 +413,15 @@ void TestVEzDriverFonts::labelDataInLabelsDirectory()
                                             .toUtf8()));
 }
 
-void TestVEzDriverFonts::pictureAndFontFile()
+void tst_VEzDriverFonts::pictureAndFontFile()
 {
     VEzDriver driver;
     QVERIFY(fBench->connect(driver));
-    const QString picture = writeFile(QStringLiteral("logo.bmp"));
+    // A picture as an image writer saves it.
+    const QString picture = fBench->module.root() + QStringLiteral("/logo.bmp");
+    QImage image(13, 7, QImage::Format_RGB32);
+    image.fill(Qt::darkGreen);
+    QVERIFY(image.save(picture, "BMP"));
     int before = fBench->module.receivedCount();
     QVERIFY(driver.setBMPImage(picture, 7));
     QCOMPARE(downloads(before), QStringList{"9826:7"});
@@ -379,7 +437,100 @@ void TestVEzDriverFonts::pictureAndFontFile()
             .toUtf8()));
 }
 
-void TestVEzDriverFonts::closedDriverDownloadsNothing()
+namespace {
+
+enum FileOperation
+{
+    opLabelFormat,
+    opMap,
+    opPicture,
+    opFont
+};
+
+} // namespace
+
+void tst_VEzDriverFonts::refusedFiles_data()
+{
+    QTest::addColumn<int>("operation");
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<qint64>("size");
+    QTest::addColumn<int>("error");
+    QTest::addColumn<QString>("reason");
+
+    using namespace RefusedFiles;
+    const char *const operations[] = {"label format", "map", "picture", "font"};
+    struct Case
+    {
+        int kind;
+        qint64 size;
+        int error;
+        const char *reason;
+    };
+    const Case cases[] = {
+        {rfFifo, 0, 4100, "The file is not a regular file!"},
+        {rfFolder, 0, 4100, "The file is not a regular file!"},
+        {rfDevZero, 0, 4100, "The file is not a regular file!"},
+        {rfEmpty, 0, 4101, "The file is empty!"},
+        // One block more than 16-bit block numbers address, no data.
+        {rfSparse, DAZOV_TSXLIB::HecrCommParser::kMaxFileSize + 256, 4102,
+         "The file size does not fit the transfer!"},
+        {rfMissing, 0, 4097, "Open file error!"},
+    };
+    for (int operation = opLabelFormat; operation <= opFont; ++operation) {
+        for (const Case &c : cases) {
+            // A map that is not there is no map: the label goes without one.
+            if (operation == opMap && c.kind == rfMissing)
+                continue;
+            QTest::addRow("%s, %s", operations[operation], kindName(c.kind))
+                << operation << c.kind << c.size << c.error << QString::fromLatin1(c.reason);
+        }
+    }
+    QTest::newRow("picture, no BMP")
+        << int(opPicture) << int(rfBytes) << qint64(600) << 4103 << "The file is not a BMP image!";
+}
+
+void tst_VEzDriverFonts::refusedFiles()
+{
+    QFETCH(int, operation);
+    QFETCH(int, kind);
+    QFETCH(qint64, size);
+    QFETCH(int, error);
+    QFETCH(QString, reason);
+
+    VEzDriver driver;
+    QVERIFY(fBench->connect(driver));
+    const QString format = writeFile(QStringLiteral("label.lfm"));
+    const QString file =
+        RefusedFiles::make(fBench->module.root() + QStringLiteral("/refused"), kind, size);
+    QVERIFY(!file.isEmpty());
+    const int before = fBench->module.receivedCount();
+    bool result = true;
+    switch (operation) {
+    case opLabelFormat:
+        result = driver.setLabelFile(file, QString(), 3);
+        break;
+    case opMap:
+        result = driver.setLabelFile(format, file, 3);
+        break;
+    case opPicture:
+        result = driver.setBMPImage(file, 3);
+        break;
+    case opFont:
+        result = driver.setFontFile(file, 0x9901);
+        break;
+    }
+    QVERIFY(!result);
+    QCOMPARE(DAZOV_TSXLIB::GetLastError(), error);
+    const QByteArray line =
+        QStringLiteral("VEzDriver: File <%1> not sent: %2").arg(file, reason).toUtf8();
+    QCOMPARE(fBench->log.levelOf(line), QByteArray("{5}"));
+    // Nothing of the refused download: only the label format went out before its map.
+    QCOMPARE(downloads(before), operation == opMap ? QStringList{"981e:3"} : QStringList());
+    if (operation != opMap)
+        QCOMPARE(fBench->module.commandsBeforeMarker(fBench->module.receivedCount()), QList<int>());
+}
+
+void tst_VEzDriverFonts::closedDriverDownloadsNothing()
 {
     VEzDriver driver;
     QVERIFY(fBench->connect(driver));
@@ -398,7 +549,7 @@ void TestVEzDriverFonts::closedDriverDownloadsNothing()
         QVERIFY2(!sent.contains(QLatin1String(download)), download);
 }
 
-void TestVEzDriverFonts::fontModelWithoutPicture()
+void tst_VEzDriverFonts::fontModelWithoutPicture()
 {
     // The driver's bundle carries no font picture: the decoration stays empty.
     MTS5DazovFontsModel model;
@@ -406,5 +557,5 @@ void TestVEzDriverFonts::fontModelWithoutPicture()
     QCOMPARE(model.data(model.index(0, 1)), QVariant(QStringLiteral("Font 8x8")));
 }
 
-QTEST_GUILESS_MAIN(TestVEzDriverFonts)
+QTEST_GUILESS_MAIN(tst_VEzDriverFonts)
 #include "tst_vezdriver_fonts.moc"

@@ -8,7 +8,7 @@
 
 #include <QtTest>
 
-class TestVEzDriverFresh : public QObject
+class tst_VEzDriverFresh : public QObject
 {
     Q_OBJECT
 
@@ -16,7 +16,7 @@ private slots:
     void emptyFirmwareVersionFailsButStaysConnected();
 };
 
-void TestVEzDriverFresh::emptyFirmwareVersionFailsButStaysConnected()
+void tst_VEzDriverFresh::emptyFirmwareVersionFailsButStaysConnected()
 {
     DriverLog log;
     SimHarness::SimRun sim;
@@ -43,5 +43,5 @@ void TestVEzDriverFresh::emptyFirmwareVersionFailsButStaysConnected()
     qunsetenv("Q6_SYSROOT");
 }
 
-QTEST_GUILESS_MAIN(TestVEzDriverFresh)
+QTEST_GUILESS_MAIN(tst_VEzDriverFresh)
 #include "tst_vezdriver_fresh.moc"

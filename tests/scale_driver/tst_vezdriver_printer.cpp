@@ -9,7 +9,7 @@
 
 #include <memory>
 
-class TestVEzDriverPrinter : public QObject
+class tst_VEzDriverPrinter : public QObject
 {
     Q_OBJECT
 
@@ -40,17 +40,17 @@ const int kSettingCommands[] = {0x500A, 0x500B, 0x5017, 0x501B, 0x5009};
 
 } // namespace
 
-void TestVEzDriverPrinter::init()
+void tst_VEzDriverPrinter::init()
 {
     fBench = std::make_unique<DriverBench>();
 }
 
-void TestVEzDriverPrinter::cleanup()
+void tst_VEzDriverPrinter::cleanup()
 {
     fBench.reset();
 }
 
-QList<int> TestVEzDriverPrinter::settingsSent() const
+QList<int> tst_VEzDriverPrinter::settingsSent() const
 {
     QList<int> values;
     for (int command : kSettingCommands) {
@@ -60,45 +60,66 @@ QList<int> TestVEzDriverPrinter::settingsSent() const
     return values;
 }
 
-void TestVEzDriverPrinter::printerParams_data()
+void tst_VEzDriverPrinter::printerParams_data()
 {
     QTest::addColumn<QString>("firmware");
     QTest::addColumn<int>("speed");
     QTest::addColumn<int>("chroma");
     QTest::addColumn<int>("adjust");
     QTest::addColumn<int>("type");
-    QTest::addColumn<QList<int>>("sent");
+    QTest::addColumn<QList<int>>("sent"); // -100: not sent
+    QTest::addColumn<QString>("error");   // the one error line, empty for none
     QTest::newRow("limits") << "5.150" << 0 << 500 << 0 << int(ltLabels)
-                            << QList<int>{1, 200, 1, 1, 0};
+                            << QList<int>{1, 200, 1, 1, 0} << "";
     QTest::newRow("in range") << "5.150" << 2 << 1 << 5 << int(ltSeries)
-                              << QList<int>{2, 1, 5, 1, 1};
+                              << QList<int>{2, 1, 5, 1, 1} << "";
     QTest::newRow("negative") << "5.150" << -3 << -1 << 255 << int(ltNoBase)
-                              << QList<int>{1, 1, 255, 1, 3};
+                              << QList<int>{1, 1, 255, 1, 3} << "";
     QTest::newRow("5.149: no clip check")
-        << "5.149" << 100 << 100 << 1 << int(ltLabels) << QList<int>{100, 100, 1, 0, 0};
+        << "5.149" << 100 << 100 << 1 << int(ltLabels) << QList<int>{100, 100, 1, 0, 0} << "";
     QTest::newRow("6.000") << "6.000" << 100 << 100 << 1 << int(ltLabels)
-                           << QList<int>{100, 100, 1, 1, 0};
+                           << QList<int>{100, 100, 1, 1, 0} << "";
     QTest::newRow("type 6 as labels")
-        << "5.150" << 200 << 200 << 1 << 6 << QList<int>{200, 200, 1, 1, 0};
+        << "5.150" << 200 << 200 << 1 << 6 << QList<int>{200, 200, 1, 1, 0} << "";
     QTest::newRow("type 4") << "5.150" << 201 << 200 << 1 << int(ltSeriesLabels)
-                            << QList<int>{200, 200, 1, 1, 4};
+                            << QList<int>{200, 200, 1, 1, 4} << "";
+    QTest::newRow("type 255") << "5.150" << 100 << 100 << 1 << int(ltNotInstalled)
+                              << QList<int>{100, 100, 1, 1, 255} << "";
+    // Values the module's byte would change are refused: that step alone fails.
+    QTest::newRow("adjust 256") << "5.150" << 100 << 100 << 256 << int(ltLabels)
+                                << QList<int>{100, 100, -100, 1, 0} << "Error set label adjust!";
+    QTest::newRow("adjust 512") << "5.150" << 100 << 100 << 512 << int(ltLabels)
+                                << QList<int>{100, 100, -100, 1, 0} << "Error set label adjust!";
+    QTest::newRow("adjust -1") << "5.150" << 100 << 100 << -1 << int(ltLabels)
+                               << QList<int>{100, 100, -100, 1, 0} << "Error set label adjust!";
+    QTest::newRow("type 7") << "5.150" << 100 << 100 << 1 << 7 << QList<int>{100, 100, 1, 1, -100}
+                            << "Error set label type!";
+    QTest::newRow("type -1") << "5.150" << 100 << 100 << 1 << -1 << QList<int>{100, 100, 1, 1, -100}
+                             << "Error set label type!";
+    QTest::newRow("type 253") << "5.150" << 100 << 100 << 1 << 253
+                              << QList<int>{100, 100, 1, 1, -100} << "Error set label type!";
 }
 
-void TestVEzDriverPrinter::printerParams()
+void tst_VEzDriverPrinter::printerParams()
 {
     QFETCH(QString, firmware);
     QFETCH(int, speed);
     QFETCH(int, chroma);
     QFETCH(int, adjust);
     QFETCH(int, type);
+    QFETCH(QString, error);
     VEzDriver driver;
     QVERIFY(fBench->connect(driver, {"--firmware", firmware}));
-    QVERIFY(driver.setPrinterParams(speed, chroma, adjust, static_cast<MTS5LabelsTypes>(type)));
+    QCOMPARE(driver.setPrinterParams(speed, chroma, adjust, static_cast<MTS5LabelsTypes>(type)),
+             error.isEmpty());
     QTEST(settingsSent(), "sent");
-    QVERIFY(!fBench->log.text().contains("Error set"));
+    const QByteArray log = fBench->log.text();
+    QCOMPARE(log.count("Error set"), error.isEmpty() ? 0 : 1);
+    if (!error.isEmpty())
+        QCOMPARE(fBench->log.levelOf(("VEzDriver: " + error).toUtf8()), QByteArray("{5}"));
 }
 
-void TestVEzDriverPrinter::clipCheckOfDriverWithoutVersion()
+void tst_VEzDriverPrinter::clipCheckOfDriverWithoutVersion()
 {
     VEzDriver first;
     QVERIFY(fBench->connect(first, {"--firmware", "5.150"}));
@@ -111,7 +132,7 @@ void TestVEzDriverPrinter::clipCheckOfDriverWithoutVersion()
     QCOMPARE(fBench->module.sentBytes(0x501B), (QList<int>{0, 1}));
 }
 
-void TestVEzDriverPrinter::refusedSettingLeavesTheOthers()
+void tst_VEzDriverPrinter::refusedSettingLeavesTheOthers()
 {
     VEzDriver driver;
     QVERIFY(fBench->connect(driver, {"--error", "0x500B:5"}));
@@ -124,7 +145,7 @@ void TestVEzDriverPrinter::refusedSettingLeavesTheOthers()
     QCOMPARE(settingsSent(), sent);
 }
 
-void TestVEzDriverPrinter::paperOperations_data()
+void tst_VEzDriverPrinter::paperOperations_data()
 {
     QTest::addColumn<int>("operation");
     QTest::addColumn<int>("command");
@@ -134,7 +155,7 @@ void TestVEzDriverPrinter::paperOperations_data()
     QTest::newRow("reset counters") << 2 << 0x5014 << false;
 }
 
-void TestVEzDriverPrinter::paperOperations()
+void tst_VEzDriverPrinter::paperOperations()
 {
     QFETCH(int, operation);
     QFETCH(int, command);
@@ -150,7 +171,7 @@ void TestVEzDriverPrinter::paperOperations()
     QCOMPARE(driver.lastError(), clearsError ? 0 : 7);
 }
 
-void TestVEzDriverPrinter::labelTypeForCassete_data()
+void tst_VEzDriverPrinter::labelTypeForCassete_data()
 {
     QTest::addColumn<int>("cassete");
     QTest::addColumn<int>("type");
@@ -161,12 +182,12 @@ void TestVEzDriverPrinter::labelTypeForCassete_data()
     QTest::newRow("not installed") << int(ctNotInstalled) << int(ltLabels);
 }
 
-void TestVEzDriverPrinter::labelTypeForCassete()
+void tst_VEzDriverPrinter::labelTypeForCassete()
 {
     QFETCH(int, cassete);
     const VEzDriver driver;
     QTEST(int(driver.getCurrentLabelType(static_cast<MTS5CasseteTypes>(cassete))), "type");
 }
 
-QTEST_GUILESS_MAIN(TestVEzDriverPrinter)
+QTEST_GUILESS_MAIN(tst_VEzDriverPrinter)
 #include "tst_vezdriver_printer.moc"

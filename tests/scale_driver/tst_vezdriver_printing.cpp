@@ -18,7 +18,7 @@ using DriverCall = std::function<bool(VEzDriver &)>;
 Q_DECLARE_METATYPE(DriverCall)
 Q_DECLARE_METATYPE(MGoodsData)
 
-class TestVEzDriverPrinting : public QObject
+class tst_VEzDriverPrinting : public QObject
 {
     Q_OBJECT
 
@@ -79,17 +79,17 @@ MGoodsData goods(qint32 label, MWeightUnit::MWeightUnitTypes unit, qint32 barcod
 
 } // namespace
 
-void TestVEzDriverPrinting::init()
+void tst_VEzDriverPrinting::init()
 {
     fBench = std::make_unique<DriverBench>();
 }
 
-void TestVEzDriverPrinting::cleanup()
+void tst_VEzDriverPrinting::cleanup()
 {
     fBench.reset();
 }
 
-Elements TestVEzDriverPrinting::labelSent(VEzDriver &driver, const DriverCall &call, bool expected,
+Elements tst_VEzDriverPrinting::labelSent(VEzDriver &driver, const DriverCall &call, bool expected,
                                           int *lastCommand)
 {
     const int before = fBench->module.receivedCount();
@@ -104,7 +104,7 @@ Elements TestVEzDriverPrinting::labelSent(VEzDriver &driver, const DriverCall &c
     return elements;
 }
 
-void TestVEzDriverPrinting::goodsLabel_data()
+void tst_VEzDriverPrinting::goodsLabel_data()
 {
     QTest::addColumn<QString>("firmware");
     QTest::addColumn<QString>("weight");
@@ -168,7 +168,7 @@ void TestVEzDriverPrinting::goodsLabel_data()
         << label("1", "", "Apple") + Elements{"4/7 m1", "5/7 m2 x"};
 }
 
-void TestVEzDriverPrinting::goodsLabel()
+void tst_VEzDriverPrinting::goodsLabel()
 {
     QFETCH(QString, firmware);
     QFETCH(QString, weight);
@@ -185,7 +185,7 @@ void TestVEzDriverPrinting::goodsLabel()
     QCOMPARE(lastCommand, 0x5004);
 }
 
-void TestVEzDriverPrinting::testElementsBeforeGoods()
+void tst_VEzDriverPrinting::testElementsBeforeGoods()
 {
     VEzDriver driver;
     QVERIFY(fBench->connect(driver));
@@ -229,7 +229,7 @@ void TestVEzDriverPrinting::testElementsBeforeGoods()
     QCOMPARE(sent, expected);
 }
 
-void TestVEzDriverPrinting::versionLabel_data()
+void tst_VEzDriverPrinting::versionLabel_data()
 {
     QTest::addColumn<QStringList>("first");
     QTest::addColumn<QStringList>("second");
@@ -245,7 +245,7 @@ void TestVEzDriverPrinting::versionLabel_data()
     QTest::newRow("none") << QStringList() << QStringList() << QStringList() << false << Elements();
 }
 
-void TestVEzDriverPrinting::versionLabel()
+void tst_VEzDriverPrinting::versionLabel()
 {
     QFETCH(QStringList, first);
     QFETCH(QStringList, second);
@@ -263,7 +263,7 @@ void TestVEzDriverPrinting::versionLabel()
     QCOMPARE(lastCommand, printed ? 0x5004 : 0);
 }
 
-void TestVEzDriverPrinting::totalLabel()
+void tst_VEzDriverPrinting::totalLabel()
 {
     VEzDriver driver;
     QVERIFY(fBench->connect(driver));
@@ -296,7 +296,7 @@ void TestVEzDriverPrinting::totalLabel()
                        "24/7 t3", "39/7 \\xC8\\xF2\\xEE\\xE3", "6/7 77", "2/1 t5"}));
 }
 
-void TestVEzDriverPrinting::modulePrints_data()
+void tst_VEzDriverPrinting::modulePrints_data()
 {
     QTest::addColumn<DriverCall>("call");
     QTest::addColumn<QList<int>>("commands");
@@ -317,7 +317,7 @@ void TestVEzDriverPrinting::modulePrints_data()
     }) << QList<int>{0x501C} << QByteArrayLiteral("\x1B@ab");
 }
 
-void TestVEzDriverPrinting::modulePrints()
+void tst_VEzDriverPrinting::modulePrints()
 {
     QFETCH(DriverCall, call);
     QFETCH(QList<int>, commands);
@@ -339,7 +339,7 @@ void TestVEzDriverPrinting::modulePrints()
     QCOMPARE(sentData, data);
 }
 
-void TestVEzDriverPrinting::refusedPrintIsFalse()
+void tst_VEzDriverPrinting::refusedPrintIsFalse()
 {
     VEzDriver driver;
     QVERIFY(fBench->connect(driver, {"--error", "0x5004:1"}));
@@ -348,7 +348,7 @@ void TestVEzDriverPrinting::refusedPrintIsFalse()
     QVERIFY(!driver.printVersionLabel({"v"}, {}, {}));
 }
 
-void TestVEzDriverPrinting::overlongLabelSendsNothing()
+void tst_VEzDriverPrinting::overlongLabelSendsNothing()
 {
     VEzDriver driver;
     QVERIFY(fBench->connect(driver));
@@ -362,7 +362,7 @@ void TestVEzDriverPrinting::overlongLabelSendsNothing()
     QCOMPARE(lastCommand, 0);
 }
 
-void TestVEzDriverPrinting::closedDriverSendsNothing_data()
+void tst_VEzDriverPrinting::closedDriverSendsNothing_data()
 {
     QTest::addColumn<DriverCall>("call");
 
@@ -382,7 +382,7 @@ void TestVEzDriverPrinting::closedDriverSendsNothing_data()
         [](VEzDriver &d) { return d.epsonModeSend(QByteArrayLiteral("x")); });
 }
 
-void TestVEzDriverPrinting::closedDriverSendsNothing()
+void tst_VEzDriverPrinting::closedDriverSendsNothing()
 {
     QFETCH(DriverCall, call);
 
@@ -400,5 +400,5 @@ void TestVEzDriverPrinting::closedDriverSendsNothing()
     }
 }
 
-QTEST_GUILESS_MAIN(TestVEzDriverPrinting)
+QTEST_GUILESS_MAIN(tst_VEzDriverPrinting)
 #include "tst_vezdriver_printing.moc"

@@ -5,6 +5,7 @@
 
 #include "libDazovVEZ.h"
 
+#include <QTranslator>
 #include <QtTest>
 
 #include <algorithm>
@@ -12,7 +13,7 @@
 
 #include <functional>
 
-class TestVEzDriverStatus : public QObject
+class tst_VEzDriverStatus : public QObject
 {
     Q_OBJECT
 
@@ -27,6 +28,8 @@ private slots:
     void errorTableFilledOnce();
     void errorTableNamesEveryLibraryNumber_data();
     void errorTableNamesEveryLibraryNumber();
+    void refusedFileTextsInRussian_data();
+    void refusedFileTextsInRussian();
     void pollOfModule();
     void pollOfModuleUntilChange();
     void pollOfModuleRefused();
@@ -75,17 +78,17 @@ const char kRestartLine[] = "VEzDriver: Cassete changed or will be removed: need
 
 } // namespace
 
-void TestVEzDriverStatus::init()
+void tst_VEzDriverStatus::init()
 {
     fBench = std::make_unique<DriverBench>();
 }
 
-void TestVEzDriverStatus::cleanup()
+void tst_VEzDriverStatus::cleanup()
 {
     fBench.reset();
 }
 
-void TestVEzDriverStatus::statusChanges_data()
+void tst_VEzDriverStatus::statusChanges_data()
 {
     QTest::addColumn<bool>("quiet");
     QTest::addColumn<QStringList>("statuses");
@@ -127,7 +130,7 @@ void TestVEzDriverStatus::statusChanges_data()
         << false << QStringList{"uncompared", "ok"} << QStringList{"", ""} << QStringList();
 }
 
-void TestVEzDriverStatus::statusChanges()
+void tst_VEzDriverStatus::statusChanges()
 {
     QFETCH(bool, quiet);
     QFETCH(QStringList, statuses);
@@ -154,7 +157,7 @@ void TestVEzDriverStatus::statusChanges()
     QVERIFY(!driver.printerIsNeedResetPrinter());
 }
 
-void TestVEzDriverStatus::errorEvent()
+void tst_VEzDriverStatus::errorEvent()
 {
     VEzDriver driver;
     DriverSignals recorder(driver);
@@ -167,7 +170,7 @@ void TestVEzDriverStatus::errorEvent()
         fBench->log.text().contains("VEzDriver: Error event: 24 (No paper %1) (Data CRC error!)"));
 }
 
-void TestVEzDriverStatus::progressEvent()
+void tst_VEzDriverStatus::progressEvent()
 {
     VEzDriver driver;
     DriverSignals recorder(driver);
@@ -175,7 +178,7 @@ void TestVEzDriverStatus::progressEvent()
     QCOMPARE(recorder.take(), QStringLiteral("progressUpdated(3,10)"));
 }
 
-void TestVEzDriverStatus::errorTableFilledOnce()
+void tst_VEzDriverStatus::errorTableFilledOnce()
 {
     VEzDriver driver;
     const int entries = driver.errorMesages().size();
@@ -190,7 +193,7 @@ void TestVEzDriverStatus::errorTableFilledOnce()
     QCOMPARE(driver.errorMesages().last().code, -1);
 }
 
-void TestVEzDriverStatus::errorTableNamesEveryLibraryNumber_data()
+void tst_VEzDriverStatus::errorTableNamesEveryLibraryNumber_data()
 {
     QTest::addColumn<int>("number");
     for (const int number : DAZOV_TSXLIB::kAllLibraryErrors)
@@ -200,7 +203,7 @@ void TestVEzDriverStatus::errorTableNamesEveryLibraryNumber_data()
 }
 
 // A number the library gives must have a text of its own, not the lookup's fallback.
-void TestVEzDriverStatus::errorTableNamesEveryLibraryNumber()
+void tst_VEzDriverStatus::errorTableNamesEveryLibraryNumber()
 {
     QFETCH(int, number);
     VEzDriver driver;
@@ -215,7 +218,7 @@ void TestVEzDriverStatus::errorTableNamesEveryLibraryNumber()
     QVERIFY2(text != table.last().text, qPrintable(text));
 }
 
-void TestVEzDriverStatus::pollOfModule()
+void tst_VEzDriverStatus::pollOfModule()
 {
     // A label waits (flags bit 1) from the start.
     VEzDriver driver;
@@ -229,7 +232,7 @@ void TestVEzDriverStatus::pollOfModule()
     QCOMPARE(driver.lastError(), 0);
 }
 
-void TestVEzDriverStatus::pollOfModuleUntilChange()
+void tst_VEzDriverStatus::pollOfModuleUntilChange()
 {
     // All ok at first, out of paper a while after the first request. Polled until the
     // change shows; a slow machine only polls longer.
@@ -247,7 +250,7 @@ void TestVEzDriverStatus::pollOfModuleUntilChange()
     QVERIFY(fBench->log.text().contains("VEzDriver: Out of paper!\n"));
 }
 
-void TestVEzDriverStatus::pollOfModuleRefused()
+void tst_VEzDriverStatus::pollOfModuleRefused()
 {
     VEzDriver driver;
     QVERIFY(fBench->connect(driver, {"--status", "52", "--error", "0x5007:5"}));
@@ -257,7 +260,7 @@ void TestVEzDriverStatus::pollOfModuleRefused()
     QCOMPARE(fBench->module.requests(0x5007).size(), 1);
 }
 
-void TestVEzDriverStatus::testLink_data()
+void tst_VEzDriverStatus::testLink_data()
 {
     QTest::addColumn<QStringList>("arguments");
     QTest::addColumn<bool>("linked");
@@ -271,7 +274,7 @@ void TestVEzDriverStatus::testLink_data()
     QTest::newRow("status refused") << QStringList{"--error", "0x5007:5"} << false << "";
 }
 
-void TestVEzDriverStatus::testLink()
+void tst_VEzDriverStatus::testLink()
 {
     QFETCH(QStringList, arguments);
     VEzDriver driver;
@@ -283,5 +286,39 @@ void TestVEzDriverStatus::testLink()
     QCOMPARE(fBench->module.requests(0x5007).size(), 1);
 }
 
-QTEST_GUILESS_MAIN(TestVEzDriverStatus)
+void tst_VEzDriverStatus::refusedFileTextsInRussian_data()
+{
+    QTest::addColumn<int>("number");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("no regular file") << DAZOV_TSXLIB::kErrorFileNotRegular
+                                     << QString::fromUtf8("Файл не является обычным файлом!");
+    QTest::newRow("empty") << DAZOV_TSXLIB::kErrorFileEmpty << QString::fromUtf8("Файл пуст!");
+    QTest::newRow("size") << DAZOV_TSXLIB::kErrorFileSize
+                          << QString::fromUtf8("Размер файла не подходит для передачи!");
+    QTest::newRow("no BMP") << DAZOV_TSXLIB::kErrorNotBmpImage
+                            << QString::fromUtf8("Файл не является изображением BMP!");
+    QTest::newRow("font code") << DAZOV_TSXLIB::kErrorFontCode
+                               << QString::fromUtf8(
+                                      "Код шрифта не является командой загрузки шрифта!");
+}
+
+// The reasons a file is refused reach the log in the catalogue's language.
+void tst_VEzDriverStatus::refusedFileTextsInRussian()
+{
+    QFETCH(int, number);
+    QTranslator russian;
+    QVERIFY(russian.load(QStringLiteral(Q6_BINARY_DIR "/resources/tsxdriver_ru.qm")));
+    QVERIFY(QCoreApplication::installTranslator(&russian));
+    QString text;
+    {
+        VEzDriver driver;
+        DAZOV_TSXLIB::gLastErrorNo = number;
+        text = driver.lastErrorString();
+        DAZOV_TSXLIB::gLastErrorNo = DAZOV_TSXLIB::kErrorNone;
+    }
+    QCoreApplication::removeTranslator(&russian);
+    QTEST(text, "text");
+}
+
+QTEST_GUILESS_MAIN(tst_VEzDriverStatus)
 #include "tst_vezdriver_status.moc"

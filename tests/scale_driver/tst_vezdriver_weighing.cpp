@@ -12,7 +12,7 @@
 #include <cmath>
 #include <limits>
 
-class TestVEzDriverWeighing : public QObject
+class tst_VEzDriverWeighing : public QObject
 {
     Q_OBJECT
 
@@ -27,6 +27,8 @@ private slots:
     void readFailureKeepsReading();
     void reportedWeightOverflow_data();
     void reportedWeightOverflow();
+    void polledWeightOverflow_data();
+    void polledWeightOverflow();
     void readingFromRecord();
     void weighingCommands_data();
     void weighingCommands();
@@ -70,17 +72,17 @@ bool runOperation(VEzDriver &driver, int operation)
 
 } // namespace
 
-void TestVEzDriverWeighing::init()
+void tst_VEzDriverWeighing::init()
 {
     fBench = std::make_unique<DriverBench>();
 }
 
-void TestVEzDriverWeighing::cleanup()
+void tst_VEzDriverWeighing::cleanup()
 {
     fBench.reset();
 }
 
-void TestVEzDriverWeighing::manualTare_data()
+void tst_VEzDriverWeighing::manualTare_data()
 {
     QTest::addColumn<double>("kg");
     QTest::addColumn<int>("grams"); // -1: refused, nothing sent
@@ -97,7 +99,7 @@ void TestVEzDriverWeighing::manualTare_data()
     QTest::newRow("beyond single precision") << 1.0e300 << -1 << "1e+300";
 }
 
-void TestVEzDriverWeighing::manualTare()
+void tst_VEzDriverWeighing::manualTare()
 {
     QFETCH(double, kg);
     QFETCH(int, grams);
@@ -114,7 +116,7 @@ void TestVEzDriverWeighing::manualTare()
     QCOMPARE(fBench->log.text().contains(refused), grams < 0);
 }
 
-void TestVEzDriverWeighing::weightInGrams_data()
+void tst_VEzDriverWeighing::weightInGrams_data()
 {
     QTest::addColumn<QStringList>("arguments");
     QTest::addColumn<int>("grams");
@@ -127,7 +129,7 @@ void TestVEzDriverWeighing::weightInGrams_data()
         << QStringList{"--weight", "1.2345", "--tare", "0.2"} << 1034 << 1.0345 << 0.2 << 1.2345;
 }
 
-void TestVEzDriverWeighing::weightInGrams()
+void tst_VEzDriverWeighing::weightInGrams()
 {
     QFETCH(QStringList, arguments);
     QFETCH(double, kg);
@@ -148,7 +150,7 @@ void TestVEzDriverWeighing::weightInGrams()
     QCOMPARE(fBench->module.requests(0x8002).size(), 1);
 }
 
-void TestVEzDriverWeighing::readFailureKeepsReading()
+void tst_VEzDriverWeighing::readFailureKeepsReading()
 {
     VEzDriver driver;
     QVERIFY(fBench->connect(driver, {"--weight", "1.5", "--error", "0x8002:3"}));
@@ -165,7 +167,7 @@ void TestVEzDriverWeighing::readFailureKeepsReading()
     QCOMPARE(fBench->module.requests(0x8002).size(), 2);
 }
 
-void TestVEzDriverWeighing::reportedWeightOverflow_data()
+void tst_VEzDriverWeighing::reportedWeightOverflow_data()
 {
     QTest::addColumn<double>("netWeight");
     QTest::addColumn<bool>("unitSaysOverflow");
@@ -177,7 +179,7 @@ void TestVEzDriverWeighing::reportedWeightOverflow_data()
     QTest::newRow("in range, unit's flag set") << 3.0 << true << false;
 }
 
-void TestVEzDriverWeighing::reportedWeightOverflow()
+void tst_VEzDriverWeighing::reportedWeightOverflow()
 {
     QFETCH(double, netWeight);
     QFETCH(bool, unitSaysOverflow);
@@ -196,7 +198,34 @@ void TestVEzDriverWeighing::reportedWeightOverflow()
     QCOMPARE(weightSeen, netWeight);
 }
 
-void TestVEzDriverWeighing::readingFromRecord()
+void tst_VEzDriverWeighing::polledWeightOverflow_data()
+{
+    QTest::addColumn<QString>("weight");
+    QTest::addColumn<int>("status"); // the unit's raw status: bit 0 stable, bit 1 overflow
+    QTest::addColumn<bool>("overflow");
+    QTest::newRow("20 kg, the unit's flag") << "20.000" << 0x03 << true;
+    QTest::newRow("5 kg, the unit's flag") << "5.000" << 0x03 << true;
+    QTest::newRow("15.0451 kg") << "15.0451" << 0x01 << true;
+    QTest::newRow("15.045 kg") << "15.045" << 0x01 << false;
+    QTest::newRow("-1.0001 kg") << "-1.0001" << 0x01 << true;
+    QTest::newRow("-1.000 kg") << "-1.000" << 0x01 << false;
+}
+
+// A polled reading is an overflow when the unit says so or its weight leaves the range.
+void tst_VEzDriverWeighing::polledWeightOverflow()
+{
+    QFETCH(QString, weight);
+    QFETCH(int, status);
+    VEzDriver driver;
+    QVERIFY(
+        fBench->connect(driver, {"--weight", weight, "--weight-status", QString::number(status)}));
+    QVERIFY(driver.getWeightInfo());
+    QCOMPARE(driver.weightInfo().weight, weight.toDouble());
+    QCOMPARE(driver.weightInfo().flag, status);
+    QTEST(driver.weightInfo().isOverflow, "overflow");
+}
+
+void tst_VEzDriverWeighing::readingFromRecord()
 {
     VEzDriver driver;
     const MWeightInfo before = driver.weightInfo();
@@ -235,7 +264,7 @@ void TestVEzDriverWeighing::readingFromRecord()
     QCOMPARE(info.rawNumber, before.rawNumber);
 }
 
-void TestVEzDriverWeighing::weighingCommands_data()
+void tst_VEzDriverWeighing::weighingCommands_data()
 {
     QTest::addColumn<int>("operation");
     QTest::addColumn<int>("command");
@@ -252,7 +281,7 @@ void TestVEzDriverWeighing::weighingCommands_data()
     QTest::newRow("gravity") << int(opAdjustGravity) << 0x9002 << true << false;
 }
 
-void TestVEzDriverWeighing::weighingCommands()
+void tst_VEzDriverWeighing::weighingCommands()
 {
     QFETCH(int, operation);
     QFETCH(int, command);
@@ -267,5 +296,5 @@ void TestVEzDriverWeighing::weighingCommands()
     QCOMPARE(driver.lastError(), clearsError ? 0 : 7);
 }
 
-QTEST_GUILESS_MAIN(TestVEzDriverWeighing)
+QTEST_GUILESS_MAIN(tst_VEzDriverWeighing)
 #include "tst_vezdriver_weighing.moc"

@@ -14,7 +14,7 @@
 using Lookup = std::function<QVariant()>;
 Q_DECLARE_METATYPE(Lookup)
 
-class TestVEzPrinterFonts : public QObject
+class tst_VEzPrinterFonts : public QObject
 {
     Q_OBJECT
 
@@ -38,7 +38,7 @@ private slots:
     void russianTexts();
 };
 
-void TestVEzPrinterFonts::fontTable()
+void tst_VEzPrinterFonts::fontTable()
 {
     const QList<MTS5DazovFontsStruct> &fonts = MTS5DazovFonts::instance()->fonts();
     QCOMPARE(fonts.size(), 22);
@@ -64,7 +64,7 @@ void TestVEzPrinterFonts::fontTable()
     QCOMPARE(MTS5DazovFonts::getDazovFontListForCombo().value(21), QStringLiteral("Font 32x64"));
 }
 
-void TestVEzPrinterFonts::lookups_data()
+void tst_VEzPrinterFonts::lookups_data()
 {
     QTest::addColumn<Lookup>("lookup");
     QTest::addColumn<QVariant>("expected");
@@ -107,7 +107,7 @@ void TestVEzPrinterFonts::lookups_data()
     }
 }
 
-void TestVEzPrinterFonts::lookups()
+void tst_VEzPrinterFonts::lookups()
 {
     QFETCH(Lookup, lookup);
     QFETCH(QVariant, expected);
@@ -115,7 +115,7 @@ void TestVEzPrinterFonts::lookups()
     QCOMPARE(lookup(), expected);
 }
 
-void TestVEzPrinterFonts::markers_data()
+void tst_VEzPrinterFonts::markers_data()
 {
     QTest::addColumn<QString>("text");
     QTest::addColumn<QString>("removed");
@@ -139,7 +139,7 @@ void TestVEzPrinterFonts::markers_data()
                            << "" << QByteArray();
 }
 
-void TestVEzPrinterFonts::markers()
+void tst_VEzPrinterFonts::markers()
 {
     QFETCH(QString, text);
     QFETCH(QString, removed);
@@ -150,7 +150,7 @@ void TestVEzPrinterFonts::markers()
     QCOMPARE(MTS5DazovFonts::changeForPrint(text.toLocal8Bit()), forPrint);
 }
 
-void TestVEzPrinterFonts::fontEntry_data()
+void tst_VEzPrinterFonts::fontEntry_data()
 {
     QTest::addColumn<QStringList>("values");
     QTest::addColumn<bool>("valid");
@@ -167,7 +167,7 @@ void TestVEzPrinterFonts::fontEntry_data()
     QTest::newRow("nothing") << QStringList() << false << "" << 0;
 }
 
-void TestVEzPrinterFonts::fontEntry()
+void tst_VEzPrinterFonts::fontEntry()
 {
     QFETCH(QStringList, values);
     QFETCH(bool, valid);
@@ -180,7 +180,7 @@ void TestVEzPrinterFonts::fontEntry()
     QCOMPARE(entry.fFontCode, code);
 }
 
-void TestVEzPrinterFonts::loadableFont_data()
+void tst_VEzPrinterFonts::loadableFont_data()
 {
     QTest::addColumn<QString>("fileName");
     QTest::addColumn<int>("code");
@@ -201,7 +201,7 @@ void TestVEzPrinterFonts::loadableFont_data()
     QTest::newRow("plain name") << "Font.bin" << 0x9901 << true << true;
 }
 
-void TestVEzPrinterFonts::loadableFont()
+void tst_VEzPrinterFonts::loadableFont()
 {
     QFETCH(QString, fileName);
     QFETCH(int, code);
@@ -214,7 +214,7 @@ void TestVEzPrinterFonts::loadableFont()
     QCOMPARE(MTS5FontsConfig::isFontLoadable(entry, newFonts), loadable);
 }
 
-void TestVEzPrinterFonts::groupForLanguage_data()
+void tst_VEzPrinterFonts::groupForLanguage_data()
 {
     QTest::addColumn<QString>("caption");
     QTest::addColumn<int>("count");
@@ -230,7 +230,7 @@ void TestVEzPrinterFonts::groupForLanguage_data()
     QTest::newRow("empty caption") << "" << 3 << "Russian" << false;
 }
 
-void TestVEzPrinterFonts::groupForLanguage()
+void tst_VEzPrinterFonts::groupForLanguage()
 {
     QFETCH(QString, caption);
     QFETCH(int, count);
@@ -240,7 +240,7 @@ void TestVEzPrinterFonts::groupForLanguage()
     QCOMPARE(MTS5FontsConfig::isGroupForLanguage(caption, count, language), taken);
 }
 
-void TestVEzPrinterFonts::modelShape()
+void tst_VEzPrinterFonts::modelShape()
 {
     MTS5DazovFontsModel model;
     QCOMPARE(model.columnCount(), 4);
@@ -260,7 +260,7 @@ void TestVEzPrinterFonts::modelShape()
     QCOMPARE(model.headerData(4, Qt::Horizontal), QVariant());
 }
 
-void TestVEzPrinterFonts::modelCells_data()
+void tst_VEzPrinterFonts::modelCells_data()
 {
     QTest::addColumn<int>("column");
     QTest::addColumn<int>("role");
@@ -285,7 +285,7 @@ void TestVEzPrinterFonts::modelCells_data()
     QTest::newRow("no font role") << 1 << int(Qt::FontRole) << QVariant();
 }
 
-void TestVEzPrinterFonts::modelCells()
+void tst_VEzPrinterFonts::modelCells()
 {
     QFETCH(int, column);
     QFETCH(int, role);
@@ -295,7 +295,7 @@ void TestVEzPrinterFonts::modelCells()
     QCOMPARE(model.data(model.index(5, column), role), expected);
 }
 
-void TestVEzPrinterFonts::modelPicture()
+void tst_VEzPrinterFonts::modelPicture()
 {
     // The test's bundle carries the picture at the last of the places the model looks.
     QVERIFY(QFile::exists(QStringLiteral(":/images/font1.png")));
@@ -306,7 +306,7 @@ void TestVEzPrinterFonts::modelPicture()
     QCOMPARE(model.data(model.index(0, 0), Qt::DecorationRole), QVariant());
 }
 
-void TestVEzPrinterFonts::testDialog()
+void tst_VEzPrinterFonts::testDialog()
 {
     QVERIFY(qobject_cast<QApplication *>(QCoreApplication::instance()));
     VEzDriver driver;
@@ -316,7 +316,7 @@ void TestVEzPrinterFonts::testDialog()
     QVERIFY(dialog->children().isEmpty());
 }
 
-void TestVEzPrinterFonts::russianTexts()
+void tst_VEzPrinterFonts::russianTexts()
 {
     QTranslator russian;
     QVERIFY(russian.load(QStringLiteral(Q6_BINARY_DIR "/resources/tsxdriver_ru.qm")));
@@ -332,5 +332,5 @@ void TestVEzPrinterFonts::russianTexts()
              QString::fromUtf8("<b>Тип:</b> <i>\x1C\u0098</i>.<br><b>Описание:</b> Шрифт 8x8"));
 }
 
-QTEST_MAIN(TestVEzPrinterFonts)
+QTEST_MAIN(tst_VEzPrinterFonts)
 #include "tst_vezprinterfonts.moc"

@@ -2,7 +2,7 @@
 
 #include <QtTest>
 
-class TestFirmwareVersion : public QObject
+class tst_FirmwareVersion : public QObject
 {
     Q_OBJECT
 
@@ -13,7 +13,7 @@ private slots:
     void atLeast();
 };
 
-void TestFirmwareVersion::parse_data()
+void tst_FirmwareVersion::parse_data()
 {
     QTest::addColumn<QString>("text");
     QTest::addColumn<bool>("valid");
@@ -40,7 +40,7 @@ void TestFirmwareVersion::parse_data()
     QTest::newRow("four parts, commas") << "5,1,20,0" << true << 5 << 120 << "5.120";
 }
 
-void TestFirmwareVersion::parse()
+void tst_FirmwareVersion::parse()
 {
     QFETCH(QString, text);
     const MFirmwareVersion version(text);
@@ -50,7 +50,7 @@ void TestFirmwareVersion::parse()
     QTEST(version.version(), "shown");
 }
 
-void TestFirmwareVersion::atLeast_data()
+void tst_FirmwareVersion::atLeast_data()
 {
     QTest::addColumn<QString>("version");
     QTest::addColumn<QString>("other");
@@ -73,12 +73,12 @@ void TestFirmwareVersion::atLeast_data()
                                   << "0.0" << false;
 }
 
-void TestFirmwareVersion::atLeast()
+void tst_FirmwareVersion::atLeast()
 {
     QFETCH(QString, version);
     QFETCH(QString, other);
     QTEST(MFirmwareVersion(version) >= other, "atLeast");
 }
 
-QTEST_APPLESS_MAIN(TestFirmwareVersion)
+QTEST_APPLESS_MAIN(tst_FirmwareVersion)
 #include "tst_firmwareversion.moc"

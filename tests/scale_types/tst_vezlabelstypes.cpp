@@ -3,7 +3,7 @@
 #include <QTranslator>
 #include <QtTest>
 
-class TestVEzLabelsTypes : public QObject
+class tst_VEzLabelsTypes : public QObject
 {
     Q_OBJECT
 
@@ -16,7 +16,7 @@ private slots:
     void russianNames();
 };
 
-void TestVEzLabelsTypes::casseteAndLabel_data()
+void tst_VEzLabelsTypes::casseteAndLabel_data()
 {
     QTest::addColumn<int>("reported");
     QTest::addColumn<int>("cassete");
@@ -56,7 +56,7 @@ void TestVEzLabelsTypes::casseteAndLabel_data()
         << 255 << 255 << "Not installed" << all << int(ltNotInstalled) << int(ltLabels) << 0;
 }
 
-void TestVEzLabelsTypes::casseteAndLabel()
+void tst_VEzLabelsTypes::casseteAndLabel()
 {
     QFETCH(int, reported);
     QFETCH(int, asked);
@@ -81,7 +81,7 @@ void TestVEzLabelsTypes::casseteAndLabel()
     QCOMPARE(copy.cassete().type(), cassete.type());
 }
 
-void TestVEzLabelsTypes::typeFromIndex_data()
+void tst_VEzLabelsTypes::typeFromIndex_data()
 {
     QTest::addColumn<int>("cassete");
     QTest::addColumn<int>("index");
@@ -94,7 +94,7 @@ void TestVEzLabelsTypes::typeFromIndex_data()
     QTest::newRow("not installed 4") << int(ctNotInstalled) << 4 << int(ltSeriesLabels);
 }
 
-void TestVEzLabelsTypes::typeFromIndex()
+void tst_VEzLabelsTypes::typeFromIndex()
 {
     QFETCH(int, cassete);
     QFETCH(int, index);
@@ -103,7 +103,7 @@ void TestVEzLabelsTypes::typeFromIndex()
     QTEST(int(label.getTypeFromIndexInTypesList(index)), "type");
 }
 
-void TestVEzLabelsTypes::names()
+void tst_VEzLabelsTypes::names()
 {
     QCOMPARE(MTS5Cassete::getCasseteTypesList(), (QStringList{"Labels", "Series", "No base"}));
     QCOMPARE(MTS5Label::labelTypeName(static_cast<MTS5LabelsTypes>(6)),
@@ -114,7 +114,7 @@ void TestVEzLabelsTypes::names()
              QStringLiteral("Undefined"));
 }
 
-void TestVEzLabelsTypes::russianNames()
+void tst_VEzLabelsTypes::russianNames()
 {
     QTranslator russian;
     QVERIFY(russian.load(QStringLiteral(Q6_BINARY_DIR "/resources/tsxdriver_ru.qm")));
@@ -128,5 +128,5 @@ void TestVEzLabelsTypes::russianNames()
     QCOMPARE(undefined, QString::fromUtf8("Не определено"));
 }
 
-QTEST_GUILESS_MAIN(TestVEzLabelsTypes)
+QTEST_GUILESS_MAIN(tst_VEzLabelsTypes)
 #include "tst_vezlabelstypes.moc"

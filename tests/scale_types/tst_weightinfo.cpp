@@ -6,7 +6,7 @@
 
 #include <cstring>
 
-class TestWeightInfo : public QObject
+class tst_WeightInfo : public QObject
 {
     Q_OBJECT
 
@@ -22,7 +22,7 @@ private slots:
     void allInfo();
 };
 
-void TestWeightInfo::newRecordIsZero()
+void tst_WeightInfo::newRecordIsZero()
 {
     const MWeightInfo info;
     QCOMPARE(info.weight, 0.0);
@@ -30,14 +30,14 @@ void TestWeightInfo::newRecordIsZero()
     QVERIFY(!info.isStable && !info.isCanSale && !info.rawFlag3);
 }
 
-void TestWeightInfo::rawFormOfNewRecord()
+void tst_WeightInfo::rawFormOfNewRecord()
 {
     const MWeightInfo::MWeightInfoRAWData data = MWeightInfo().toWeightInfoData();
     QByteArray bytes(reinterpret_cast<const char *>(&data), sizeof data);
     QCOMPARE(bytes, QByteArray("P") + QByteArray(49, '\0') + QByteArray("S"));
 }
 
-void TestWeightInfo::rawFormRoundTrip()
+void tst_WeightInfo::rawFormRoundTrip()
 {
     MWeightInfo info;
     info.rawNumber = 0x01020304;
@@ -65,7 +65,7 @@ void TestWeightInfo::rawFormRoundTrip()
     QCOMPARE(back.flag, 5); // untouched
 }
 
-void TestWeightInfo::equality_data()
+void tst_WeightInfo::equality_data()
 {
     QTest::addColumn<int>("field");
     QTest::addColumn<bool>("equal");
@@ -79,7 +79,7 @@ void TestWeightInfo::equality_data()
     QTest::newRow("rawFlag3") << 6 << false;
 }
 
-void TestWeightInfo::equality()
+void tst_WeightInfo::equality()
 {
     QFETCH(int, field);
     MWeightInfo a;
@@ -111,7 +111,7 @@ void TestWeightInfo::equality()
     QTEST(a == b, "equal");
 }
 
-void TestWeightInfo::unitFromInt_data()
+void tst_WeightInfo::unitFromInt_data()
 {
     QTest::addColumn<int>("value");
     QTest::addColumn<int>("type");
@@ -123,7 +123,7 @@ void TestWeightInfo::unitFromInt_data()
     QTest::newRow("-1 becomes Kg") << -1 << int(MWeightUnit::wuKg) << "Kg";
 }
 
-void TestWeightInfo::unitFromInt()
+void tst_WeightInfo::unitFromInt()
 {
     QFETCH(int, value);
     const MWeightUnit unit(value);
@@ -134,7 +134,7 @@ void TestWeightInfo::unitFromInt()
              QStringLiteral("Undefined"));
 }
 
-void TestWeightInfo::localeTexts()
+void tst_WeightInfo::localeTexts()
 {
     QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
     MWeightInfo info;
@@ -147,7 +147,7 @@ void TestWeightInfo::localeTexts()
     QCOMPARE(tare, QStringLiteral("-0,250"));
 }
 
-void TestWeightInfo::allInfo()
+void tst_WeightInfo::allInfo()
 {
     QLocale::setDefault(QLocale::c());
     MWeightInfo info;
@@ -174,5 +174,5 @@ void TestWeightInfo::allInfo()
     QCOMPARE(info.printAllInfo(), expected);
 }
 
-QTEST_APPLESS_MAIN(TestWeightInfo)
+QTEST_APPLESS_MAIN(tst_WeightInfo)
 #include "tst_weightinfo.moc"

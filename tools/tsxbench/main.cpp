@@ -11,6 +11,8 @@
 #include "FloorWire.h"
 #include "SimProcess.h"
 
+#include "CommSenders.h"
+#include "VEZDevice.h"
 #include "libDazovVEZ.h"
 
 #include <cstdio>
@@ -31,6 +33,9 @@ constexpr int kWarmUpRequests = 5;
 constexpr int kIdleSeconds = 2;
 constexpr int kReplayAnswerWaitMs = 5000;
 constexpr long kDefaultDownloadBytes = 64 * 1024;
+constexpr int kSilentTimeoutMs = 200;
+constexpr int kSilentSamples = 10;
+constexpr int kModuleErrorNumber = 5;
 const char kNewSerial[] = "SIM0000000002";
 
 struct Settings
@@ -124,6 +129,51 @@ bool unpacedFigures(const Settings &settings, std::vector<Row> &rows)
     timeRequests("device information", deviceInfoRequest, settings.samples, rows);
     timeRequests("256-byte download block", downloadBlockRequest, settings.samples, rows);
     rows.push_back(idleWakeUps());
+    Close();
+    return true;
+}
+
+// A silent module holds the caller for the time-out and the wire time it allows for the
+// request and the longest answer of a command without data, and no longer.
+Row silentModuleWait()
+{
+    const char *figure = "no answer, 200 ms time-out (median / p95)";
+    const int wireMs = VEZDevice::Instance()->parser()->device()->wireTimeMs(
+        HecrProtocol::frameLength(0) + HecrProtocol::frameLength(HecrProtocol::kDataCopyLength));
+    const std::string goal =
+        format("< %.0f ms (with %.0f ms wire time)", kSilentTimeoutMs + wireMs + 10, wireMs);
+    SetTimeout(kSilentTimeoutMs);
+    std::vector<double> times;
+    for (int i = 0; i < kSilentSamples; ++i) {
+        const Clock::time_point start = Clock::now();
+        if (Copy() || GetLastError() != kErrorTimeout)
+            return {figure, format("answered (error %.0f)", GetLastError()), goal};
+        times.push_back(millisecondsSince(start));
+    }
+    SetTimeout(VEZDevice::kDefaultTimeout);
+    return {figure, format("%.1f / %.1f ms", percentile(times, 0.5), percentile(times, 0.95)),
+            goal};
+}
+
+// What the module's faults cost the caller: an error response ends the wait as an answer
+// does; a module that keeps its answer back, the time-out.
+bool faultFigures(const Settings &settings, std::vector<Row> &rows)
+{
+    SimProcess sim;
+    // Formfeed gets an error response; Copy's answer is kept back beyond the whole run.
+    const std::string error = "0x500C:" + std::to_string(kModuleErrorNumber);
+    if (!startSimulator(sim, settings, {"--error", error, "--delay", "0x5002:600000"}))
+        return false;
+    if (!Open()) {
+        std::fprintf(stderr, "tsxbench: Open failed (error %d)\n", GetLastError());
+        return false;
+    }
+    SetFrequency(0);
+    SetRetryCount(1);
+    timeRequests(
+        "error response", [] { return !Formfeed() && GetLastError() == -kModuleErrorNumber; },
+        settings.samples, rows);
+    rows.push_back(silentModuleWait());
     Close();
     return true;
 }
@@ -328,7 +378,8 @@ int main(int argc, char **argv)
     }
     // The provisioning sequence first, so it finds the library as the tool does: fresh.
     std::vector<Row> paced;
-    if (!pacedFigures(settings, paced) || !unpacedFigures(settings, rows))
+    if (!pacedFigures(settings, paced) || !unpacedFigures(settings, rows) ||
+        !faultFigures(settings, rows))
         return 1;
     rows.insert(rows.end(), paced.begin(), paced.end());
     printRows(rows);

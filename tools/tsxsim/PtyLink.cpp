@@ -169,6 +169,7 @@ void PtyLink::removeLink()
 bool PtyLink::takeWatchEvents()
 {
     const bool wasConnected = connected();
+    fHostLeft = false;
     alignas(inotify_event) char buffer[4096];
     for (;;) {
         const ssize_t length = read(fWatchFd, buffer, sizeof(buffer));
@@ -178,12 +179,12 @@ bool PtyLink::takeWatchEvents()
             const auto *event = reinterpret_cast<const inotify_event *>(buffer + at);
             if (event->mask & IN_OPEN)
                 ++fHostOpens;
-            if ((event->mask & IN_CLOSE) && fHostOpens > 0)
-                --fHostOpens;
+            if ((event->mask & IN_CLOSE) && fHostOpens > 0 && --fHostOpens == 0)
+                fHostLeft = true;
             at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
         }
     }
-    return wasConnected != connected();
+    return wasConnected != connected() || fHostLeft;
 }
 
 void PtyLink::discardUnreadOutput()

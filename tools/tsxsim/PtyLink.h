@@ -30,9 +30,13 @@ public:
     int watchFd() const { return fWatchFd; }
 
     // Reads the pending open and close events of the slave; true when the number of host
-    // descriptors went from zero to some or back, which connected() then tells.
+    // descriptors went from zero to some or back, which connected() then tells, or back to
+    // zero on the way (hostLeft()): a host that closes and another that opens at once are
+    // still two hosts.
     bool takeWatchEvents();
     bool connected() const { return fHostOpens > 0; }
+    // Whether the events takeWatchEvents read last took the host's descriptors to zero.
+    bool hostLeft() const { return fHostLeft; }
     // Drops what the module sent and no host read, so the next host starts clean.
     void discardUnreadOutput();
     // The speed the host set on its side of the line, 0 when unknown.
@@ -45,6 +49,7 @@ private:
     int fSlaveFd = -1;
     int fWatchFd = -1;
     int fHostOpens = 0;
+    bool fHostLeft = false;
     std::string fSlavePath;
     std::string fLinkPath;
 };

@@ -50,6 +50,7 @@ const char *usageText()
            "  --tare DEC             active tare\n"
            "  --weight-status N      raw weighing status byte (default: stable, zero flag)\n"
            "  --frequency N          weight reports per second before the host sets one\n"
+           "                         (0 to 100)\n"
            "  --opbox-status HEX     weighing-unit status answer, at least 9 bytes\n"
            "  --sensors N,N,N,N      printer sensor readings\n"
            "Faults (SEL is a Hecr command such as 0x5021, 'pecr' or 'all'; 'SEL:' may be left\n"
@@ -230,7 +231,8 @@ bool parseFirmware(const std::string &text, std::uint16_t &out)
     return true;
 }
 
-// "-12.345" -> counts -12345 with 3 decimals.
+// "-12.345" -> counts -12345 with 3 decimals. The weight record carries a count of at most
+// 31 bits, so a larger one is refused rather than sent as another number.
 bool parseDecimal(const std::string &text, std::int64_t &counts, int &decimals)
 {
     std::size_t i = 0;
@@ -246,9 +248,11 @@ bool parseDecimal(const std::string &text, std::int64_t &counts, int &decimals)
             fraction = 0;
             continue;
         }
-        if (c < '0' || c > '9' || value > 0x7FFFFFFF)
+        if (c < '0' || c > '9')
             return false;
         value = value * 10 + (c - '0');
+        if (value > 0x7FFFFFFF)
+            return false;
         anyDigit = true;
         if (fraction >= 0)
             ++fraction;
@@ -503,7 +507,8 @@ bool OptionReader::finish(std::string &error)
     WeighingState &weighing = fOptions.state.weighing;
     if (!fWeightText.empty() &&
         !parseDecimal(fWeightText, weighing.grossCounts, weighing.decimals)) {
-        error = "--weight takes a number with up to 5 decimals";
+        error = "--weight takes a number with up to 5 decimals, at most 2147483647 without "
+                "its point";
         return false;
     }
     if (!fTareText.empty()) {

@@ -160,10 +160,11 @@ bool SimServer::mayReadHost(TimePoint now) const
 
 void SimServer::onHostChange()
 {
-    if (fLink.connected())
+    if (!fLink.hostLeft())
         return;
-    // The host is gone: what waited for it is dropped, and a request it left half-sent is
-    // noted as raw bytes.
+    // The host is gone, even if another has opened the line since: what waited for it is
+    // dropped, as a real line would have carried it to nobody, and a request it left
+    // half-sent is noted as raw bytes.
     while (const auto item = fReader.next())
         handleItem(*item, Clock::now());
     if (const auto rest = fReader.takeStale(TimePoint::max()))

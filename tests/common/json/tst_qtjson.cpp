@@ -24,7 +24,7 @@ QString nestedText(int depth)
 
 } // namespace
 
-class TestQtJson : public QObject
+class tst_QtJson : public QObject
 {
     Q_OBJECT
 
@@ -48,13 +48,13 @@ private slots:
     void datesUseTheSetFormats();
 };
 
-void TestQtJson::cleanup()
+void tst_QtJson::cleanup()
 {
     QtJson::setDateTimeFormat(QString());
     QtJson::setDateFormat(QString());
 }
 
-void TestQtJson::serializeLayout_data()
+void tst_QtJson::serializeLayout_data()
 {
     QTest::addColumn<QVariant>("data");
     QTest::addColumn<QByteArray>("expected");
@@ -92,7 +92,7 @@ void TestQtJson::serializeLayout_data()
     QTest::newRow("null pointer") << QVariant::fromValue(nullptr) << QByteArray("null");
 }
 
-void TestQtJson::serializeLayout()
+void tst_QtJson::serializeLayout()
 {
     QFETCH(QVariant, data);
     QFETCH(QByteArray, expected);
@@ -101,7 +101,7 @@ void TestQtJson::serializeLayout()
     QVERIFY(success);
 }
 
-void TestQtJson::serializeRefusesWhatHasNoJsonForm_data()
+void tst_QtJson::serializeRefusesWhatHasNoJsonForm_data()
 {
     QTest::addColumn<QVariant>("data");
     QTest::newRow("NaN") << QVariant(std::numeric_limits<double>::quiet_NaN());
@@ -112,7 +112,7 @@ void TestQtJson::serializeRefusesWhatHasNoJsonForm_data()
     QTest::newRow("type without JSON form") << QVariant(QPoint(1, 2));
 }
 
-void TestQtJson::serializeRefusesWhatHasNoJsonForm()
+void tst_QtJson::serializeRefusesWhatHasNoJsonForm()
 {
     QFETCH(QVariant, data);
     bool success = true;
@@ -123,7 +123,7 @@ void TestQtJson::serializeRefusesWhatHasNoJsonForm()
     QVERIFY(!success);
 }
 
-void TestQtJson::serializeStrMatchesSerialize()
+void tst_QtJson::serializeStrMatchesSerialize()
 {
     const QVariant data =
         QVariantMap{{QString::fromUtf8("\xc3\xa4"), QVariantList{1, "\xe2\x82\xac"}}};
@@ -134,7 +134,7 @@ void TestQtJson::serializeStrMatchesSerialize()
     QCOMPARE(QtJson::serializeStr(data).toUtf8(), QtJson::serialize(data));
 }
 
-void TestQtJson::parseValues_data()
+void tst_QtJson::parseValues_data()
 {
     QTest::addColumn<QString>("text");
     QTest::addColumn<QVariant>("expected");
@@ -188,7 +188,7 @@ void TestQtJson::parseValues_data()
         << int(QMetaType::QVariantList);
 }
 
-void TestQtJson::parseValues()
+void tst_QtJson::parseValues()
 {
     QFETCH(QString, text);
     QFETCH(QVariant, expected);
@@ -201,7 +201,7 @@ void TestQtJson::parseValues()
     QCOMPARE(QtJson::parse(text), expected);
 }
 
-void TestQtJson::parseRefusesMalformedText_data()
+void tst_QtJson::parseRefusesMalformedText_data()
 {
     QTest::addColumn<QString>("text");
     QTest::newRow("empty") << "";
@@ -228,7 +228,7 @@ void TestQtJson::parseRefusesMalformedText_data()
     QTest::newRow("capital literal") << "True";
 }
 
-void TestQtJson::parseRefusesMalformedText()
+void tst_QtJson::parseRefusesMalformedText()
 {
     QFETCH(QString, text);
     bool success = true;
@@ -237,7 +237,7 @@ void TestQtJson::parseRefusesMalformedText()
     QVERIFY(!value.isValid());
 }
 
-void TestQtJson::escapesBothWays_data()
+void tst_QtJson::escapesBothWays_data()
 {
     QTest::addColumn<QString>("decoded");
     QTest::addColumn<QByteArray>("encoded");
@@ -254,7 +254,7 @@ void TestQtJson::escapesBothWays_data()
     QTest::newRow("mixed") << "a\"b\\c\nd" << QByteArray("\"a\\\"b\\\\c\\nd\"");
 }
 
-void TestQtJson::escapesBothWays()
+void tst_QtJson::escapesBothWays()
 {
     QFETCH(QString, decoded);
     QFETCH(QByteArray, encoded);
@@ -264,7 +264,7 @@ void TestQtJson::escapesBothWays()
     QVERIFY(success);
 }
 
-void TestQtJson::nestedValuesRoundTrip()
+void tst_QtJson::nestedValuesRoundTrip()
 {
     const QVariant data = QVariantMap{
         {"list", QVariantList{qlonglong(1), QVariantList{}, QVariantMap{{"x", "y"}}, 2.5}},
@@ -280,7 +280,7 @@ void TestQtJson::nestedValuesRoundTrip()
     QCOMPARE(QtJson::serialize(back), text);
 }
 
-void TestQtJson::doublesRoundTrip_data()
+void tst_QtJson::doublesRoundTrip_data()
 {
     QTest::addColumn<double>("number");
     QTest::newRow("third") << 1.0 / 3.0;
@@ -292,7 +292,7 @@ void TestQtJson::doublesRoundTrip_data()
     QTest::newRow("negative zero") << -0.0;
 }
 
-void TestQtJson::doublesRoundTrip()
+void tst_QtJson::doublesRoundTrip()
 {
     QFETCH(double, number);
     bool success = false;
@@ -305,7 +305,7 @@ void TestQtJson::doublesRoundTrip()
     QCOMPARE(std::signbit(back.toDouble()), std::signbit(number));
 }
 
-void TestQtJson::nestingLimitHoldsForReaderAndWriter()
+void tst_QtJson::nestingLimitHoldsForReaderAndWriter()
 {
     bool success = false;
     QtJson::parse(nestedText(QtJson::kMaxNestingDepth), success);
@@ -324,7 +324,7 @@ void TestQtJson::nestingLimitHoldsForReaderAndWriter()
     QVERIFY(!success);
 }
 
-void TestQtJson::datesUseTheSetFormats()
+void tst_QtJson::datesUseTheSetFormats()
 {
     const QDate date(2024, 2, 29);
     const QDateTime dateTime(date, QTime(13, 5, 9));
@@ -341,5 +341,5 @@ void TestQtJson::datesUseTheSetFormats()
              QByteArray("[ \"29.02.2024\", \"2024/02/29 13:05\" ]"));
 }
 
-QTEST_GUILESS_MAIN(TestQtJson)
+QTEST_GUILESS_MAIN(tst_QtJson)
 #include "tst_qtjson.moc"

@@ -7,9 +7,9 @@
 // namespace (unshare -m --propagation private): the mount is invisible to the machine and
 // gone when the test exits. Without it the full-disk rows are skipped.
 
-#include "../TestSupport.h"
 #include "LogSystem.h"
 #include "LogTestFiles.h"
+#include "TestSupport.h"
 
 #include <QtTest>
 

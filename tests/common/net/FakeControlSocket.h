@@ -4,7 +4,7 @@
 // The WiFi tests' stand-in for the supplicant's control socket, answering from the same
 // reply files as their fake wpa_cli.
 
-#include "../TestSupport.h"
+#include "TestSupport.h"
 
 #include <QDir>
 #include <QFile>

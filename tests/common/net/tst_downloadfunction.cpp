@@ -314,7 +314,7 @@ bool raiseLoopback()
 
 } // namespace
 
-class TestDownloadFunction : public QObject
+class tst_DownloadFunction : public QObject
 {
     Q_OBJECT
 
@@ -358,7 +358,7 @@ private:
     QList<QSslCertificate> fAuthority;
 };
 
-void TestDownloadFunction::initTestCase()
+void tst_DownloadFunction::initTestCase()
 {
     QVERIFY(fDir.isValid());
     if (insidePrivateNamespaces())
@@ -380,7 +380,7 @@ void TestDownloadFunction::initTestCase()
     fServer.fCredentials["/private.bin"] = "tech:s3cr:et";
 }
 
-void TestDownloadFunction::init()
+void tst_DownloadFunction::init()
 {
     // A fresh folder for every case, holding the previous file at the target.
     fFolder = fDir.filePath(QString::fromLatin1(QTest::currentTestFunction()) + '-' +
@@ -391,12 +391,12 @@ void TestDownloadFunction::init()
     fServer.fRequestLines.clear();
 }
 
-bool TestDownloadFunction::oldFileKept() const
+bool tst_DownloadFunction::oldFileKept() const
 {
     return filesIn(fFolder) == QStringList{"out.bin"} && readFile(fTarget) == kOldContent;
 }
 
-bool TestDownloadFunction::runDownload(MDownloadFunction &downloader, const QUrl &url)
+bool tst_DownloadFunction::runDownload(MDownloadFunction &downloader, const QUrl &url)
 {
     QSignalSpy finished(&downloader, &MDownloadFunction::downloadFinished);
     downloader.setFileName(fTarget);
@@ -408,7 +408,7 @@ bool TestDownloadFunction::runDownload(MDownloadFunction &downloader, const QUrl
     return finished.count() == 1 && downloader.isFinished();
 }
 
-void TestDownloadFunction::startsWithNoErrors()
+void tst_DownloadFunction::startsWithNoErrors()
 {
     MDownloadFunction downloader;
     QCOMPARE(downloader.statusText(), QStringLiteral("No errors"));
@@ -419,7 +419,7 @@ void TestDownloadFunction::startsWithNoErrors()
     QVERIFY(downloader.verifyPeer());
 }
 
-void TestDownloadFunction::refusedBeforeAnyRequest_data()
+void tst_DownloadFunction::refusedBeforeAnyRequest_data()
 {
     QTest::addColumn<QString>("url");
     QTest::addColumn<QString>("fileName");
@@ -439,7 +439,7 @@ void TestDownloadFunction::refusedBeforeAnyRequest_data()
                                         << "." << -4 << "Unable to save the file %1: ";
 }
 
-void TestDownloadFunction::refusedBeforeAnyRequest()
+void tst_DownloadFunction::refusedBeforeAnyRequest()
 {
     QFETCH(QString, url);
     QFETCH(QString, fileName);
@@ -467,7 +467,7 @@ void TestDownloadFunction::refusedBeforeAnyRequest()
     QVERIFY(fServer.fRequestLines.isEmpty());
 }
 
-void TestDownloadFunction::download_data()
+void tst_DownloadFunction::download_data()
 {
     QTest::addColumn<QByteArray>("path");
     QTest::addColumn<bool>("followRedirects");
@@ -494,7 +494,7 @@ void TestDownloadFunction::download_data()
         << "Download failed: Redirect refused: file:///etc/hostname (code: 302)." << 1;
 }
 
-void TestDownloadFunction::download()
+void tst_DownloadFunction::download()
 {
     QFETCH(QByteArray, path);
     QFETCH(bool, followRedirects);
@@ -524,7 +524,7 @@ void TestDownloadFunction::download()
     }
 }
 
-void TestDownloadFunction::downloadFileFollowsNoRedirect()
+void tst_DownloadFunction::downloadFileFollowsNoRedirect()
 {
     QVERIFY(MDownloadFunction::downloadFile(fServer.url("/a.bin"), fTarget));
     QCOMPARE(readFile(fTarget), kBody);
@@ -538,7 +538,7 @@ void TestDownloadFunction::downloadFileFollowsNoRedirect()
     QCOMPARE(filesIn(fFolder), QStringList{"out.bin"});
 }
 
-void TestDownloadFunction::linkedTargetKeepsItsLink()
+void tst_DownloadFunction::linkedTargetKeepsItsLink()
 {
     // The file is replaced where the link points; the link stays a link.
     const QString real = fFolder + QStringLiteral("/real.bin");
@@ -552,7 +552,7 @@ void TestDownloadFunction::linkedTargetKeepsItsLink()
     QCOMPARE(filesIn(fFolder), (QStringList{"out.bin", "real.bin"}));
 }
 
-void TestDownloadFunction::streamsToTemporaryFileUntilCanceled()
+void tst_DownloadFunction::streamsToTemporaryFileUntilCanceled()
 {
     MDownloadFunction downloader;
     QSignalSpy finished(&downloader, &MDownloadFunction::downloadFinished);
@@ -579,7 +579,7 @@ void TestDownloadFunction::streamsToTemporaryFileUntilCanceled()
     QVERIFY(oldFileKept());
 }
 
-void TestDownloadFunction::timeouts_data()
+void tst_DownloadFunction::timeouts_data()
 {
     QTest::addColumn<bool>("blocking");
     QTest::addColumn<QByteArray>("path");
@@ -610,7 +610,7 @@ void TestDownloadFunction::timeouts_data()
         << "Download timed out: not finished in 500 ms.";
 }
 
-void TestDownloadFunction::timeouts()
+void tst_DownloadFunction::timeouts()
 {
     QFETCH(bool, blocking);
     QFETCH(QByteArray, path);
@@ -645,7 +645,7 @@ void TestDownloadFunction::timeouts()
     }
 }
 
-void TestDownloadFunction::fullDisk_data()
+void tst_DownloadFunction::fullDisk_data()
 {
     QTest::addColumn<bool>("blocking");
     QTest::addColumn<int>("size");
@@ -657,7 +657,7 @@ void TestDownloadFunction::fullDisk_data()
     QTest::newRow("too large, downloadFile") << true << 5 * 1024 * 1024 << false;
 }
 
-void TestDownloadFunction::fullDisk()
+void tst_DownloadFunction::fullDisk()
 {
     QFETCH(bool, blocking);
     QFETCH(int, size);
@@ -697,7 +697,7 @@ void TestDownloadFunction::fullDisk()
     }
 }
 
-void TestDownloadFunction::authentication_data()
+void tst_DownloadFunction::authentication_data()
 {
     QTest::addColumn<QString>("user");
     QTest::addColumn<QString>("password");
@@ -710,7 +710,7 @@ void TestDownloadFunction::authentication_data()
                           << "" << -5;
 }
 
-void TestDownloadFunction::authentication()
+void tst_DownloadFunction::authentication()
 {
     QFETCH(QString, user);
     QFETCH(QString, password);
@@ -723,7 +723,7 @@ void TestDownloadFunction::authentication()
     QCOMPARE(readFile(fTarget), errorCode == 0 ? kBody : kOldContent);
 }
 
-void TestDownloadFunction::proxySwitch_data()
+void tst_DownloadFunction::proxySwitch_data()
 {
     QTest::addColumn<bool>("useProxy");
     QTest::newRow("proxy") << true;
@@ -731,7 +731,7 @@ void TestDownloadFunction::proxySwitch_data()
     // and tests send no traffic beyond this machine's loopback.
 }
 
-void TestDownloadFunction::proxySwitch()
+void tst_DownloadFunction::proxySwitch()
 {
     QFETCH(bool, useProxy);
     // Qt never sends loopback addresses through a proxy, so the address asked for is a
@@ -760,7 +760,7 @@ void TestDownloadFunction::proxySwitch()
     }
 }
 
-bool TestDownloadFunction::makeCertificates()
+bool tst_DownloadFunction::makeCertificates()
 {
     // An authority and two servers' certificates made now, so no key is kept in the source
     // tree: one for 127.0.0.1, one for another host name.
@@ -794,7 +794,7 @@ bool TestDownloadFunction::makeCertificates()
     return fAuthority.size() == 1;
 }
 
-bool TestDownloadFunction::makeTlsServer(FakeHttpServer &server, const QString &name)
+bool tst_DownloadFunction::makeTlsServer(FakeHttpServer &server, const QString &name)
 {
     if (!makeCertificates())
         return false;
@@ -810,7 +810,7 @@ bool TestDownloadFunction::makeTlsServer(FakeHttpServer &server, const QString &
     return server.listenLocal();
 }
 
-void TestDownloadFunction::caCertificatesFile_data()
+void tst_DownloadFunction::caCertificatesFile_data()
 {
     QTest::addColumn<QString>("file");
     QTest::addColumn<bool>("accepted");
@@ -819,7 +819,7 @@ void TestDownloadFunction::caCertificatesFile_data()
     QTest::newRow("missing") << "none.pem" << false;
 }
 
-void TestDownloadFunction::caCertificatesFile()
+void tst_DownloadFunction::caCertificatesFile()
 {
     QFETCH(QString, file);
     QFETCH(bool, accepted);
@@ -832,7 +832,7 @@ void TestDownloadFunction::caCertificatesFile()
     QCOMPARE(downloader.caCertificates(), accepted ? fAuthority : before);
 }
 
-void TestDownloadFunction::tlsTrust_data()
+void tst_DownloadFunction::tlsTrust_data()
 {
     QTest::addColumn<bool>("classVerifies");
     QTest::addColumn<bool>("ignore");
@@ -861,7 +861,7 @@ void TestDownloadFunction::tlsTrust_data()
         << true << false << true << true << "wrong-host" << wrongHost;
 }
 
-void TestDownloadFunction::tlsTrust()
+void tst_DownloadFunction::tlsTrust()
 {
     QFETCH(bool, classVerifies);
     QFETCH(bool, ignore);
@@ -923,7 +923,7 @@ void TestDownloadFunction::tlsTrust()
     QCOMPARE(readFile(fTarget), blockingSucceeds ? kBody : kOldContent);
 }
 
-void TestDownloadFunction::httpsRedirectToHttpRefused()
+void tst_DownloadFunction::httpsRedirectToHttpRefused()
 {
     if (!QSslSocket::supportsSsl())
         QSKIP("this Qt has no TLS backend");
@@ -949,7 +949,7 @@ int main(int argc, char **argv)
     int exitCode = 0;
     if (rerunInsideNamespaces(app, &exitCode))
         return exitCode;
-    TestDownloadFunction test;
+    tst_DownloadFunction test;
     return QTest::qExec(&test, argc, argv);
 }
 

@@ -1,6 +1,6 @@
-#include "../KernelEvents.h"
-#include "../TestSupport.h"
+#include "KernelEvents.h"
 #include "SysRoot.h"
+#include "TestSupport.h"
 #include "modemfunction.h"
 #include "runfunction.h"
 
@@ -36,7 +36,7 @@ struct LinkEvent
 
 Q_DECLARE_METATYPE(QList<LinkEvent>)
 
-class TestModem : public QObject
+class tst_Modem : public QObject
 {
     Q_OBJECT
 
@@ -67,7 +67,7 @@ private:
     FakePrograms *fFakes = nullptr;
 };
 
-void TestModem::init()
+void tst_Modem::init()
 {
     fRoot = new SysRoot;
     QVERIFY(fRoot->isValid());
@@ -75,7 +75,7 @@ void TestModem::init()
     QVERIFY(fFakes->isValid());
 }
 
-void TestModem::cleanup()
+void tst_Modem::cleanup()
 {
     delete fFakes;
     fFakes = nullptr;
@@ -83,7 +83,7 @@ void TestModem::cleanup()
     fRoot = nullptr;
 }
 
-void TestModem::addFakes()
+void tst_Modem::addFakes()
 {
     const QString log = fFakes->binPath() + QStringLiteral("/log/");
     const QString record = QStringLiteral("printf '%s\\n' \"$@\" > %1.args\n"
@@ -104,12 +104,12 @@ void TestModem::addFakes()
              fFakes->binPath() + QStringLiteral("/pppd"));
 }
 
-QByteArray TestModem::recorded(const QString &name, const char *ext) const
+QByteArray tst_Modem::recorded(const QString &name, const char *ext) const
 {
     return TestSupport::readFile(fFakes->logPath(name, ext));
 }
 
-void TestModem::defaults()
+void tst_Modem::defaults()
 {
     MModem modem;
     QCOMPARE(modem.accessPointName(), QStringLiteral("internet"));
@@ -122,7 +122,7 @@ void TestModem::defaults()
     QCOMPARE(modem.modemDial(), -2);
 }
 
-void TestModem::dialRefused_data()
+void tst_Modem::dialRefused_data()
 {
     QTest::addColumn<QString>("dialNumber");
     QTest::addColumn<QString>("device");
@@ -135,7 +135,7 @@ void TestModem::dialRefused_data()
     QTest::newRow("no device file") << "*99#" << kModemDevice << false << -3;
 }
 
-void TestModem::dialRefused()
+void tst_Modem::dialRefused()
 {
     QFETCH(QString, dialNumber);
     QFETCH(QString, device);
@@ -156,7 +156,7 @@ void TestModem::dialRefused()
     QCOMPARE(started.count(), 0);
 }
 
-void TestModem::dialRunsRouteAndDaemon()
+void tst_Modem::dialRunsRouteAndDaemon()
 {
     addFakes();
     QVERIFY(fRoot->write(QLatin1String(kModemDevice), QByteArray()));
@@ -185,14 +185,14 @@ void TestModem::dialRunsRouteAndDaemon()
     QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 2, kWaitMs);
 }
 
-void TestModem::daemonOutput_data()
+void tst_Modem::daemonOutput_data()
 {
     QTest::addColumn<bool>("logToFiles");
     QTest::newRow("signalled") << false;
     QTest::newRow("appended to the log files") << true;
 }
 
-void TestModem::daemonOutput()
+void tst_Modem::daemonOutput()
 {
     QFETCH(bool, logToFiles);
 
@@ -236,7 +236,7 @@ void TestModem::daemonOutput()
     }
 }
 
-void TestModem::daemonThatDoesNotStart()
+void tst_Modem::daemonThatDoesNotStart()
 {
     addFakes();
     QVERIFY(fRoot->write(QLatin1String(kModemDevice), QByteArray()));
@@ -249,7 +249,7 @@ void TestModem::daemonThatDoesNotStart()
     QCOMPARE(started.count(), 0);
 }
 
-void TestModem::defaultRouteComesBack_data()
+void tst_Modem::defaultRouteComesBack_data()
 {
     QTest::addColumn<QByteArray>("routes");
     QTest::addColumn<int>("deleteExitCode");
@@ -292,7 +292,7 @@ void TestModem::defaultRouteComesBack_data()
                                     << QByteArray("del default\n") << QString();
 }
 
-void TestModem::defaultRouteComesBack()
+void tst_Modem::defaultRouteComesBack()
 {
     QFETCH(QByteArray, routes);
     QFETCH(int, deleteExitCode);
@@ -347,7 +347,7 @@ void TestModem::defaultRouteComesBack()
     QCOMPARE(TestSupport::readFile(calls), routeCalls);
 }
 
-void TestModem::linkFollowsPPPDevices_data()
+void tst_Modem::linkFollowsPPPDevices_data()
 {
     QTest::addColumn<QList<LinkEvent>>("events");
     QTest::addColumn<int>("ups");
@@ -366,7 +366,7 @@ void TestModem::linkFollowsPPPDevices_data()
         << QList<LinkEvent>{{Add, QStringLiteral("PPP0")}} << 0 << 0 << QString();
 }
 
-void TestModem::linkFollowsPPPDevices()
+void tst_Modem::linkFollowsPPPDevices()
 {
     QFETCH(QList<LinkEvent>, events);
     QFETCH(int, ups);
@@ -388,7 +388,7 @@ void TestModem::linkFollowsPPPDevices()
     QCOMPARE(modem.isLinkUp(), !device.isEmpty());
 }
 
-void TestModem::linkFollowsTheHotPlugListener()
+void tst_Modem::linkFollowsTheHotPlugListener()
 {
     const QString skipReason = TestSupport::kernelEventSkipReason();
     if (!skipReason.isEmpty())
@@ -408,5 +408,5 @@ void TestModem::linkFollowsTheHotPlugListener()
     QVERIFY(!modem.isLinkUp());
 }
 
-QTEST_GUILESS_MAIN(TestModem)
+QTEST_GUILESS_MAIN(tst_Modem)
 #include "tst_modem.moc"

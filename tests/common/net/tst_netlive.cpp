@@ -3,8 +3,8 @@
 // there and changes only that; the machine's own links are never seen. Without unshare
 // (no root) the tests are skipped.
 
-#include "../TestSupport.h"
 #include "QtJson.h"
+#include "TestSupport.h"
 #include "netfunction.h"
 
 #include <QStandardPaths>
@@ -58,7 +58,7 @@ bool disableIPv6()
 
 } // namespace
 
-class TestNetLive : public QObject
+class tst_NetLive : public QObject
 {
     Q_OBJECT
 
@@ -77,7 +77,7 @@ private:
     FakePrograms *fFakes = nullptr;
 };
 
-void TestNetLive::initTestCase()
+void tst_NetLive::initTestCase()
 {
     if (!kNamespace.isEntered())
         return;
@@ -94,12 +94,12 @@ void TestNetLive::initTestCase()
     QVERIFY(ip({"route", "add", "default", "via", "10.0.0.1", "dev", "v0"}));
 }
 
-void TestNetLive::cleanupTestCase()
+void tst_NetLive::cleanupTestCase()
 {
     delete fFakes; // the namespace and its links go when the process ends
 }
 
-void TestNetLive::init()
+void tst_NetLive::init()
 {
     if (!kNamespace.isEntered())
         QSKIP("no private network namespace (unshare -n needs root)");
@@ -107,7 +107,7 @@ void TestNetLive::init()
     MNetwork::fEnDebug = false;
 }
 
-void TestNetLive::gatewayOfDefaultRoute()
+void tst_NetLive::gatewayOfDefaultRoute()
 {
     QCOMPARE(MNetwork::getDefaultGateway("v0"), QHostAddress("10.0.0.1"));
     QVERIFY(MNetwork::getDefaultGateway("v1").isNull());
@@ -116,13 +116,13 @@ void TestNetLive::gatewayOfDefaultRoute()
     QVERIFY(MNetwork::getDefaultGateway("nosuch0").isNull());
 }
 
-void TestNetLive::driverOfLink()
+void tst_NetLive::driverOfLink()
 {
     QCOMPARE(MNetwork::getInterfaceDriver("v0"), QString("veth"));
     QCOMPARE(MNetwork::getInterfaceDriver("nosuch0"), QString());
 }
 
-void TestNetLive::addressesThroughIfconfig()
+void tst_NetLive::addressesThroughIfconfig()
 {
     const QString mac = linkAddress("v0");
     QVERIFY(!mac.isEmpty());
@@ -137,7 +137,7 @@ void TestNetLive::addressesThroughIfconfig()
     QVERIFY(!MNetwork::interfaceExists("nosuch0"));
 }
 
-void TestNetLive::systemAddressLists()
+void tst_NetLive::systemAddressLists()
 {
     QCOMPARE(MNetwork::getAllRunIPsToString(), QStringList{"10.0.0.2"});
     QCOMPARE(MNetwork::getAllRunIPs(), QList<QHostAddress>{QHostAddress("10.0.0.2")});
@@ -150,7 +150,7 @@ void TestNetLive::systemAddressLists()
     QCOMPARE(all, (QStringList{"10.0.0.2", "169.254.7.7"}));
 }
 
-void TestNetLive::pingLoopback()
+void tst_NetLive::pingLoopback()
 {
     MNetwork::fEnDebug = true;
     QTest::ignoreMessage(QtDebugMsg, "pingHost Ping address 127.0.0.1 (all) success.");
@@ -159,7 +159,7 @@ void TestNetLive::pingLoopback()
     QVERIFY(MNetwork::pingHost(QUrl("http://127.0.0.1/status"), "lo"));
 }
 
-void TestNetLive::restartInterfaceFlushesAndRaises()
+void tst_NetLive::restartInterfaceFlushesAndRaises()
 {
     MNetwork::fEnDebug = true;
     QTest::ignoreMessage(QtDebugMsg, "restartInterface Flush v0 address end");
@@ -179,7 +179,7 @@ int main(int argc, char **argv)
     int exitCode = 0;
     if (kNamespace.rerunInside(app, &exitCode))
         return exitCode;
-    TestNetLive test;
+    tst_NetLive test;
     return QTest::qExec(&test, argc, argv);
 }
 

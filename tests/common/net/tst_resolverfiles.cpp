@@ -6,7 +6,7 @@
 // order, search list, options) shows in the addresses it returns. The machine's own files
 // and links are never touched; without unshare (no root) the tests are skipped.
 
-#include "../TestSupport.h"
+#include "TestSupport.h"
 #include "linuxfunction.h"
 #include "netfunction.h"
 #include "sambafunctions.h"
@@ -190,7 +190,7 @@ QString getent(const QString &database, const QString &key)
 
 } // namespace
 
-class TestResolverFiles : public QObject
+class tst_ResolverFiles : public QObject
 {
     Q_OBJECT
 
@@ -213,7 +213,7 @@ private:
     bool fReady = false;
 };
 
-void TestResolverFiles::initTestCase()
+void tst_ResolverFiles::initTestCase()
 {
     if (!kNamespace.isEntered())
         return;
@@ -222,14 +222,14 @@ void TestResolverFiles::initTestCase()
     fReady = true;
 }
 
-void TestResolverFiles::init()
+void tst_ResolverFiles::init()
 {
     if (!kNamespace.isEntered())
         QSKIP("no private mount and network namespace (unshare -n -m needs root)");
     QVERIFY(fReady);
 }
 
-QStringList TestResolverFiles::lookups(const SysRoot &root, const char *file, const QString &source,
+QStringList tst_ResolverFiles::lookups(const SysRoot &root, const char *file, const QString &source,
                                        const QString &database, const QStringList &keys)
 {
     const QString nsswitch = root.path("/test-nsswitch.conf");
@@ -245,7 +245,7 @@ QStringList TestResolverFiles::lookups(const SysRoot &root, const char *file, co
     return answers;
 }
 
-void TestResolverFiles::resolverReadsSavedFile_data()
+void tst_ResolverFiles::resolverReadsSavedFile_data()
 {
     QTest::addColumn<QByteArray>("file");
     QTest::addColumn<QStringList>("servers"); // empty: as read
@@ -276,7 +276,7 @@ void TestResolverFiles::resolverReadsSavedFile_data()
         << QStringList{"probe: 0 127.201.1.1 probe.corp.example", "a.b: 0 127.201.3.1 a.b"};
 }
 
-void TestResolverFiles::resolverReadsSavedFile()
+void tst_ResolverFiles::resolverReadsSavedFile()
 {
     QFETCH(QByteArray, file);
     QFETCH(QStringList, servers);
@@ -293,7 +293,7 @@ void TestResolverFiles::resolverReadsSavedFile()
     QTEST(lookups(root, "/etc/resolv.conf", "dns", "hosts", {"probe", "a.b"}), "answers");
 }
 
-void TestResolverFiles::hostsAfterSetHostName_data()
+void tst_ResolverFiles::hostsAfterSetHostName_data()
 {
     QTest::addColumn<QByteArray>("hosts");
     QTest::addColumn<QString>("name");
@@ -316,7 +316,7 @@ void TestResolverFiles::hostsAfterSetHostName_data()
         << QStringList{"local: 0 127.0.0.1 local", "localhost: 0 ::1 localhost ip6-localhost"};
 }
 
-void TestResolverFiles::hostsAfterSetHostName()
+void tst_ResolverFiles::hostsAfterSetHostName()
 {
     QFETCH(QByteArray, hosts);
     QFETCH(QString, name);
@@ -334,7 +334,7 @@ void TestResolverFiles::hostsAfterSetHostName()
     QCOMPARE(lookups(root, "/etc/hosts", "files", "hosts", keys), answers);
 }
 
-void TestResolverFiles::hostsAfterSetNetbiosName()
+void tst_ResolverFiles::hostsAfterSetNetbiosName()
 {
     SysRoot root;
     QVERIFY(root.write("/etc/samba/smb.conf", "[global]\n   netbios name = OLD\n"));
@@ -359,7 +359,7 @@ int main(int argc, char **argv)
     int exitCode = 0;
     if (kNamespace.rerunInside(app, &exitCode))
         return exitCode;
-    TestResolverFiles test;
+    tst_ResolverFiles test;
     return QTest::qExec(&test, argc, argv);
 }
 

@@ -1,4 +1,4 @@
-#include "../TestSupport.h"
+#include "TestSupport.h"
 #include "sambafunctions.h"
 
 #include <QStandardPaths>
@@ -51,9 +51,9 @@ const QByteArray kPsBoth = "  PID USER       VSZ STAT COMMAND\n"
                            "  202 root      3000 S    smbd -D\n";
 
 // A process of the test's own that only SIGKILL ends: it ignores HUP, TERM and INT.
-const char kKillOnlyScript[] = "trap '' HUP TERM INT; while :; do sleep 1; done";
+const char kKillOnlyScript[] = "trap '' HUP TERM INT; echo ready; while :; do sleep 1; done";
 // A process of the test's own that says "HUP" and ends normally on SIGHUP.
-const char kHupScript[] = "trap 'echo HUP; exit 0' HUP; while :; do sleep 1; done";
+const char kHupScript[] = "trap 'echo HUP; exit 0' HUP; echo ready; while :; do sleep 1; done";
 
 QByteArray withLine(QByteArray text, const QByteArray &from, const QByteArray &to)
 {
@@ -88,7 +88,7 @@ QStringList withoutGlobal(QStringList view, const QStringList &names)
 
 } // namespace
 
-class TestSamba : public QObject
+class tst_Samba : public QObject
 {
     Q_OBJECT
 
@@ -129,19 +129,27 @@ private:
     static bool startOwnProcess(QProcess &process, const char *script);
 };
 
-void TestSamba::initTestCase()
+void tst_Samba::initTestCase()
 {
     // The fakes answer at once; a loaded machine may still take its time to start them.
     SambaFunctions::setProcessListTimeoutMs(60000);
 }
 
-bool TestSamba::startOwnProcess(QProcess &process, const char *script)
+bool tst_Samba::startOwnProcess(QProcess &process, const char *script)
 {
+    // A signal that arrives before the shell has set its traps would end it the default
+    // way, so the process counts as started once it says its traps are in place.
     process.start(QStringLiteral("/bin/sh"), {QStringLiteral("-c"), QLatin1String(script)});
-    return process.waitForStarted(60000);
+    if (!process.waitForStarted(60000))
+        return false;
+    while (!process.canReadLine()) {
+        if (!process.waitForReadyRead(60000))
+            return false;
+    }
+    return process.readLine() == "ready\n";
 }
 
-void TestSamba::isEnabledSamba_data()
+void tst_Samba::isEnabledSamba_data()
 {
     QTest::addColumn<bool>("present");
     QTest::addColumn<QByteArray>("content");
@@ -157,7 +165,7 @@ void TestSamba::isEnabledSamba_data()
     QTest::newRow("missing") << false << QByteArray() << false;
 }
 
-void TestSamba::isEnabledSamba()
+void tst_Samba::isEnabledSamba()
 {
     QFETCH(bool, present);
     QFETCH(QByteArray, content);
@@ -168,7 +176,7 @@ void TestSamba::isEnabledSamba()
     QCOMPARE(SambaFunctions::isEnabledSamba(), expected);
 }
 
-void TestSamba::setEnabledSambaCreatesFolder_data()
+void tst_Samba::setEnabledSambaCreatesFolder_data()
 {
     QTest::addColumn<bool>("enabled");
     QTest::addColumn<QByteArray>("content");
@@ -176,7 +184,7 @@ void TestSamba::setEnabledSambaCreatesFolder_data()
     QTest::newRow("off") << false << QByteArray("DISABLED");
 }
 
-void TestSamba::setEnabledSambaCreatesFolder()
+void tst_Samba::setEnabledSambaCreatesFolder()
 {
     QFETCH(bool, enabled);
     QFETCH(QByteArray, content);
@@ -191,7 +199,7 @@ void TestSamba::setEnabledSambaCreatesFolder()
     QCOMPARE(root.read("/etc/q6.conf/ensamba.conf"), content);
 }
 
-void TestSamba::settingsEdit_data()
+void tst_Samba::settingsEdit_data()
 {
     QTest::addColumn<QString>("setting");
     QTest::addColumn<QString>("text");
@@ -230,7 +238,7 @@ void TestSamba::settingsEdit_data()
                                  << "a\tb" << 1 << kSmbConf;
 }
 
-void TestSamba::settingsEditMatchesAsSambaDoes_data()
+void tst_Samba::settingsEditMatchesAsSambaDoes_data()
 {
     QTest::addColumn<QByteArray>("before");
     QTest::addColumn<QByteArray>("after");
@@ -258,7 +266,7 @@ void TestSamba::settingsEditMatchesAsSambaDoes_data()
         << QByteArray("[global]\nworkgroup = SHOP\n; workgroup = OLD\n# workgroup = OLD\n");
 }
 
-void TestSamba::settingsEditMatchesAsSambaDoes()
+void tst_Samba::settingsEditMatchesAsSambaDoes()
 {
     QFETCH(QByteArray, before);
     SysRoot root;
@@ -267,7 +275,7 @@ void TestSamba::settingsEditMatchesAsSambaDoes()
     QTEST(root.read("/etc/samba/smb.conf"), "after");
 }
 
-void TestSamba::settingsEdit()
+void tst_Samba::settingsEdit()
 {
     QFETCH(QString, setting);
     QFETCH(QString, text);
@@ -284,7 +292,7 @@ void TestSamba::settingsEdit()
     QCOMPARE(root.read("/etc/samba/smb.conf"), expected);
 }
 
-void TestSamba::settingsEditFollowsLinkAndKeepsMode()
+void tst_Samba::settingsEditFollowsLinkAndKeepsMode()
 {
     SysRoot root;
     QVERIFY(root.write("/etc/samba/real.conf", kSmbConf));
@@ -300,7 +308,7 @@ void TestSamba::settingsEditFollowsLinkAndKeepsMode()
     QCOMPARE(status.st_mode & 07777, mode_t(0640));
 }
 
-void TestSamba::settingsEditOfMissingFileFails()
+void tst_Samba::settingsEditOfMissingFileFails()
 {
     SysRoot root;
     QVERIFY(SambaFunctions::setServerString(QStringLiteral("x")) != 0);
@@ -313,7 +321,7 @@ void TestSamba::settingsEditOfMissingFileFails()
     QVERIFY(!root.exists("/etc/samba/gone.conf"));
 }
 
-void TestSamba::testparmReadsEdits_data()
+void tst_Samba::testparmReadsEdits_data()
 {
     QTest::addColumn<QByteArray>("file"); // empty: Debian's stock file
     QTest::newRow("Debian's stock file") << QByteArray();
@@ -328,7 +336,7 @@ void TestSamba::testparmReadsEdits_data()
         "   comment = netbios name = x\n");
 }
 
-void TestSamba::testparmReadsEdits()
+void tst_Samba::testparmReadsEdits()
 {
     QFETCH(QByteArray, file);
     if (QStandardPaths::findExecutable(QStringLiteral("testparm")).isEmpty())
@@ -363,7 +371,7 @@ void TestSamba::testparmReadsEdits()
     QCOMPARE(SambaFunctions::getSambaParam("netbios name", "global"), QString("SCALE-7"));
 }
 
-void TestSamba::setNetbiosName()
+void tst_Samba::setNetbiosName()
 {
     SysRoot root;
     QVERIFY(root.write("/etc/samba/smb.conf", kSmbConf));
@@ -377,7 +385,7 @@ void TestSamba::setNetbiosName()
              withLine(kSmbConf, "netbios name = OLDNAME", "netbios name = SCALE-7"));
 }
 
-void TestSamba::netbiosNameInHosts_data()
+void tst_Samba::netbiosNameInHosts_data()
 {
     QTest::addColumn<QByteArray>("before");
     QTest::addColumn<QByteArray>("after");
@@ -393,7 +401,7 @@ void TestSamba::netbiosNameInHosts_data()
         << QByteArray("# 127.0.1.1 is the board\n10.0.0.1 gw\n127.0.1.1 SCALE-7\n");
 }
 
-void TestSamba::netbiosNameInHosts()
+void tst_Samba::netbiosNameInHosts()
 {
     QFETCH(QByteArray, before);
     SysRoot root;
@@ -403,7 +411,7 @@ void TestSamba::netbiosNameInHosts()
     QTEST(root.read("/etc/hosts"), "after");
 }
 
-void TestSamba::setNetbiosNameFailures_data()
+void tst_Samba::setNetbiosNameFailures_data()
 {
     QTest::addColumn<QString>("name");
     QTest::addColumn<bool>("hasHostName");
@@ -428,7 +436,7 @@ void TestSamba::setNetbiosNameFailures_data()
         << "NEW" << false << true << true << "Write .*hostname err!";
 }
 
-void TestSamba::setNetbiosNameFailures()
+void tst_Samba::setNetbiosNameFailures()
 {
     QFETCH(QString, name);
     QFETCH(bool, hasHostName);
@@ -459,7 +467,7 @@ void TestSamba::setNetbiosNameFailures()
     QCOMPARE(QDir(root.path("/etc")).entryList(QDir::Files | QDir::Hidden), files);
 }
 
-void TestSamba::changeSambaPassword_data()
+void tst_Samba::changeSambaPassword_data()
 {
     QTest::addColumn<bool>("installed");
     QTest::addColumn<QByteArray>("flag");
@@ -486,7 +494,7 @@ void TestSamba::changeSambaPassword_data()
                                               << "pw" << 0 << 1 << false;
 }
 
-void TestSamba::changeSambaPassword()
+void tst_Samba::changeSambaPassword()
 {
     QFETCH(bool, installed);
     QFETCH(QByteArray, flag);
@@ -512,7 +520,7 @@ void TestSamba::changeSambaPassword()
     }
 }
 
-void TestSamba::startServices_data()
+void tst_Samba::startServices_data()
 {
     QTest::addColumn<QByteArray>("processList");
     QTest::addColumn<bool>("startsNmbd");
@@ -525,7 +533,7 @@ void TestSamba::startServices_data()
         << QByteArray("  201 root nmbd\n  202 root smbd -F\n") << true << true;
 }
 
-void TestSamba::startServices()
+void tst_Samba::startServices()
 {
     QFETCH(QByteArray, processList);
     QFETCH(bool, startsNmbd);
@@ -537,14 +545,12 @@ void TestSamba::startServices()
 
     QCOMPARE(SambaFunctions::nmbdRunning(), !startsNmbd);
     QCOMPARE(SambaFunctions::smbdRunning(), !startsSmbd);
+    StartedProgramsWatch started;
+    QVERIFY(started.isValid());
     QCOMPARE(SambaFunctions::startServices(), 0);
-    // The daemons go to the background: wait for those that start, then give the others
-    // time they would have had to show up.
-    if (startsNmbd)
-        QTRY_VERIFY_WITH_TIMEOUT(fakes.wasRun(QStringLiteral("nmbd")), 60000);
-    if (startsSmbd)
-        QTRY_VERIFY_WITH_TIMEOUT(fakes.wasRun(QStringLiteral("smbd")), 60000);
-    QTest::qWait(300);
+    // The daemons go to the background: once every program started above has ended, the
+    // fakes of those that started have recorded their arguments.
+    QVERIFY(started.waitForAllEnded(60000));
     QCOMPARE(fakes.wasRun(QStringLiteral("nmbd")), startsNmbd);
     QCOMPARE(fakes.wasRun(QStringLiteral("smbd")), startsSmbd);
     if (startsNmbd)
@@ -553,7 +559,7 @@ void TestSamba::startServices()
         QCOMPARE(fakes.args(QStringLiteral("smbd")), QByteArray("-D\n"));
 }
 
-void TestSamba::stopServices_data()
+void tst_Samba::stopServices_data()
 {
     QTest::addColumn<QByteArray>("processList");
     // What pidof prints for each daemon: "own" stands for the ids of the test's processes.
@@ -577,7 +583,7 @@ void TestSamba::stopServices_data()
         << kPsBoth << QByteArray("0 own -1") << QByteArray("x own") << 0 << true << true;
 }
 
-void TestSamba::stopServices()
+void tst_Samba::stopServices()
 {
     QFETCH(QByteArray, processList);
     QFETCH(QByteArray, nmbdPids);
@@ -638,7 +644,7 @@ void TestSamba::stopServices()
     }
 }
 
-void TestSamba::reloadParams_data()
+void tst_Samba::reloadParams_data()
 {
     QTest::addColumn<bool>("printsOwnPid");
     QTest::addColumn<int>("expected");
@@ -646,7 +652,7 @@ void TestSamba::reloadParams_data()
     QTest::newRow("smbd not found") << false << 1;
 }
 
-void TestSamba::reloadParams()
+void tst_Samba::reloadParams()
 {
     QFETCH(bool, printsOwnPid);
     QFETCH(int, expected);
@@ -673,7 +679,7 @@ void TestSamba::reloadParams()
     }
 }
 
-void TestSamba::restartServicesStartsStoppedDaemons()
+void tst_Samba::restartServicesStartsStoppedDaemons()
 {
     FakePrograms fakes;
     QVERIFY(fakes.addScript(QStringLiteral("ps"), "echo '  1 root init'\n"));
@@ -687,7 +693,7 @@ void TestSamba::restartServicesStartsStoppedDaemons()
     QVERIFY(!fakes.wasRun(QStringLiteral("pidof")));
 }
 
-void TestSamba::getSambaParam_data()
+void tst_Samba::getSambaParam_data()
 {
     QTest::addColumn<QString>("key");
     QTest::addColumn<QString>("group");
@@ -730,7 +736,7 @@ void TestSamba::getSambaParam_data()
                                           << "";
 }
 
-void TestSamba::getSambaParam()
+void tst_Samba::getSambaParam()
 {
     QFETCH(QString, key);
     QFETCH(QString, group);
@@ -740,7 +746,7 @@ void TestSamba::getSambaParam()
     QCOMPARE(SambaFunctions::getSambaParam(key, group), expected);
 }
 
-void TestSamba::getSambaMountListLogsShares()
+void tst_Samba::getSambaMountListLogsShares()
 {
     FakePrograms fakes;
     QVERIFY(fakes.addScript(QStringLiteral("mount"),
@@ -752,5 +758,5 @@ void TestSamba::getSambaMountListLogsShares()
     QVERIFY(SambaFunctions::getSambaMountList().isEmpty());
 }
 
-QTEST_GUILESS_MAIN(TestSamba)
+QTEST_GUILESS_MAIN(tst_Samba)
 #include "tst_samba.moc"

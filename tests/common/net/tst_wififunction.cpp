@@ -5,8 +5,8 @@
 // supplicant of this machine is reached: wpa_cli is the fake, and its control directory
 // lies in the board tree anyway.
 
-#include "../TestSupport.h"
 #include "FakeControlSocket.h"
+#include "TestSupport.h"
 #include "wififunction.h"
 
 #include <QMetaEnum>
@@ -213,7 +213,7 @@ MAPData pskNetwork(const QString &ssid, const QString &passPhrase)
 
 } // namespace
 
-class TestWiFiFunction : public QObject
+class tst_WiFiFunction : public QObject
 {
     Q_OBJECT
 
@@ -242,7 +242,7 @@ private slots:
     void accessPointStubs();
 };
 
-void TestWiFiFunction::replyDecoding_data()
+void tst_WiFiFunction::replyDecoding_data()
 {
     // kind: "cli" runs the replies (split at "|", one per call) through
     // intRunWPACliAndVerOk; "status", "scan" and "list" decode one reply.
@@ -366,7 +366,7 @@ void TestWiFiFunction::replyDecoding_data()
                                  << "";
 }
 
-void TestWiFiFunction::replyDecoding()
+void tst_WiFiFunction::replyDecoding()
 {
     QFETCH(QString, kind);
     QFETCH(QString, reply);
@@ -416,7 +416,7 @@ void TestWiFiFunction::replyDecoding()
         QCOMPARE(kind == "scan" ? describe(record) : describeListed(record), expected);
 }
 
-void TestWiFiFunction::frequencies_data()
+void tst_WiFiFunction::frequencies_data()
 {
     QTest::addColumn<int>("freq");
     QTest::addColumn<int>("channel");
@@ -440,7 +440,7 @@ void TestWiFiFunction::frequencies_data()
     QTest::newRow("5730 (no channel 146)") << 5730 << -1;
 }
 
-void TestWiFiFunction::frequencies()
+void tst_WiFiFunction::frequencies()
 {
     QFETCH(int, freq);
     QFETCH(int, channel);
@@ -450,7 +450,7 @@ void TestWiFiFunction::frequencies()
     QCOMPARE(MAPData::freqToChannel(freq), channel);
 }
 
-void TestWiFiFunction::namesAndEnumerations()
+void tst_WiFiFunction::namesAndEnumerations()
 {
     const QStringList auths{"NONE", "WEP", "WPA-PSK", "WPA2-PSK", "WPA-EAP", "WPA2-EAP"};
     for (int i = 0; i < auths.size(); ++i)
@@ -472,7 +472,7 @@ void TestWiFiFunction::namesAndEnumerations()
     QCOMPARE(QMetaEnum::fromType<MWiFi::MWiFiEAP>().keyToValue("TTLS"), 5);
 }
 
-void TestWiFiFunction::statusThroughWpaCli()
+void tst_WiFiFunction::statusThroughWpaCli()
 {
     WiFiBoard board;
     QVERIFY(board.usesFakes());
@@ -493,7 +493,7 @@ void TestWiFiFunction::statusThroughWpaCli()
     QVERIFY(wifi.statusMap().isEmpty());
 }
 
-void TestWiFiFunction::scanKeepsFirstOfEachSSID()
+void tst_WiFiFunction::scanKeepsFirstOfEachSSID()
 {
     WiFiBoard board;
     QVERIFY(board.usesFakes());
@@ -520,7 +520,7 @@ void TestWiFiFunction::scanKeepsFirstOfEachSSID()
     QCOMPARE(wifi.scannedAPParams("none").fBSSID, QString());
 }
 
-void TestWiFiFunction::savedNetworksAndLookUps()
+void tst_WiFiFunction::savedNetworksAndLookUps()
 {
     WiFiBoard board;
     QVERIFY(board.usesFakes());
@@ -560,7 +560,7 @@ void TestWiFiFunction::savedNetworksAndLookUps()
     QVERIFY(!wifi.enumerateSavedAP());
 }
 
-void TestWiFiFunction::addSaveAPFollowsSetNetworkSequence()
+void tst_WiFiFunction::addSaveAPFollowsSetNetworkSequence()
 {
     WiFiBoard board;
     QVERIFY(board.usesFakes());
@@ -598,7 +598,7 @@ void TestWiFiFunction::addSaveAPFollowsSetNetworkSequence()
                      "set_network 4 group TKIP", "set_network 4 key_mgmt NONE"}));
 }
 
-void TestWiFiFunction::addSaveAPEnterpriseSequence()
+void tst_WiFiFunction::addSaveAPEnterpriseSequence()
 {
     WiFiBoard board;
     QVERIFY(board.usesFakes());
@@ -631,7 +631,7 @@ void TestWiFiFunction::addSaveAPEnterpriseSequence()
                           "set_network 0 identity \"scale7\""}));
 }
 
-void TestWiFiFunction::addSaveAPStopsAtFirstFailure_data()
+void tst_WiFiFunction::addSaveAPStopsAtFirstFailure_data()
 {
     // The set_network parameter that gets FAIL, or enable_network.
     QTest::addColumn<QString>("failing");
@@ -658,7 +658,7 @@ void TestWiFiFunction::addSaveAPStopsAtFirstFailure_data()
     QTest::newRow("enable_network") << "enable_network" << psk << "Failed enable/disable network";
 }
 
-void TestWiFiFunction::addSaveAPStopsAtFirstFailure()
+void tst_WiFiFunction::addSaveAPStopsAtFirstFailure()
 {
     QFETCH(QString, failing);
     QFETCH(int, authetication);
@@ -683,7 +683,7 @@ void TestWiFiFunction::addSaveAPStopsAtFirstFailure()
     QVERIFY2(!calls.contains("save_config"), qPrintable(calls.join('\n')));
 }
 
-void TestWiFiFunction::controlSocketExchange_data()
+void tst_WiFiFunction::controlSocketExchange_data()
 {
     // The control socket's replies to one request, split at "|" (one per request), or
     // "(none)": it never answers, "(no socket)": there is no control socket, "(stale
@@ -708,7 +708,7 @@ void TestWiFiFunction::controlSocketExchange_data()
         << "(stale socket)" << false << 0 << runFailed.arg("connect %1: Connection refused");
 }
 
-void TestWiFiFunction::controlSocketExchange()
+void tst_WiFiFunction::controlSocketExchange()
 {
     QFETCH(QString, replies);
     QFETCH(bool, ok);
@@ -751,7 +751,7 @@ void TestWiFiFunction::controlSocketExchange()
              QStringList());
 }
 
-void TestWiFiFunction::noSecretInAnyLogOrCommandLine_data()
+void tst_WiFiFunction::noSecretInAnyLogOrCommandLine_data()
 {
     QTest::addColumn<int>("authetication");
     QTest::addColumn<QString>("failing");  // parameter that gets FAIL, or empty
@@ -776,7 +776,7 @@ void TestWiFiFunction::noSecretInAnyLogOrCommandLine_data()
                                             << "private_key_passwd";
 }
 
-void TestWiFiFunction::noSecretInAnyLogOrCommandLine()
+void tst_WiFiFunction::noSecretInAnyLogOrCommandLine()
 {
     QFETCH(int, authetication);
     QFETCH(QString, failing);
@@ -828,7 +828,7 @@ void TestWiFiFunction::noSecretInAnyLogOrCommandLine()
     }
 }
 
-void TestWiFiFunction::supplicantIsStartedWhenMissing()
+void tst_WiFiFunction::supplicantIsStartedWhenMissing()
 {
     WiFiBoard board;
     QVERIFY(board.usesFakes());
@@ -854,7 +854,7 @@ void TestWiFiFunction::supplicantIsStartedWhenMissing()
     QVERIFY(wifi.intVerAndRunWPASup());
 }
 
-void TestWiFiFunction::wifiDisabledRunsNoWpaCli()
+void tst_WiFiFunction::wifiDisabledRunsNoWpaCli()
 {
     WiFiBoard board(false);
     QVERIFY(board.usesFakes());
@@ -874,7 +874,7 @@ void TestWiFiFunction::wifiDisabledRunsNoWpaCli()
     QVERIFY(!board.scriptRan());
 }
 
-void TestWiFiFunction::mergeOfRecords()
+void tst_WiFiFunction::mergeOfRecords()
 {
     MAPData scanned;
     scanned.fScanSSID = "home";
@@ -906,7 +906,7 @@ void TestWiFiFunction::mergeOfRecords()
     QVERIFY(unchanged.fPassword.isEmpty());
 }
 
-void TestWiFiFunction::countryAndCommands()
+void tst_WiFiFunction::countryAndCommands()
 {
     WiFiBoard board;
     QVERIFY(board.usesFakes());
@@ -945,7 +945,7 @@ void TestWiFiFunction::countryAndCommands()
     QVERIFY(wifi.wifiReassociate());
 }
 
-void TestWiFiFunction::systemRunFillsInterface()
+void tst_WiFiFunction::systemRunFillsInterface()
 {
     WiFiBoard board;
     QVERIFY(board.usesFakes());
@@ -956,7 +956,7 @@ void TestWiFiFunction::systemRunFillsInterface()
     QCOMPARE(board.fakes().args("wlctl"), QByteArray("up\ndev=wlan0\n; echo $?\n"));
 }
 
-void TestWiFiFunction::accessPointStubs()
+void tst_WiFiFunction::accessPointStubs()
 {
     WiFiBoard board(false);
     QVERIFY(board.usesFakes());
@@ -970,5 +970,5 @@ void TestWiFiFunction::accessPointStubs()
     QCOMPARE(wifi.interfaceName(), QString("wlan0"));
 }
 
-QTEST_GUILESS_MAIN(TestWiFiFunction)
+QTEST_GUILESS_MAIN(tst_WiFiFunction)
 #include "tst_wififunction.moc"

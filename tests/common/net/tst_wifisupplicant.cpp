@@ -6,7 +6,7 @@
 // the manager. The supplicant is the test's own child, stopped by its pid. Without unshare
 // (no root) the tests are skipped.
 
-#include "../TestSupport.h"
+#include "TestSupport.h"
 #include "wififunction.h"
 
 #include <QPasswordDigestor>
@@ -83,7 +83,7 @@ MAPData pskNetwork(const QString &ssid, const QString &passPhrase, int priority 
 
 } // namespace
 
-class TestWiFiSupplicant : public QObject
+class tst_WiFiSupplicant : public QObject
 {
     Q_OBJECT
 
@@ -123,7 +123,7 @@ private:
     QProcess *fSupplicant = nullptr;
 };
 
-void TestWiFiSupplicant::initTestCase()
+void tst_WiFiSupplicant::initTestCase()
 {
     if (!kNamespace.isEntered())
         return;
@@ -148,7 +148,7 @@ void TestWiFiSupplicant::initTestCase()
     QVERIFY(startSupplicant());
 }
 
-void TestWiFiSupplicant::cleanupTestCase()
+void tst_WiFiSupplicant::cleanupTestCase()
 {
     stopSupplicant();
     QVERIFY(!fFakes || !fFakes->wasRun("S41wifi"));
@@ -156,7 +156,7 @@ void TestWiFiSupplicant::cleanupTestCase()
     delete fRoot; // the namespace and its links go when the process ends
 }
 
-void TestWiFiSupplicant::init()
+void tst_WiFiSupplicant::init()
 {
     if (!kNamespace.isEntered())
         QSKIP("no private network namespace (unshare -n -m needs root)");
@@ -166,7 +166,7 @@ void TestWiFiSupplicant::init()
     QCOMPARE(supplicantNetworks(), QStringList());
 }
 
-bool TestWiFiSupplicant::startSupplicant()
+bool tst_WiFiSupplicant::startSupplicant()
 {
     fSupplicant = new QProcess;
     fSupplicant->setProcessChannelMode(QProcess::ForwardedChannels);
@@ -184,7 +184,7 @@ bool TestWiFiSupplicant::startSupplicant()
     return true;
 }
 
-void TestWiFiSupplicant::stopSupplicant()
+void tst_WiFiSupplicant::stopSupplicant()
 {
     if (!fSupplicant)
         return;
@@ -197,7 +197,7 @@ void TestWiFiSupplicant::stopSupplicant()
     fSupplicant = nullptr;
 }
 
-QString TestWiFiSupplicant::wpaCli(const QStringList &args) const
+QString tst_WiFiSupplicant::wpaCli(const QStringList &args) const
 {
     QProcess cli;
     cli.start("wpa_cli", QStringList{"-p", fRoot->path(kControlFolder), "-i", "wlan0"} + args);
@@ -207,7 +207,7 @@ QString TestWiFiSupplicant::wpaCli(const QStringList &args) const
     return QString::fromLocal8Bit(cli.readAllStandardOutput()).trimmed();
 }
 
-QStringList TestWiFiSupplicant::supplicantNetworks() const
+QStringList tst_WiFiSupplicant::supplicantNetworks() const
 {
     QStringList networks;
     QStringList lines = wpaCli({"list_networks"}).split('\n', Qt::SkipEmptyParts);
@@ -225,7 +225,7 @@ QStringList TestWiFiSupplicant::supplicantNetworks() const
     return networks;
 }
 
-QString TestWiFiSupplicant::supplicantCurrent() const
+QString tst_WiFiSupplicant::supplicantCurrent() const
 {
     for (const QString &line : wpaCli({"list_networks"}).split('\n')) {
         if (line.section('\t', 3).contains("CURRENT"))
@@ -234,7 +234,7 @@ QString TestWiFiSupplicant::supplicantCurrent() const
     return "none";
 }
 
-QStringList TestWiFiSupplicant::managerNetworks(const MWiFi &wifi) const
+QStringList tst_WiFiSupplicant::managerNetworks(const MWiFi &wifi) const
 {
     QStringList networks;
     for (const MAPData &record : wifi.savedAP()) {
@@ -245,7 +245,7 @@ QStringList TestWiFiSupplicant::managerNetworks(const MWiFi &wifi) const
     return networks;
 }
 
-QList<QMap<QString, QString>> TestWiFiSupplicant::savedNetworks() const
+QList<QMap<QString, QString>> tst_WiFiSupplicant::savedNetworks() const
 {
     QList<QMap<QString, QString>> networks;
     bool inside = false;
@@ -263,7 +263,7 @@ QList<QMap<QString, QString>> TestWiFiSupplicant::savedNetworks() const
     return networks;
 }
 
-QStringList TestWiFiSupplicant::savedSummary() const
+QStringList tst_WiFiSupplicant::savedSummary() const
 {
     QStringList summary;
     for (const QMap<QString, QString> &network : savedNetworks()) {
@@ -277,7 +277,7 @@ QStringList TestWiFiSupplicant::savedSummary() const
     return summary;
 }
 
-QStringList TestWiFiSupplicant::supplicantSummary() const
+QStringList tst_WiFiSupplicant::supplicantSummary() const
 {
     QStringList summary;
     for (const QString &network : supplicantNetworks()) {
@@ -290,7 +290,7 @@ QStringList TestWiFiSupplicant::supplicantSummary() const
     return summary;
 }
 
-QString TestWiFiSupplicant::savedPsk(const QString &ssid) const
+QString tst_WiFiSupplicant::savedPsk(const QString &ssid) const
 {
     for (const QMap<QString, QString> &network : savedNetworks()) {
         if (supplicantValue(network.value("ssid")) == ssid.toUtf8())
@@ -299,7 +299,7 @@ QString TestWiFiSupplicant::savedPsk(const QString &ssid) const
     return "no network " + ssid;
 }
 
-void TestWiFiSupplicant::countryFromSupplicant()
+void tst_WiFiSupplicant::countryFromSupplicant()
 {
     const QString localeCountry = QLocale().name().split('_').last();
     {
@@ -320,7 +320,7 @@ void TestWiFiSupplicant::countryFromSupplicant()
     QVERIFY2(readFile(configPath()).contains("\ncountry=FR\n"), readFile(configPath()).constData());
 }
 
-void TestWiFiSupplicant::prioritiesReachSupplicant_data()
+void tst_WiFiSupplicant::prioritiesReachSupplicant_data()
 {
     QTest::addColumn<int>("priority");
     QTest::newRow("default -1") << -1;
@@ -330,7 +330,7 @@ void TestWiFiSupplicant::prioritiesReachSupplicant_data()
     QTest::newRow("1000") << 1000;
 }
 
-void TestWiFiSupplicant::prioritiesReachSupplicant()
+void tst_WiFiSupplicant::prioritiesReachSupplicant()
 {
     QFETCH(int, priority);
     MWiFi wifi;
@@ -342,7 +342,7 @@ void TestWiFiSupplicant::prioritiesReachSupplicant()
              (QStringList{QStringLiteral("prio|%1|WPA-PSK|enabled").arg(priority)}));
 }
 
-void TestWiFiSupplicant::networkLifeCycle()
+void tst_WiFiSupplicant::networkLifeCycle()
 {
     MWiFi wifi;
     QVERIFY(wifi.savedAP().isEmpty());
@@ -432,7 +432,7 @@ void TestWiFiSupplicant::networkLifeCycle()
     QCOMPARE(savedNetworks().size(), 0);
 }
 
-void TestWiFiSupplicant::ssidsEndToEnd_data()
+void tst_WiFiSupplicant::ssidsEndToEnd_data()
 {
     QTest::addColumn<QString>("ssid");
     QTest::addColumn<QString>("refusal"); // empty: the SSID is saved
@@ -455,7 +455,7 @@ void TestWiFiSupplicant::ssidsEndToEnd_data()
                            << "SSID refused: 0 bytes, 1 to 32 are allowed";
 }
 
-void TestWiFiSupplicant::ssidsEndToEnd()
+void tst_WiFiSupplicant::ssidsEndToEnd()
 {
     QFETCH(QString, ssid);
     QFETCH(QString, refusal);
@@ -492,7 +492,7 @@ void TestWiFiSupplicant::ssidsEndToEnd()
     QCOMPARE(savedNetworks().size(), 0);
 }
 
-void TestWiFiSupplicant::passPhrases_data()
+void tst_WiFiSupplicant::passPhrases_data()
 {
     QTest::addColumn<QString>("passPhrase");
     QTest::addColumn<QString>("psk");     // the key saved; empty: refused
@@ -520,7 +520,7 @@ void TestWiFiSupplicant::passPhrases_data()
     QTest::newRow("non-ASCII") << QString(40, QChar(0xe4)) << "" << notASCII;
 }
 
-void TestWiFiSupplicant::passPhrases()
+void tst_WiFiSupplicant::passPhrases()
 {
     QFETCH(QString, passPhrase);
     QFETCH(QString, psk);
@@ -552,7 +552,7 @@ int main(int argc, char **argv)
     int exitCode = 0;
     if (kNamespace.rerunInside(app, &exitCode))
         return exitCode;
-    TestWiFiSupplicant test;
+    tst_WiFiSupplicant test;
     return QTest::qExec(&test, argc, argv);
 }
 

@@ -10,7 +10,7 @@
 
 using namespace SimHarness;
 
-class TsxSimAnswers : public QObject
+class tst_TsxSimAnswers : public QObject
 {
     Q_OBJECT
 
@@ -34,7 +34,7 @@ private slots:
 
 static const int kAnswerTimeoutMs = 2000;
 
-void TsxSimAnswers::handshakeIsAcknowledged()
+void tst_TsxSimAnswers::handshakeIsAcknowledged()
 {
     SimRun sim;
     QVERIFY2(sim.start(), qPrintable(sim.error()));
@@ -42,10 +42,10 @@ void TsxSimAnswers::handshakeIsAcknowledged()
     QVERIFY(line.open(sim.linkPath()));
     QVERIFY(line.send(handshakeRequest()));
     // A lone byte 0x02 and nothing after it.
-    QCOMPARE(line.readFor(300), QByteArray("\x02", 1));
+    QCOMPARE(line.readBeforeMarker(), QByteArray("\x02", 1));
 }
 
-void TsxSimAnswers::deviceInformationLayout()
+void tst_TsxSimAnswers::deviceInformationLayout()
 {
     SimRun sim;
     QVERIFY2(
@@ -71,7 +71,7 @@ void TsxSimAnswers::deviceInformationLayout()
     QCOMPARE(payload.mid(79, 2), QByteArray("CD"));
 }
 
-void TsxSimAnswers::commandAnswers_data()
+void tst_TsxSimAnswers::commandAnswers_data()
 {
     QTest::addColumn<QStringList>("arguments");
     QTest::addColumn<int>("option");
@@ -151,7 +151,7 @@ void TsxSimAnswers::commandAnswers_data()
                                            << none;
 }
 
-void TsxSimAnswers::commandAnswers()
+void tst_TsxSimAnswers::commandAnswers()
 {
     QFETCH(QStringList, arguments);
     QFETCH(int, option);
@@ -183,7 +183,7 @@ void TsxSimAnswers::commandAnswers()
     QCOMPARE(answer.wire.mid(1, 4), QByteArray::fromHex("00000102"));
 }
 
-void TsxSimAnswers::serialNumberKeptAcrossConnectionsAndRuns()
+void tst_TsxSimAnswers::serialNumberKeptAcrossConnectionsAndRuns()
 {
     QTemporaryDir stateDir;
     const QString stateFile = stateDir.filePath("module.state");
@@ -218,7 +218,7 @@ void TsxSimAnswers::serialNumberKeptAcrossConnectionsAndRuns()
     QCOMPARE(frames.first().data, newNumber + '\0');
 }
 
-void TsxSimAnswers::malformedSerialNumberRefused()
+void tst_TsxSimAnswers::malformedSerialNumberRefused()
 {
     SimRun sim;
     QVERIFY2(sim.start({"--serial", "ABCDE12345678"}), qPrintable(sim.error()));
@@ -234,13 +234,14 @@ void TsxSimAnswers::malformedSerialNumberRefused()
     QCOMPARE(frames.first().data, QByteArray("ABCDE12345678\0", 14));
 }
 
-void TsxSimAnswers::weightReportsFollowFrequency()
+void tst_TsxSimAnswers::weightReportsFollowFrequency()
 {
     SimRun sim;
-    QVERIFY2(sim.start({"--weight", "1.500"}), qPrintable(sim.error()));
+    // The marker's answer is held back 400 ms: four reports' time at ten a second.
+    QVERIFY2(sim.start({"--weight", "1.500", "--delay", "0x500F:400"}), qPrintable(sim.error()));
     HostLine line;
     QVERIFY(line.open(sim.linkPath()));
-    QVERIFY(line.readFor(300).isEmpty()); // no reports before the host asks for them
+    QVERIFY(line.readBeforeMarker().isEmpty()); // no reports before the host asks for them
 
     QVERIFY(line.send(hecrRequest(1, 0x8001, 10 << 8)));
     QList<HecrFrame> frames = scanHecr(line.readFor(1050));
@@ -256,10 +257,10 @@ void TsxSimAnswers::weightReportsFollowFrequency()
 
     QVERIFY(line.send(hecrRequest(1, 0x8001, 0)));
     line.readUntil(hasFrame(0x8001), kAnswerTimeoutMs);
-    QVERIFY(scanHecr(line.readFor(400)).isEmpty());
+    QVERIFY(scanHecr(line.readBeforeMarker()).isEmpty());
 }
 
-void TsxSimAnswers::statusReportedWhenItChanges_data()
+void tst_TsxSimAnswers::statusReportedWhenItChanges_data()
 {
     QTest::addColumn<QStringList>("arguments");
     QTest::addColumn<QList<QByteArray>>("requests");
@@ -284,20 +285,21 @@ void TsxSimAnswers::statusReportedWhenItChanges_data()
         << QList<QByteArray>{QByteArray::fromHex("10")};
 }
 
-void TsxSimAnswers::statusReportedWhenItChanges()
+void tst_TsxSimAnswers::statusReportedWhenItChanges()
 {
     QFETCH(QStringList, arguments);
     QFETCH(QList<QByteArray>, requests);
     QFETCH(QList<QByteArray>, reportedStatusBytes);
 
     SimRun sim;
-    QVERIFY2(sim.start(arguments), qPrintable(sim.error()));
+    // The marker's answer is held back past the last change a row makes.
+    QVERIFY2(sim.start(arguments + QStringList{"--delay", "0x500F:800"}), qPrintable(sim.error()));
     HostLine line;
     QVERIFY(line.open(sim.linkPath()));
     for (const QByteArray &request : requests)
         QVERIFY(line.send(request));
     QList<QByteArray> reported;
-    for (const HecrFrame &frame : scanHecr(line.readFor(800))) {
+    for (const HecrFrame &frame : scanHecr(line.readBeforeMarker())) {
         if (frame.command != 0x5008)
             continue;
         QCOMPARE(frame.option, 0);
@@ -307,7 +309,7 @@ void TsxSimAnswers::statusReportedWhenItChanges()
     QCOMPARE(reported, reportedStatusBytes);
 }
 
-void TsxSimAnswers::damagedRequestsGetNoAnswer_data()
+void tst_TsxSimAnswers::damagedRequestsGetNoAnswer_data()
 {
     QTest::addColumn<QByteArray>("request");
     QTest::addColumn<QString>("transcriptTag");
@@ -323,7 +325,7 @@ void TsxSimAnswers::damagedRequestsGetNoAnswer_data()
     QTest::newRow("Pecr checksum") << badChecksum << "rx-bad";
 }
 
-void TsxSimAnswers::damagedRequestsGetNoAnswer()
+void tst_TsxSimAnswers::damagedRequestsGetNoAnswer()
 {
     QFETCH(QByteArray, request);
     QFETCH(QString, transcriptTag);
@@ -333,16 +335,18 @@ void TsxSimAnswers::damagedRequestsGetNoAnswer()
     HostLine line;
     QVERIFY(line.open(sim.linkPath()));
     QVERIFY(line.send(request));
-    QVERIFY(line.readFor(400).isEmpty());
-    // The line is not stuck: the next good request is answered.
+    // The line is not stuck: the next good request is answered, and its answer is the first
+    // thing on the line.
     QVERIFY(line.send(hecrRequest(0, 0x5021)));
-    QCOMPARE(scanHecr(line.readUntil(hasFrame(0x5021), kAnswerTimeoutMs)).size(), 1);
+    const QList<HecrFrame> frames = scanHecr(line.readUntil(hasFrame(0x5021), kAnswerTimeoutMs));
+    QCOMPARE(frames.size(), 1);
+    QCOMPARE(frames.first().skippedBefore, QByteArray());
     const QStringList transcript = sim.transcript();
     QVERIFY(!transcript.isEmpty());
     QCOMPARE(transcript.first(), transcriptTag + ' ' + hexLine(request));
 }
 
-void TsxSimAnswers::transcriptRecordsEveryFrameInOrder()
+void tst_TsxSimAnswers::transcriptRecordsEveryFrameInOrder()
 {
     SimRun sim;
     QVERIFY2(sim.start({"--serial", "ABCDE12345678"}), qPrintable(sim.error()));
@@ -363,7 +367,7 @@ void TsxSimAnswers::transcriptRecordsEveryFrameInOrder()
                           "rx " + hexLine(ecrId), "tx " + hexLine(frames.first().wire)}));
 }
 
-void TsxSimAnswers::transcriptNotesHostLineSpeed()
+void tst_TsxSimAnswers::transcriptNotesHostLineSpeed()
 {
     SimRun sim;
     QVERIFY2(sim.start(), qPrintable(sim.error()));
@@ -385,7 +389,7 @@ void TsxSimAnswers::transcriptNotesHostLineSpeed()
     QVERIFY(transcript[2].startsWith("rx AA "));
 }
 
-void TsxSimAnswers::firmwareEndChecksBlockSum_data()
+void tst_TsxSimAnswers::firmwareEndChecksBlockSum_data()
 {
     QTest::addColumn<QList<int>>("blockSeeds"); // block k carries 256 bytes of seed k + i
     QTest::addColumn<int>("sumOffset");         // added to the right sum in the end request
@@ -397,7 +401,7 @@ void TsxSimAnswers::firmwareEndChecksBlockSum_data()
     QTest::newRow("no blocks, sum 0") << QList<int>{} << 0 << true;
 }
 
-void TsxSimAnswers::firmwareEndChecksBlockSum()
+void tst_TsxSimAnswers::firmwareEndChecksBlockSum()
 {
     QFETCH(QList<int>, blockSeeds);
     QFETCH(int, sumOffset);
@@ -439,5 +443,5 @@ void TsxSimAnswers::firmwareEndChecksBlockSum()
     QCOMPARE(frames.first().skippedBefore, answered ? QByteArray("\x02", 1) : QByteArray());
 }
 
-QTEST_GUILESS_MAIN(TsxSimAnswers)
+QTEST_GUILESS_MAIN(tst_TsxSimAnswers)
 #include "tst_TsxSimAnswers.moc"

@@ -10,7 +10,7 @@
 
 using namespace SimHarness;
 
-class TsxSimFaults : public QObject
+class tst_TsxSimFaults : public QObject
 {
     Q_OBJECT
 
@@ -37,7 +37,7 @@ private slots:
 
 static const int kAnswerTimeoutMs = 2000;
 
-void TsxSimFaults::requestsLeftUnanswered_data()
+void tst_TsxSimFaults::requestsLeftUnanswered_data()
 {
     QTest::addColumn<QStringList>("arguments");
     QTest::addColumn<QList<bool>>("answered");
@@ -48,7 +48,7 @@ void TsxSimFaults::requestsLeftUnanswered_data()
     QTest::newRow("none ignored") << QStringList{"--ignore-first", "0"} << QList<bool>{true};
 }
 
-void TsxSimFaults::requestsLeftUnanswered()
+void tst_TsxSimFaults::requestsLeftUnanswered()
 {
     QFETCH(QStringList, arguments);
     QFETCH(QList<bool>, answered);
@@ -59,14 +59,27 @@ void TsxSimFaults::requestsLeftUnanswered()
     QVERIFY(line.open(sim.linkPath()));
     for (int i = 0; i < answered.size(); ++i) {
         QVERIFY(line.send(hecrRequest(0, 0x5021)));
-        const QByteArray bytes = line.readUntil(hasFrame(0x5021), 400);
-        QCOMPARE(scanHecr(bytes).size(), answered[i] ? 1 : 0);
+        QVERIFY(sim.waitForReceived(i + 1));
+        if (answered[i])
+            QCOMPARE(scanHecr(line.readUntil(hasFrame(0x5021), kAnswerTimeoutMs)).size(), 1);
     }
+    // Once a last request is in, the module has sent whatever it was to send for the ones
+    // before: its transcript shows which it answered (an answer follows its request).
+    QVERIFY(line.send(markerRequest()));
+    QVERIFY(sim.waitForReceived(int(answered.size()) + 1));
+    const QStringList transcript = sim.transcript();
+    QList<bool> seen;
+    for (int i = 0; i < transcript.size(); ++i) {
+        if (transcript.at(i).startsWith(QLatin1String("rx ")))
+            seen << (i + 1 < transcript.size() && transcript.at(i + 1).startsWith("tx "));
+    }
+    seen.removeLast(); // the last request's own answer may be on its way
+    QCOMPARE(seen, answered);
     // Every request reached the module, answered or not.
-    QCOMPARE(sim.transcript().filter(QRegularExpression("^rx ")).size(), int(answered.size()));
+    QCOMPARE(transcript.filter(QRegularExpression("^rx ")).size(), int(answered.size()) + 1);
 }
 
-void TsxSimFaults::errorResponse_data()
+void tst_TsxSimFaults::errorResponse_data()
 {
     QTest::addColumn<QStringList>("arguments");
     QTest::addColumn<int>("errorNumber");
@@ -77,7 +90,7 @@ void TsxSimFaults::errorResponse_data()
         << QStringList{"--error", "all:9", "--error", "5020:4096"} << 4096;
 }
 
-void TsxSimFaults::errorResponse()
+void tst_TsxSimFaults::errorResponse()
 {
     QFETCH(QStringList, arguments);
     QFETCH(int, errorNumber);
@@ -97,22 +110,23 @@ void TsxSimFaults::errorResponse()
     QCOMPARE((quint8(data[2]) << 8) | quint8(data[3]), errorNumber);
 }
 
-void TsxSimFaults::heldBackAnswerPaired()
+void tst_TsxSimFaults::heldBackAnswerPaired()
 {
     SimRun sim;
     QVERIFY2(sim.start({"--delay", "0x5021:400"}), qPrintable(sim.error()));
     HostLine line;
     QVERIFY(line.open(sim.linkPath()));
-    // Other commands are not held back.
-    QVERIFY(line.send(hecrRequest(0, 0x5007)));
-    QCOMPARE(scanHecr(line.readUntil(hasFrame(0x5007), 200)).size(), 1);
-    // A wait just too short sees nothing; one long enough sees the answer.
+    // Other commands are not held back: a request sent behind the held one is answered
+    // first, and the held answer follows.
     QVERIFY(line.send(hecrRequest(0, 0x5021)));
-    QVERIFY(line.readFor(300).isEmpty());
-    QCOMPARE(scanHecr(line.readUntil(hasFrame(0x5021), 600)).size(), 1);
+    QVERIFY(line.send(hecrRequest(0, 0x5007)));
+    QList<int> commands;
+    for (const HecrFrame &frame : scanHecr(line.readUntil(hasFrame(0x5021), kAnswerTimeoutMs)))
+        commands << frame.command;
+    QCOMPARE(commands, (QList<int>{0x5007, 0x5021}));
 }
 
-void TsxSimFaults::reportBeforeAnswer_data()
+void tst_TsxSimFaults::reportBeforeAnswer_data()
 {
     QTest::addColumn<QString>("kind");
     QTest::addColumn<int>("reportCommand");
@@ -122,29 +136,31 @@ void TsxSimFaults::reportBeforeAnswer_data()
     QTest::newRow("status") << "status" << 0x5008 << 0;
 }
 
-void TsxSimFaults::reportBeforeAnswer()
+void tst_TsxSimFaults::reportBeforeAnswer()
 {
     QFETCH(QString, kind);
     QFETCH(int, reportCommand);
     QFETCH(int, reportOption);
 
     SimRun sim;
-    QVERIFY2(sim.start({"--report-before", "0x5021:" + kind, "--delay", "0x5021:200"}),
+    QVERIFY2(sim.start({"--report-before", "0x5021:" + kind, "--delay", "0x5021:500"}),
              qPrintable(sim.error()));
     HostLine line;
     QVERIFY(line.open(sim.linkPath()));
     QVERIFY(line.send(hecrRequest(0, 0x5021)));
-    // The report comes while the request still waits for its answer.
-    QList<HecrFrame> frames = scanHecr(line.readFor(120));
+    // The report comes while the request still waits for its answer: alone, and a marker
+    // sent after it is answered before the held answer.
+    QList<HecrFrame> frames = scanHecr(line.readUntil(hasFrame(reportCommand), kAnswerTimeoutMs));
     QCOMPARE(frames.size(), 1);
     QCOMPARE(frames.first().command, reportCommand);
     QCOMPARE(frames.first().option, reportOption);
+    QCOMPARE(line.readBeforeMarker(), QByteArray());
     frames = scanHecr(line.readUntil(hasFrame(0x5021), kAnswerTimeoutMs));
     QCOMPARE(frames.size(), 1);
     QCOMPARE(frames.first().command, 0x5021);
 }
 
-void TsxSimFaults::reportJoinsTheAnswer_data()
+void tst_TsxSimFaults::reportJoinsTheAnswer_data()
 {
     QTest::addColumn<QStringList>("options");
     QTest::addColumn<QByteArray>("request");
@@ -169,7 +185,7 @@ void TsxSimFaults::reportJoinsTheAnswer_data()
         << QList<int>{0x5021} << QByteArray();
 }
 
-void TsxSimFaults::reportJoinsTheAnswer()
+void tst_TsxSimFaults::reportJoinsTheAnswer()
 {
     QFETCH(QStringList, options);
     QFETCH(QByteArray, request);
@@ -180,19 +196,20 @@ void TsxSimFaults::reportJoinsTheAnswer()
     HostLine line;
     QVERIFY(line.open(sim.linkPath()));
     QVERIFY(line.send(request));
-    // One write: the first chunk that arrives holds it all.
-    const QList<QPair<qint64, QByteArray>> chunks = line.readChunks(300);
-    QVERIFY(!chunks.isEmpty());
+    // One write: the first chunk that arrives holds it all, and nothing follows it.
+    const QByteArray first =
+        line.readUntil([](const QByteArray &bytes) { return !bytes.isEmpty(); }, kAnswerTimeoutMs);
+    QVERIFY(!first.isEmpty());
     QByteArray rest;
     QList<int> seen;
-    for (const HecrFrame &frame : scanHecr(chunks.first().second, &rest))
+    for (const HecrFrame &frame : scanHecr(first, &rest))
         seen << frame.command;
     QCOMPARE(seen, commands);
     QTEST(rest, "rest");
-    QCOMPARE(chunks.size(), 1);
+    QCOMPARE(line.readBeforeMarker(), QByteArray());
 }
 
-void TsxSimFaults::damagedAnswers_data()
+void tst_TsxSimFaults::damagedAnswers_data()
 {
     QTest::addColumn<QString>("option");
     QTest::addColumn<int>("command");
@@ -205,7 +222,7 @@ void TsxSimFaults::damagedAnswers_data()
     QTest::newRow("bad header sum, other command untouched") << "--bad-sum" << 0x5007 << true << 21;
 }
 
-void TsxSimFaults::damagedAnswers()
+void tst_TsxSimFaults::damagedAnswers()
 {
     QFETCH(QString, option);
     QFETCH(int, command);
@@ -218,7 +235,7 @@ void TsxSimFaults::damagedAnswers()
     QVERIFY(line.open(sim.linkPath()));
     QVERIFY(line.send(hecrRequest(0, command)));
     QByteArray rest;
-    const QList<HecrFrame> frames = scanHecr(line.readFor(300), &rest);
+    const QList<HecrFrame> frames = scanHecr(line.readBeforeMarker(), &rest);
     if (!headerFound) {
         QVERIFY(frames.isEmpty());
         QCOMPARE(rest.size(), 13 + 14 + 2); // the whole frame arrived, only its sum is wrong
@@ -228,7 +245,7 @@ void TsxSimFaults::damagedAnswers()
     QCOMPARE(frames.first().unpackResult, unpackResult);
 }
 
-void TsxSimFaults::damagedDeviceInformation()
+void tst_TsxSimFaults::damagedDeviceInformation()
 {
     SimRun sim;
     QVERIFY2(sim.start({"--bad-crc", "pecr"}), qPrintable(sim.error()));
@@ -244,7 +261,7 @@ void TsxSimFaults::damagedDeviceInformation()
         QVERIFY(quint8(frame[i]) & 0x80);
 }
 
-void TsxSimFaults::garbageBeforeAnswer()
+void tst_TsxSimFaults::garbageBeforeAnswer()
 {
     SimRun sim;
     QVERIFY2(sim.start({"--garbage", "0x5021:20"}), qPrintable(sim.error()));
@@ -260,14 +277,14 @@ void TsxSimFaults::garbageBeforeAnswer()
     QCOMPARE(transcript[1], "tx-raw " + hexLine(frames.first().skippedBefore));
 }
 
-void TsxSimFaults::answerSplitIntoTwoBursts()
+void tst_TsxSimFaults::answerSplitIntoTwoBursts()
 {
     SimRun sim;
     QVERIFY2(sim.start({"--split", "0x5021:250"}), qPrintable(sim.error()));
     HostLine line;
     QVERIFY(line.open(sim.linkPath()));
     QVERIFY(line.send(hecrRequest(0, 0x5021)));
-    const QList<QPair<qint64, QByteArray>> chunks = line.readChunks(700);
+    const QList<QPair<qint64, QByteArray>> chunks = line.readChunks(29, kAnswerTimeoutMs);
     QCOMPARE(chunks.size(), 2);
     QVERIFY2(chunks[1].first - chunks[0].first >= 200,
              qPrintable(QString::number(chunks[1].first - chunks[0].first)));
@@ -275,9 +292,10 @@ void TsxSimFaults::answerSplitIntoTwoBursts()
     const QList<HecrFrame> frames = scanHecr(chunks[0].second + chunks[1].second);
     QCOMPARE(frames.size(), 1);
     QCOMPARE(frames.first().unpackResult, 14);
+    QCOMPARE(line.readBeforeMarker(), QByteArray()); // nothing after the two bursts
 }
 
-void TsxSimFaults::serialNumberAllFF()
+void tst_TsxSimFaults::serialNumberAllFF()
 {
     SimRun sim;
     QVERIFY2(sim.start({"--ecrid-ff"}), qPrintable(sim.error()));
@@ -289,7 +307,7 @@ void TsxSimFaults::serialNumberAllFF()
     QCOMPARE(frames.first().data, QByteArray(14, '\xFF'));
 }
 
-void TsxSimFaults::deviceInformationFaults_data()
+void tst_TsxSimFaults::deviceInformationFaults_data()
 {
     QTest::addColumn<QString>("option");
     QTest::addColumn<QByteArray>("expected");
@@ -298,7 +316,7 @@ void TsxSimFaults::deviceInformationFaults_data()
     QTest::newRow("no answer") << "--info-silent" << QByteArray();
 }
 
-void TsxSimFaults::deviceInformationFaults()
+void tst_TsxSimFaults::deviceInformationFaults()
 {
     QFETCH(QString, option);
     QFETCH(QByteArray, expected);
@@ -309,42 +327,50 @@ void TsxSimFaults::deviceInformationFaults()
     QVERIFY(line.open(sim.linkPath()));
     // The handshake before it is answered as usual.
     QVERIFY(line.send(handshakeRequest()));
-    QCOMPARE(line.readFor(300), QByteArray("\x02", 1));
+    QCOMPARE(line.readBeforeMarker(), QByteArray("\x02", 1));
     QVERIFY(line.send(deviceInformationRequest()));
-    QCOMPARE(line.readFor(400), expected);
+    QCOMPARE(line.readBeforeMarker(), expected);
 }
 
-void TsxSimFaults::pacedLineTakesLineTime()
+void tst_TsxSimFaults::pacedLineTakesLineTime()
 {
     // At 9600 baud a 301-byte frame needs 301 * 10 / 9600 s = 313 ms each way.
     SimRun paced;
     QVERIFY2(paced.start({"--baud", "9600", "--pace"}), qPrintable(paced.error()));
     HostLine line;
     QVERIFY(line.open(paced.linkPath(), 9600));
-    QElapsedTimer timer;
-    timer.start();
+    QElapsedTimer sinceSend;
+    sinceSend.start();
     QVERIFY(line.send(deviceInformationRequest()));
-    const QList<QPair<qint64, QByteArray>> chunks = line.readChunks(1500);
+    const qint64 readFrom = sinceSend.elapsed();
+    const QList<QPair<qint64, QByteArray>> chunks = line.readChunks(301, 5000);
     QByteArray received;
     for (const auto &chunk : chunks)
         received += chunk.second;
     QCOMPARE(received.size(), 301);
     QVERIFY(!unpackPecr(received).isEmpty());
     // The answer starts once the request has crossed the line and trickles in over its own
-    // line time.
-    QVERIFY2(chunks.first().first >= 280, qPrintable(QString::number(chunks.first().first)));
-    QVERIFY2(chunks.last().first - chunks.first().first >= 280,
-             qPrintable(QString::number(chunks.last().first - chunks.first().first)));
+    // line time: its first bytes come after one frame's time, its last after two, and many
+    // pieces in between. (A bound below, on times the simulator's pace sets, which a slow
+    // machine only lengthens.)
+    const qint64 firstAt = readFrom + chunks.first().first;
+    const qint64 lastAt = readFrom + chunks.last().first;
+    QVERIFY2(firstAt >= 280, qPrintable(QString::number(firstAt)));
+    QVERIFY2(lastAt >= 560, qPrintable(QString::number(lastAt)));
     QVERIFY(chunks.size() > 10);
+    QCOMPARE(line.readBeforeMarker(), QByteArray()); // nothing after the answer
 
+    // Unpaced, the same answer comes whole; how fast is tsxbench's to show (its figures run
+    // on an unpaced line).
     SimRun unpaced;
     QVERIFY2(unpaced.start({"--baud", "9600"}), qPrintable(unpaced.error()));
     QVERIFY(line.open(unpaced.linkPath(), 9600));
-    timer.restart();
     QVERIFY(line.send(deviceInformationRequest()));
-    line.readUntil([](const QByteArray &b) { return b.size() >= 301; }, kAnswerTimeoutMs);
-    QVERIFY2(timer.elapsed() < 250, qPrintable(QString::number(timer.elapsed())));
+    const QByteArray answer =
+        line.readUntil([](const QByteArray &b) { return b.size() >= 301; }, kAnswerTimeoutMs);
+    QCOMPARE(answer.size(), 301);
+    QVERIFY(!unpackPecr(answer).isEmpty());
 }
 
-QTEST_GUILESS_MAIN(TsxSimFaults)
+QTEST_GUILESS_MAIN(tst_TsxSimFaults)
 #include "tst_TsxSimFaults.moc"

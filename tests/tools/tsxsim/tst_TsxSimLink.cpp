@@ -9,7 +9,7 @@
 
 using namespace SimHarness;
 
-class TsxSimLink : public QObject
+class tst_TsxSimLink : public QObject
 {
     Q_OBJECT
 
@@ -22,11 +22,13 @@ private slots:
     void danglingLinkReplaced();
     void badOptionsRefused_data();
     void badOptionsRefused();
+    void optionLimits_data();
+    void optionLimits();
 };
 
 static const int kAnswerTimeoutMs = 2000;
 
-void TsxSimLink::linkRemovedOnSignal_data()
+void tst_TsxSimLink::linkRemovedOnSignal_data()
 {
     QTest::addColumn<int>("signalNumber");
     QTest::addColumn<bool>("hostOpen");
@@ -36,7 +38,7 @@ void TsxSimLink::linkRemovedOnSignal_data()
     QTest::newRow("SIGTERM with the host still connected") << int(SIGTERM) << true;
 }
 
-void TsxSimLink::linkRemovedOnSignal()
+void tst_TsxSimLink::linkRemovedOnSignal()
 {
     QFETCH(int, signalNumber);
     QFETCH(bool, hostOpen);
@@ -54,7 +56,7 @@ void TsxSimLink::linkRemovedOnSignal()
     QVERIFY(!QFileInfo(sim.linkPath()).isSymLink());
 }
 
-void TsxSimLink::secondConnectionWorksWithoutLeaks()
+void tst_TsxSimLink::secondConnectionWorksWithoutLeaks()
 {
     SimRun sim;
     QVERIFY2(sim.start({"--serial", "ABCDE12345678"}), qPrintable(sim.error()));
@@ -78,7 +80,8 @@ void TsxSimLink::secondConnectionWorksWithoutLeaks()
         QVERIFY(!frames.isEmpty());
         QCOMPARE(frames.last().data, QByteArray("ABCDE12345678\0", 14));
         line.close();
-        QTest::qWait(100);
+        // Once the simulator has seen the host go it holds what it held before.
+        QTRY_COMPARE(sim.openDescriptors(), descriptorsBefore);
         descriptorsAfter.append(sim.openDescriptors());
     }
     QCOMPARE(descriptorsAfter,
@@ -86,19 +89,21 @@ void TsxSimLink::secondConnectionWorksWithoutLeaks()
     QVERIFY(sim.stop(SIGTERM));
 }
 
-void TsxSimLink::answerForGoneHostIsDropped()
+void tst_TsxSimLink::answerForGoneHostIsDropped()
 {
     SimRun sim;
-    QVERIFY2(sim.start({"--delay", "0x5021:300"}), qPrintable(sim.error()));
+    // The new host's request is answered after the old host's would have been: had the
+    // simulator kept that answer, it would come first.
+    QVERIFY2(sim.start({"--delay", "0x5021:600", "--delay", "0x5007:700"}),
+             qPrintable(sim.error()));
     HostLine line;
     QVERIFY(line.open(sim.linkPath()));
     QVERIFY(line.send(hecrRequest(0, 0x5021)));
-    QTest::qWait(50);
+    QVERIFY(sim.waitForReceived(1));
     line.close();
-    QTest::qWait(500);
-    // A new host starts on a quiet line: the answer meant for the old one never comes.
+    // A new host, at once, starts on a quiet line: the answer meant for the old one never
+    // comes.
     QVERIFY(line.open(sim.linkPath()));
-    QVERIFY(line.readFor(300).isEmpty());
     QVERIFY(line.send(hecrRequest(0, 0x5007)));
     const QList<HecrFrame> frames = scanHecr(line.readUntil(hasFrame(0x5007), kAnswerTimeoutMs));
     QCOMPARE(frames.size(), 1);
@@ -106,7 +111,7 @@ void TsxSimLink::answerForGoneHostIsDropped()
     QVERIFY(sim.transcript().filter(QRegularExpression("^tx AA 00 00 00 01 50 21")).isEmpty());
 }
 
-void TsxSimLink::existingPathRefused()
+void tst_TsxSimLink::existingPathRefused()
 {
     QTemporaryDir dir;
     const QString path = dir.filePath("ttyS1");
@@ -123,7 +128,7 @@ void TsxSimLink::existingPathRefused()
     QCOMPARE(file.readAll(), QByteArray("keep me"));
 }
 
-void TsxSimLink::danglingLinkReplaced()
+void tst_TsxSimLink::danglingLinkReplaced()
 {
     SimRun sim;
     const QString stale = sim.root() + "/dev/ttyS1";
@@ -135,7 +140,7 @@ void TsxSimLink::danglingLinkReplaced()
     QVERIFY(!QFileInfo(stale).isSymLink());
 }
 
-void TsxSimLink::badOptionsRefused_data()
+void tst_TsxSimLink::badOptionsRefused_data()
 {
     QTest::addColumn<QStringList>("arguments");
 
@@ -148,7 +153,7 @@ void TsxSimLink::badOptionsRefused_data()
     QTest::newRow("stray argument") << QStringList{"extra"};
 }
 
-void TsxSimLink::badOptionsRefused()
+void tst_TsxSimLink::badOptionsRefused()
 {
     QFETCH(QStringList, arguments);
 
@@ -161,5 +166,61 @@ void TsxSimLink::badOptionsRefused()
     QVERIFY(!QFileInfo(dir.filePath("ttyS1")).isSymLink());
 }
 
-QTEST_GUILESS_MAIN(TsxSimLink)
+// Each limit the manual page names, from both sides: the value at the limit runs, the
+// next one is refused.
+void tst_TsxSimLink::optionLimits_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<bool>("accepted");
+
+    const struct
+    {
+        const char *option;
+        const char *limit;
+        const char *beyond;
+    } limits[] = {
+        {"--frequency", "100", "101"},
+        {"--baud", "50", "49"},
+        {"--id", "4294967295", "4294967296"},
+        {"--info-byte", "0xFF", "256"},
+        {"--settings", "255,0,0,0,0,0,0,0", "256,0,0,0,0,0,0,0"},
+        {"--sensors", "65535,0,0,0", "65536,0,0,0"},
+        {"--label-wait", "600000", "600001"},
+        {"--ignore-first", "1000000", "1000001"},
+        {"--error", "0x5020:65535", "0x5020:65536"},
+        {"--delay", "0xFFFF:600000", "0x10000:10"},
+        {"--garbage", "4096", "4097"},
+        {"--split", "pecr:600000", "pecr:600001"},
+        {"--read-rate", "4000000", "4000001"},
+        {"--weight", "2147483.647", "2147483.648"},
+        {"--weight", "0.00001", "0.000001"},
+    };
+    for (const auto &l : limits) {
+        const QByteArray name = QByteArray(l.option) + ' ';
+        QTest::newRow(name + l.limit) << QStringList{l.option, l.limit} << true;
+        QTest::newRow(name + l.beyond) << QStringList{l.option, l.beyond} << false;
+    }
+}
+
+void tst_TsxSimLink::optionLimits()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(bool, accepted);
+
+    if (accepted) {
+        SimRun sim;
+        QVERIFY2(sim.start(arguments), qPrintable(sim.error()));
+        QVERIFY(sim.stop(SIGTERM));
+        return;
+    }
+    QTemporaryDir dir;
+    QProcess sim;
+    sim.start(QStringLiteral(Q6_BINARY_DIR "/tools/tsxsim/tsxsim"),
+              QStringList{"--link", dir.filePath("ttyS1")} + arguments);
+    QVERIFY(sim.waitForFinished(5000));
+    QCOMPARE(sim.exitCode(), 2);
+    QVERIFY(sim.readAllStandardError().contains(arguments.first().toLatin1()));
+}
+
+QTEST_GUILESS_MAIN(tst_TsxSimLink)
 #include "tst_TsxSimLink.moc"

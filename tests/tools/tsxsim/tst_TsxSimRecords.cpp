@@ -16,7 +16,7 @@
 
 using namespace SimHarness;
 
-class TsxSimRecords : public QObject
+class tst_TsxSimRecords : public QObject
 {
     Q_OBJECT
 
@@ -40,7 +40,7 @@ static const unsigned char *bytesOf(const QByteArray &bytes)
     return reinterpret_cast<const unsigned char *>(bytes.constData());
 }
 
-void TsxSimRecords::initTestCase()
+void tst_TsxSimRecords::initTestCase()
 {
     QVERIFY2(fSim.start({"--id",       "305419896",
                          "--model",    "TS5-PRO",
@@ -56,7 +56,7 @@ void TsxSimRecords::initTestCase()
     QVERIFY(fLine.open(fSim.linkPath()));
 }
 
-QByteArray TsxSimRecords::ask(int option, int command, int parameter)
+QByteArray tst_TsxSimRecords::ask(int option, int command, int parameter)
 {
     if (!fLine.send(hecrRequest(option, command, parameter)))
         return QByteArray();
@@ -67,7 +67,7 @@ QByteArray TsxSimRecords::ask(int option, int command, int parameter)
     return QByteArray();
 }
 
-void TsxSimRecords::deviceInformation()
+void tst_TsxSimRecords::deviceInformation()
 {
     QVERIFY(fLine.send(deviceInformationRequest()));
     const QByteArray payload =
@@ -83,7 +83,7 @@ void TsxSimRecords::deviceInformation()
     QCOMPARE(QString::fromStdString(info.TwoCharText()), QString("CD"));
 }
 
-void TsxSimRecords::printerStatus()
+void tst_TsxSimRecords::printerStatus()
 {
     const QByteArray answer = ask(0, 0x5007);
     DAZOV_TSXLIB::DazovVEZStatus status;
@@ -101,7 +101,7 @@ void TsxSimRecords::printerStatus()
     QCOMPARE(int(record.answerLength), 21);
 }
 
-void TsxSimRecords::weighing()
+void tst_TsxSimRecords::weighing()
 {
     const QByteArray answer = ask(1, 0x8002);
     DAZOV_TSXLIB::DazovOpBoxData weighing;
@@ -116,7 +116,7 @@ void TsxSimRecords::weighing()
     QCOMPARE(record.thirdWeight, -12.245);
 }
 
-void TsxSimRecords::sensorReadings()
+void tst_TsxSimRecords::sensorReadings()
 {
     const QByteArray answer = ask(0, 0xA080);
     DAZOV_TSXLIB::SensorsCheck sensors;
@@ -127,7 +127,7 @@ void TsxSimRecords::sensorReadings()
     QCOMPARE(int(sensors.record().values[3]), 65535);
 }
 
-void TsxSimRecords::temperatureTable()
+void tst_TsxSimRecords::temperatureTable()
 {
     QByteArray joined;
     for (int block = 0; block < 4; ++block)
@@ -142,5 +142,5 @@ void TsxSimRecords::temperatureTable()
     QCOMPARE(table.record().entries[14].value, 103.5);
 }
 
-QTEST_GUILESS_MAIN(TsxSimRecords)
+QTEST_GUILESS_MAIN(tst_TsxSimRecords)
 #include "tst_TsxSimRecords.moc"

@@ -1,5 +1,5 @@
-#ifndef TSXSIM_SIMHARNESS_H
-#define TSXSIM_SIMHARNESS_H
+#ifndef SIMHARNESS_H
+#define SIMHARNESS_H
 
 // Starts the real simulator in a temporary board tree and plays the host on its line. What
 // was on the wire (answers read from the line, transcripts) is decoded with the simulator's
@@ -35,6 +35,10 @@ public:
     qint64 pid() const;
     // The transcript's lines so far.
     QStringList transcript() const;
+    // Waits (bounded) until the transcript holds count received lines ("rx..."). The module
+    // writes the answer to one request before it reads the next, so once a request sent
+    // after another is in, the module has answered the earlier one, or never will.
+    bool waitForReceived(int count, int timeoutMs = 5000) const;
     // Sends the signal and waits (bounded); true when the simulator ended with status 0.
     bool stop(int signalNumber);
     // Number of open descriptors of the running simulator, -1 when unknown.
@@ -61,12 +65,21 @@ public:
     QByteArray readFor(int ms);
     // Reads until done(bytes so far) holds or timeoutMs passes.
     QByteArray readUntil(const std::function<bool(const QByteArray &)> &done, int timeoutMs);
-    // Arrival times (ms since the call) of each chunk read within ms milliseconds.
-    QList<QPair<qint64, QByteArray>> readChunks(int ms);
+    // Each chunk read, with its arrival (ms since the call), until count bytes have come or
+    // timeoutMs passes.
+    QList<QPair<qint64, QByteArray>> readChunks(int count, int timeoutMs);
+    // Sends a marker request and reads up to its answer: what the module sent before it,
+    // without the answer (what came after it goes to the next read); "no marker answer"
+    // when none comes within
+    // timeoutMs. The module sends in the order its transmissions fall due, so this is all it
+    // still had to send when it took the marker, and whatever it held back for less time
+    // than the marker's own answer (a run started with --delay 0x500F:MS).
+    QByteArray readBeforeMarker(int timeoutMs = 5000);
 
 private:
     QByteArray readAvailable(int waitMs);
     int fFd = -1;
+    QByteArray fPending; // read past a marker's answer, handed out by the next read
 };
 
 struct HecrFrame
@@ -81,6 +94,11 @@ struct HecrFrame
     QByteArray wire;
     QByteArray skippedBefore; // bytes before this frame that started no frame
 };
+
+// The marker request: the drawer opening (0x500F) to the main controller, which the module
+// acknowledges at once and which changes nothing the tests look at.
+inline constexpr int kMarkerCommand = 0x500F;
+QByteArray markerRequest();
 
 // Cuts received bytes into Hecr frames of either start byte; what follows the last whole
 // frame is left in rest.
@@ -121,4 +139,4 @@ QString hexLine(const QByteArray &bytes);
 
 } // namespace SimHarness
 
-#endif // TSXSIM_SIMHARNESS_H
+#endif // SIMHARNESS_H

@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QFile>
 #include <QTextStream>
+#include <QThread>
 
 #include <cerrno>
 #include <csignal>
@@ -129,6 +130,22 @@ QStringList SimRun::transcript() const
     return QString::fromLatin1(file.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
 }
 
+bool SimRun::waitForReceived(int count, int timeoutMs) const
+{
+    QElapsedTimer timer;
+    timer.start();
+    for (;;) {
+        int received = 0;
+        for (const QString &line : transcript())
+            received += line.startsWith(QLatin1String("rx")) ? 1 : 0;
+        if (received >= count)
+            return true;
+        if (timer.elapsed() > timeoutMs)
+            return false;
+        QThread::msleep(5);
+    }
+}
+
 bool SimRun::stop(int signalNumber)
 {
     if (fProcess.state() == QProcess::NotRunning)
@@ -187,6 +204,7 @@ void HostLine::close()
     if (fFd >= 0)
         ::close(fFd);
     fFd = -1;
+    fPending.clear();
 }
 
 bool HostLine::send(const QByteArray &bytes)
@@ -207,6 +225,10 @@ bool HostLine::send(const QByteArray &bytes)
 QByteArray HostLine::readAvailable(int waitMs)
 {
     QByteArray bytes;
+    if (!fPending.isEmpty()) {
+        bytes.swap(fPending);
+        waitMs = 0;
+    }
     pollfd fd{fFd, POLLIN, 0};
     if (::poll(&fd, 1, waitMs) <= 0)
         return bytes;
@@ -237,17 +259,44 @@ QByteArray HostLine::readUntil(const std::function<bool(const QByteArray &)> &do
     return bytes;
 }
 
-QList<QPair<qint64, QByteArray>> HostLine::readChunks(int ms)
+QList<QPair<qint64, QByteArray>> HostLine::readChunks(int count, int timeoutMs)
 {
     QList<QPair<qint64, QByteArray>> chunks;
+    qsizetype received = 0;
     QElapsedTimer timer;
     timer.start();
-    for (qint64 left = ms; left > 0; left = ms - timer.elapsed()) {
-        const QByteArray bytes = readAvailable(static_cast<int>(left));
+    while (received < count && timer.elapsed() < timeoutMs) {
+        const QByteArray bytes = readAvailable(static_cast<int>(timeoutMs - timer.elapsed()));
         if (!bytes.isEmpty())
             chunks.append(qMakePair(timer.elapsed(), bytes));
+        received += bytes.size();
     }
     return chunks;
+}
+
+QByteArray HostLine::readBeforeMarker(int timeoutMs)
+{
+    if (!send(markerRequest()))
+        return "marker not sent";
+    const QByteArray bytes = readUntil(hasFrame(kMarkerCommand), timeoutMs);
+    QByteArray before;
+    for (const HecrFrame &frame : scanHecr(bytes)) {
+        before += frame.skippedBefore;
+        if (frame.command == kMarkerCommand) {
+            fPending = bytes.mid(before.size() + frame.wire.size());
+            return before;
+        }
+        before += frame.wire;
+    }
+    return "no marker answer";
+}
+
+QByteArray markerRequest()
+{
+    tsxsim::HecrCodec::Header header;
+    header.command = kMarkerCommand;
+    const tsxsim::Bytes frame = tsxsim::HecrCodec::pack(header, tsxsim::Bytes());
+    return QByteArray(reinterpret_cast<const char *>(frame.data()), qsizetype(frame.size()));
 }
 
 QList<HecrFrame> scanHecr(const QByteArray &bytes, QByteArray *rest)

@@ -17,6 +17,7 @@
 #include <QThread>
 #include <QtTest>
 
+#include <functional>
 #include <mutex>
 
 namespace LibraryEvents {
@@ -40,10 +41,22 @@ inline void onError(int number, const char *text)
     recorded().errors.append(qMakePair(number, QByteArray(text)));
 }
 
+// Called on each progress report after it was recorded (the caller's thread, between two
+// blocks of a download), for tests that act at a given block.
+inline std::function<void(int, int)> &progressHook()
+{
+    static std::function<void(int, int)> hook;
+    return hook;
+}
+
 inline void onProgress(int total, int done)
 {
-    std::lock_guard<std::mutex> guard(recorded().lock);
-    recorded().progress.append(qMakePair(total, done));
+    {
+        std::lock_guard<std::mutex> guard(recorded().lock);
+        recorded().progress.append(qMakePair(total, done));
+    }
+    if (progressHook())
+        progressHook()(total, done);
 }
 
 inline void install()
@@ -101,12 +114,15 @@ public:
 
     void close()
     {
+        LibraryEvents::progressHook() = nullptr;
         DAZOV_TSXLIB::Close();
         fSim.reset();
         qunsetenv("Q6_SYSROOT");
     }
 
     QString root() const { return fSim->root(); }
+    qint64 simulatorPid() const { return fSim->pid(); }
+    QStringList transcript() const { return fSim->transcript(); }
     // A file in the board tree with that content; its path in the local 8-bit encoding.
     QByteArray writeFile(const QString &name, const QByteArray &content) const
     {

@@ -1,5 +1,5 @@
-#ifndef TSXSIM_PROGRAMLAUNCHER_H
-#define TSXSIM_PROGRAMLAUNCHER_H
+#ifndef PROGRAMLAUNCHER_H
+#define PROGRAMLAUNCHER_H
 
 // How the tests start the real programs. By default the ones this build made, directly.
 // The environment may name other builds of them (the board's) and a launcher that runs
@@ -24,4 +24,4 @@ inline QStringList launchCommand(const char *programVariable, const QString &bui
            arguments;
 }
 
-#endif // TSXSIM_PROGRAMLAUNCHER_H
+#endif // PROGRAMLAUNCHER_H

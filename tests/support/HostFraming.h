@@ -1,5 +1,5 @@
-#ifndef TSXSIM_HOSTFRAMING_H
-#define TSXSIM_HOSTFRAMING_H
+#ifndef HOSTFRAMING_H
+#define HOSTFRAMING_H
 
 // The host's side of the simulator's own tests: requests packed by the device library as a
 // real host packs them (address 0, extra byte 0), and a Pecr answer read by it. The
@@ -23,4 +23,4 @@ QByteArray hostPecrPayload(const QByteArray &frame);
 
 } // namespace SimHarness
 
-#endif // TSXSIM_HOSTFRAMING_H
+#endif // HOSTFRAMING_H

@@ -17,12 +17,11 @@ inline const QByteArray kFixerBanner = "Q6 serial number fixer (version 2).\n"
                                        "Build for: ARM linux\n"
                                        "\n";
 
-// The environment for a run against the board tree at boardRoot: plain console lines,
-// and no leak report for the driver the program leaves alive at exit on purpose.
+// The environment for a run against the board tree at boardRoot, with no leak report for
+// the driver the program leaves alive at exit on purpose.
 inline QProcessEnvironment fixerEnvironment(const QString &boardRoot)
 {
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.remove(QStringLiteral("QT_MESSAGE_PATTERN"));
     environment.insert(QStringLiteral("Q6_SYSROOT"), boardRoot);
     environment.insert(QStringLiteral("ASAN_OPTIONS"),
                        environment.value(QStringLiteral("ASAN_OPTIONS")) +

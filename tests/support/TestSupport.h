@@ -1,14 +1,16 @@
 #ifndef TESTSUPPORT_H
 #define TESTSUPPORT_H
 
-// Shared by the tests of common/: a board tree behind Q6_SYSROOT, fake programs first on
-// PATH, and re-running the test program elsewhere (a copy in a private install tree, or
-// inside a private mount namespace).
+// For the tests of common/ and what is built on it (it quotes with Q6::common's
+// MRunFunction): a board tree behind Q6_SYSROOT, fake programs first on PATH, programs
+// started in the background waited for, and re-running the test program elsewhere (a copy
+// in a private install tree, or inside a private mount namespace).
 
 #include "runfunction.h"
 
 #include <QByteArray>
 #include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -17,6 +19,8 @@
 #include <QString>
 #include <QTemporaryDir>
 
+#include <cerrno>
+#include <poll.h>
 #include <unistd.h>
 
 namespace TestSupport {
@@ -134,6 +138,56 @@ public:
 private:
     QTemporaryDir fBin;
     ScopedEnv fPath;
+};
+
+// A pipe whose writing end every program started while the watch lives inherits, detached
+// or not (it is not closed on exec). Once the test closes its own end, the reading end ends
+// only when all those programs, and whatever they started, have exited: then whatever a fake
+// among them was to record is there, and one that never ran never will.
+class StartedProgramsWatch
+{
+public:
+    StartedProgramsWatch() : fValid(::pipe(fEnds) == 0) {}
+    ~StartedProgramsWatch()
+    {
+        for (int end : fEnds) {
+            if (end >= 0)
+                ::close(end);
+        }
+    }
+    StartedProgramsWatch(const StartedProgramsWatch &) = delete;
+    StartedProgramsWatch &operator=(const StartedProgramsWatch &) = delete;
+
+    bool isValid() const { return fValid; }
+    // True once every program started since the watch began has ended; false when some are
+    // still running after timeoutMs.
+    bool waitForAllEnded(int timeoutMs)
+    {
+        if (!fValid)
+            return false;
+        if (fEnds[1] >= 0)
+            ::close(fEnds[1]);
+        fEnds[1] = -1;
+        const QDeadlineTimer deadline(timeoutMs);
+        for (;;) {
+            pollfd watch = {fEnds[0], POLLIN, 0};
+            const int ready = ::poll(&watch, 1, int(deadline.remainingTime()));
+            if (ready < 0 && errno == EINTR)
+                continue;
+            if (ready <= 0)
+                return false;
+            char byte = 0;
+            const ssize_t got = ::read(fEnds[0], &byte, 1);
+            if (got == 0)
+                return true;
+            if (got < 0 && errno != EINTR)
+                return false;
+        }
+    }
+
+private:
+    int fEnds[2] = {-1, -1};
+    bool fValid = false;
 };
 
 // Runs program with args, its output going to ours; the exit code, or -1.

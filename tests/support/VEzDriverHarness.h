@@ -33,6 +33,19 @@ public:
         return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
     }
 
+    // The level of the first line holding text ("{5}" for an error), empty when none does.
+    QByteArray levelOf(const QByteArray &text) const
+    {
+        for (const QByteArray &line : this->text().split('\n')) {
+            if (!line.contains(text))
+                continue;
+            const int start = int(line.indexOf('{'));
+            const int end = int(line.indexOf('}', start));
+            return start >= 0 && end > start ? line.mid(start, end - start + 1) : QByteArray();
+        }
+        return QByteArray();
+    }
+
 private:
     QTemporaryDir fDir;
 };

@@ -1,0 +1,37 @@
+#ifndef FIXERVERDICT_H
+#define FIXERVERDICT_H
+
+#include <QString>
+
+// The last line of a provisioning run and its exit code, from what the run saw: the first
+// cause that applies names the outcome. Why nothing went out, a refusal by the module, a
+// read-back that brought no number, and only then what the read-back shows. A lost answer
+// to the write is no refusal when a fresh connection finds the new number in the module,
+// and no number read back tells nothing about what the module holds.
+
+// What the write's connection and the write itself came to.
+struct MWriteOutcome
+{
+    int openError = 0;       // DAZOV_TSXLIB::OpenError() of the first connection
+    int openSystemError = 0; // its errno when the system refused the device
+    bool sent = false;       // the request went out on an open line
+    bool written = false;    // the module acknowledged it
+    int errorResponse = 0;   // the module's error number when it refused the number
+};
+
+struct MFixerVerdict
+{
+    QString text;
+    int exitCode = 1;
+};
+
+namespace MFixerVerdicts {
+
+// port: the line as the operator gave it; readBack: what the fresh connection read (empty
+// when nothing); serialNumber: the number written, upper-cased.
+MFixerVerdict verdictFor(const MWriteOutcome &write, const QString &port, const QString &readBack,
+                         const QString &serialNumber);
+
+} // namespace MFixerVerdicts
+
+#endif // FIXERVERDICT_H

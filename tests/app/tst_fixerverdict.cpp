@@ -1,0 +1,116 @@
+// The verdict of a provisioning run: every cause, and which one wins when several apply.
+#include "FixerVerdict.h"
+
+#include "libDazovVEZ.h"
+
+#include <QtTest>
+
+#include <cerrno>
+
+Q_DECLARE_METATYPE(MWriteOutcome)
+
+namespace {
+
+const QString kSerial = QStringLiteral("ABCDE12345678");
+
+MWriteOutcome opened(bool written, int errorResponse = 0)
+{
+    MWriteOutcome write;
+    write.sent = true;
+    write.written = written;
+    write.errorResponse = errorResponse;
+    return write;
+}
+
+MWriteOutcome notOpened(int openError, int systemError = 0)
+{
+    MWriteOutcome write;
+    write.openError = openError;
+    write.openSystemError = systemError;
+    return write;
+}
+
+} // namespace
+
+class tst_FixerVerdict : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void verdict_data();
+    void verdict();
+};
+
+void tst_FixerVerdict::verdict_data()
+{
+    QTest::addColumn<MWriteOutcome>("write");
+    QTest::addColumn<QString>("readBack");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("exitCode");
+
+    const QString notReadBack =
+        QStringLiteral("Result: not confirmed, the module's serial number could not be read back.");
+    QTest::newRow("written and read back")
+        << opened(true) << kSerial
+        << QStringLiteral("Result: serial number ABCDE12345678 written and read back.") << 0;
+    QTest::newRow("port refused by the system")
+        << notOpened(DAZOV_TSXLIB::kErrorOpenRefused, ENOENT) << QString()
+        << QStringLiteral("Result: not provisioned, cannot open /dev/ttyS1: No such file or "
+                          "directory. Nothing was sent.")
+        << 1;
+    QTest::newRow("line in use")
+        << notOpened(DAZOV_TSXLIB::kErrorLineInUse) << QString()
+        << QStringLiteral(
+               "Result: not provisioned, /dev/ttyS1 is in use by another program. Nothing was "
+               "sent.")
+        << 1;
+    QTest::newRow("no answer to the open")
+        << notOpened(DAZOV_TSXLIB::kErrorTimeout) << QString()
+        << QStringLiteral("Result: not provisioned, no answer from the module on /dev/ttyS1. "
+                          "Nothing was sent.")
+        << 1;
+    // A refusal is the module's own word, whatever the read-back brought.
+    QTest::newRow("refused, nothing read back")
+        << opened(false, 22) << QString()
+        << QStringLiteral(
+               "Result: not provisioned, the module refused the serial number (error 22).")
+        << 1;
+    QTest::newRow("acknowledged, nothing read back")
+        << opened(true) << QString() << notReadBack << 1;
+    QTest::newRow("not acknowledged, nothing read back")
+        << opened(false) << QString() << notReadBack << 1;
+    QTest::newRow("acknowledged, a blank number read back")
+        << opened(true) << QStringLiteral("             ") << notReadBack << 1;
+    QTest::newRow("not acknowledged, reads back the number")
+        << opened(false) << kSerial
+        << QStringLiteral("Result: not confirmed, the module did not acknowledge the serial number "
+                          "but reads back ABCDE12345678.")
+        << 1;
+    QTest::newRow("not acknowledged, reads back another")
+        << opened(false) << QStringLiteral("OLDSN00000001")
+        << QStringLiteral("Result: not provisioned, the module did not accept the serial number.")
+        << 1;
+    QTest::newRow("acknowledged, reads back another")
+        << opened(true) << QStringLiteral("OLDSN00000001")
+        << QStringLiteral("Result: not provisioned, the module reads back \"OLDSN00000001\" "
+                          "instead of ABCDE12345678.")
+        << 1;
+    QTest::newRow("acknowledged, reads back text with a control character")
+        << opened(true) << QStringLiteral("OLD\x1b[2J00001")
+        << QStringLiteral("Result: not provisioned, the module reads back \"OLD\\x1B[2J00001\" "
+                          "instead of ABCDE12345678.")
+        << 1;
+}
+
+void tst_FixerVerdict::verdict()
+{
+    QFETCH(MWriteOutcome, write);
+    QFETCH(QString, readBack);
+    const MFixerVerdict verdict =
+        MFixerVerdicts::verdictFor(write, QStringLiteral("/dev/ttyS1"), readBack, kSerial);
+    QTEST(verdict.text, "text");
+    QTEST(verdict.exitCode, "exitCode");
+}
+
+QTEST_APPLESS_MAIN(tst_FixerVerdict)
+#include "tst_fixerverdict.moc"
