@@ -191,7 +191,7 @@ void tst_E2EFixer::faultMatrix()
         QCOMPARE(receivedCommand(sim, kSetMacId).size(), writeRequests);
 }
 
-void TestE2EFixer::lateSerialAnswer_data()
+void tst_E2EFixer::lateSerialAnswer_data()
 {
     QTest::addColumn<int>("delayMs");
     // Past every try of the open's query and of the driver's, so that answers owed to the
@@ -205,7 +205,7 @@ void TestE2EFixer::lateSerialAnswer_data()
 // Serial-number answers that come so late that they reach the read-back's connection carry
 // the number the module held before the write: they are never its read-back, and never
 // the board's copy.
-void TestE2EFixer::lateSerialAnswer()
+void tst_E2EFixer::lateSerialAnswer()
 {
     QFETCH(int, delayMs);
 
