@@ -85,6 +85,9 @@ void tst_E2EFixer::jsonReport_data()
     QTest::newRow("write refused")
         << QStringList{"--serial", "OLDSN00000001", "--error", "0x5020:22"} << serial << 1 << false
         << false << "5.150";
+    // Acknowledged, but the module reports no serial number: not confirmed either way.
+    QTest::newRow("nothing read back")
+        << QStringList{"--ecrid-ff"} << serial << 1 << true << false << "5.150";
     QTest::newRow("invalid serial")
         << QStringList{} << QStringList{"ABCDE1234567X"} << 2 << false << false << "";
     QTest::newRow("read") << QStringList{"--serial", "OLDSN00000001", "--firmware", "5.167"}

@@ -285,10 +285,10 @@ private slots:
     void quietLineLeavesReaderAsleep();
     void lateAnswerOfEndedRequestIsDropped_data();
     void lateAnswerOfEndedRequestIsDropped();
+    void firstTryAnswerCompletesDuringSecondTry_data();
     void firstTryAnswerCompletesDuringSecondTry();
     void pecrAnswerEndsNoHecrRequest();
     void damagedAnswerLeavesNothingOwed();
-    void lateErrorResponseFailsNoLaterRequest();
     void lonePecrStartByte_data();
     void lonePecrStartByte();
     void answerSplitWithinTheGap_data();
@@ -812,24 +812,45 @@ void tst_CommParser::quietLineLeavesReaderAsleep()
 
 void tst_CommParser::lateAnswerOfEndedRequestIsDropped_data()
 {
-    QTest::addColumn<bool>("reopen");
-    QTest::addColumn<int>("pauseMs"); // between the late answer and the request's own
+    QTest::addColumn<QByteArray>("late"); // what the module owes the request that gave up
+    QTest::addColumn<int>("nextCommand"); // the command of the request that waits now
+    QTest::addColumn<bool>("reopen");     // the line closed and opened in between
+    QTest::addColumn<int>("pauseMs");     // between the late frame and the answer; -1: one burst
 
-    QTest::newRow("same connection") << false << 100;
-    QTest::newRow("same connection, both answers in one burst") << false << -1;
-    QTest::newRow("after a close and an open") << true << 100;
-    QTest::newRow("after a close and an open, one burst") << true << -1;
+    const QByteArray lateSerial = hecrFrame(0x5021, QByteArray("OLDSN00000001", 13));
+    const QByteArray lateRefusal = errorResponse(63);
+    const struct
+    {
+        const char *name;
+        QByteArray late;
+        int nextCommand;
+    } kinds[] = {
+        {"answer of the same command", lateSerial, 0x5021},
+        {"error response, same command", lateRefusal, 0x5021},
+        {"error response, another command", lateRefusal, 0x5020},
+    };
+    for (const auto &kind : kinds) {
+        const QByteArray name(kind.name);
+        QTest::newRow(name + ", same connection") << kind.late << kind.nextCommand << false << 100;
+        QTest::newRow(name + ", same connection, one burst")
+            << kind.late << kind.nextCommand << false << -1;
+        QTest::newRow(name + ", after a close and an open")
+            << kind.late << kind.nextCommand << true << 100;
+        QTest::newRow(name + ", after a close and an open, one burst")
+            << kind.late << kind.nextCommand << true << -1;
+    }
 }
 
-// A module that answers late answers the request that has given up: that answer never
-// becomes the answer of the next request of the same command, on the same connection or
-// on the next one, and the next request gets its own.
+// A module that answers late answers the request that has given up: that answer (or error
+// response) never becomes the answer of the request that waits now, on the same connection
+// or on the next one, and that request gets its own.
 void tst_CommParser::lateAnswerOfEndedRequestIsDropped()
 {
+    QFETCH(QByteArray, late);
+    QFETCH(int, nextCommand);
     QFETCH(bool, reopen);
     QFETCH(int, pauseMs);
 
-    const QByteArray lateData("OLDSN00000001", 13);
     const QByteArray ownData("ABCDE12345678", 13);
     fParser->setRetryCount(1);
     fParser->setTimeout(300);
@@ -841,41 +862,64 @@ void tst_CommParser::lateAnswerOfEndedRequestIsDropped()
         QVERIFY(reopenLine());
 
     fParser->setTimeout(5000);
-    std::future<Answer> second = hecrRequest(0x5021);
-    QCOMPARE(fPeer->receive(5000, HecrProtocol::kHeaderLength), hecrFrame(0x5021));
+    std::future<Answer> next = hecrRequest(nextCommand);
+    QCOMPARE(fPeer->receive(5000, HecrProtocol::kHeaderLength), hecrFrame(nextCommand));
+    const QByteArray own = hecrFrame(nextCommand, ownData);
     if (pauseMs < 0)
-        fPeer->send(hecrFrame(0x5021, lateData) + hecrFrame(0x5021, ownData));
+        fPeer->send(late + own);
     else
-        fPeer->play({{0, hecrFrame(0x5021, lateData)}, {pauseMs, hecrFrame(0x5021, ownData)}});
-    const Answer got = second.get();
+        fPeer->play({{0, late}, {pauseMs, own}});
+    const Answer got = next.get();
     QCOMPARE(got.result, int(ownData.size()));
     QCOMPARE(got.data, ownData);
+    // The late error response still reaches the error callback and the last-error number
+    // as every error response does; it only fails no request of its own.
+    QCOMPARE(fParser->deviceError(), 0);
 }
 
-// Within one request any try's answer completes it; the answer the module then owes the
-// later try is used up by that try and is no answer to the request after it.
+void tst_CommParser::firstTryAnswerCompletesDuringSecondTry_data()
+{
+    QTest::addColumn<QByteArray>("answer"); // to each try, the first one's during the second
+    QTest::addColumn<QByteArray>("data");   // what the request returns; none for a refusal
+    QTest::addColumn<int>("lastError");
+
+    const QByteArray data("answer-to-try-1", 15);
+    QTest::newRow("answer") << hecrFrame(0x5021, data) << data << 0;
+    QTest::newRow("error response") << errorResponse(63) << QByteArray() << -63;
+}
+
+// Within one request any try's answer completes it, also the first try's while the second
+// waits; the answer the module then owes the second try is used up by that try and is no
+// answer to the request after it.
 void tst_CommParser::firstTryAnswerCompletesDuringSecondTry()
 {
-    const QByteArray firstData("answer-to-try-1", 15);
-    const QByteArray secondData("answer-to-try-2", 15);
+    QFETCH(QByteArray, answer);
+    QFETCH(QByteArray, data);
+    QFETCH(int, lastError);
+
     const QByteArray nextData("next-request", 12);
     fParser->setRetryCount(2);
-    fParser->setTimeout(300);
+    // Long enough that the answer, sent once both tries are out, meets the second try's
+    // wait on a loaded machine too; the first try has had no answer and gives up.
+    fParser->setTimeout(1000);
     std::future<Answer> request = hecrRequest(0x5021);
     const int frame = HecrProtocol::kHeaderLength;
     QCOMPARE(fPeer->receive(5000, 2 * frame), hecrFrame(0x5021) + hecrFrame(0x5021));
-    fPeer->send(hecrFrame(0x5021, firstData));
+    fPeer->send(answer);
     const Answer got = request.get();
-    QCOMPARE(got.result, int(firstData.size()));
-    QCOMPARE(got.data, firstData);
+    QCOMPARE(got.result, data.isEmpty() ? -1 : int(data.size()));
+    QCOMPARE(got.data, data);
+    QCOMPARE(gLastErrorNo.load(), lastError);
 
     fParser->setRetryCount(1);
     fParser->setTimeout(5000);
     std::future<Answer> next = hecrRequest(0x5021);
     QCOMPARE(fPeer->receive(5000, frame), hecrFrame(0x5021));
-    fPeer->play({{0, hecrFrame(0x5021, secondData)}, {100, hecrFrame(0x5021, nextData)}});
+    fPeer->play({{0, answer}, {100, hecrFrame(0x5021, nextData)}});
     const Answer nextGot = next.get();
+    QCOMPARE(nextGot.result, int(nextData.size()));
     QCOMPARE(nextGot.data, nextData);
+    QCOMPARE(fParser->deviceError(), 0);
 }
 
 // A Pecr acknowledgement that comes late (its handshake has given up) ends no Hecr request
@@ -909,26 +953,6 @@ void tst_CommParser::damagedAnswerLeavesNothingOwed()
     const Answer got = second.get();
     QCOMPARE(got.result, int(kAnswerData.size()));
     QCOMPARE(got.data, kAnswerData);
-}
-
-// An error response names no command: one owed to a request that has given up (of another
-// command here) is no refusal of the request that waits now.
-void tst_CommParser::lateErrorResponseFailsNoLaterRequest()
-{
-    fParser->setRetryCount(1);
-    fParser->setTimeout(300);
-    std::future<Answer> first = hecrRequest(0x5021);
-    QCOMPARE(fPeer->receive(5000, HecrProtocol::kHeaderLength), hecrFrame(0x5021));
-    QCOMPARE(first.get().result, -1);
-
-    fParser->setTimeout(5000);
-    std::future<Answer> second = hecrRequest(0x5020);
-    QCOMPARE(fPeer->receive(5000, HecrProtocol::kHeaderLength), hecrFrame(0x5020));
-    fPeer->play({{0, errorResponse(63)}, {100, hecrFrame(0x5020, kAnswerData)}});
-    const Answer got = second.get();
-    QCOMPARE(got.result, int(kAnswerData.size()));
-    QCOMPARE(got.data, kAnswerData);
-    QCOMPARE(fParser->deviceError(), 0);
 }
 
 void tst_CommParser::lonePecrStartByte_data()
