@@ -278,7 +278,7 @@ void CommParser::msleep(int ms)
 
 int CommParser::burstGapMs(int baudRate)
 {
-    // A line of unknown speed is given the slowest speed of the table's time.
+    // A line of unknown speed is counted as the slowest of the table.
     const int baud = baudRate > 0 ? baudRate : 1200;
     const int byteTimesMs = (kGapByteTimes * kBitsPerByte * 1000 + baud - 1) / baud;
     return std::max(kGapFloorMs, byteTimesMs);

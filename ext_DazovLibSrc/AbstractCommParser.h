@@ -185,13 +185,17 @@ public:
     stDazovOpBoxData lastWeight();
 
     // The quiet time after which the reader takes an unfinished burst as it is: a lone
-    // acknowledgement byte, garbage, or the start of a frame whose rest is late. A few byte
-    // times at the line's speed, never less than kGapFloorMs.
+    // acknowledgement byte, garbage, or the start of a frame whose rest is late. It is
+    // kGapByteTimes byte times at the line's speed, and never less than kGapFloorMs.
+    // Kept frame starts survive the gap anyway; what it decides is whether a lone 0x02 or
+    // 0x03 is an acknowledgement or the first byte of a Pecr frame still on its way.
     static int burstGapMs(int baudRate);
-    // A USB serial adapter hands on what it received when its latency timer runs out, 16 ms
-    // by default, so a frame can reach us in bursts that far apart; the wait to take a lone
-    // acknowledgement for one adds a USB frame and the kernel's hand-on of the second burst.
+    // A USB serial adapter hands on what it has received when its latency timer runs out,
+    // 16 ms by default, so a frame's first byte can reach us that long before the rest. The
+    // floor adds a 1 ms USB frame and 7 ms for the kernel to hand the second burst on.
     static constexpr int kGapFloorMs = 24;
+    // A sender pauses within a frame for less than a byte or two: four byte times of quiet
+    // are an end, as a slow line's only measure once they exceed the floor.
     static constexpr int kGapByteTimes = 4;
 
 private:
