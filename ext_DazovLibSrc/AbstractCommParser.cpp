@@ -12,12 +12,15 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <climits>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
 #include <fcntl.h>
+#include <linux/futex.h>
 #include <poll.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 namespace DAZOV_TSXLIB {
@@ -32,12 +35,8 @@ constexpr int kFarFrameStart = 300;
 constexpr int kAnswerPollMs = 5;
 constexpr int kReadTries = 10;
 
-// At 115200 baud a byte takes under 0.1 ms, so a 10 ms hush is a pause of the sender, not
-// a byte on its way. Slower lines get twice that. Much longer would not do: a provisioning
-// run waits out this gap after each of its two handshake acknowledgements.
-constexpr int kFastLineGapMs = 10;
-constexpr int kSlowLineGapMs = 20;
-constexpr int kFastLineBaud = 115200;
+// Bits a byte takes on the line: start bit, 8 data bits, stop bit.
+constexpr int kBitsPerByte = 10;
 
 // The error callback alone: the last-error number was set where the fault was found.
 void notifyError(const char *format, int errorNo, int command)
@@ -53,6 +52,23 @@ void notifyError(const char *format, int errorNo, int command)
 bool isHecr(const Protocol *protocol)
 {
     return protocol->protocolType() == ptHecr;
+}
+
+// The futex calls on a word of an atomic int, which is one plain int in memory.
+int *futexWord(std::atomic<int> &word)
+{
+    static_assert(sizeof(std::atomic<int>) == sizeof(int), "an atomic int is a plain int");
+    return reinterpret_cast<int *>(&word);
+}
+
+void futexWait(std::atomic<int> &word, int expected, const struct timespec *relative)
+{
+    syscall(SYS_futex, futexWord(word), FUTEX_WAIT_PRIVATE, expected, relative, nullptr, 0);
+}
+
+void futexWakeAll(std::atomic<int> &word)
+{
+    syscall(SYS_futex, futexWord(word), FUTEX_WAKE_PRIVATE, INT_MAX, nullptr, nullptr, 0);
 }
 
 } // namespace
@@ -118,8 +134,11 @@ int AbstractCommParser::sendData(const unsigned char *buf, int len)
         return -1;
     fSending = true;
     lock();
-    const int result = fDevice->writeData(buf, len);
+    const int result = fDevice->writeUndrained(buf, len);
     unlock();
+    // The drain outside the lock: a quick module's answer can come while the last bytes
+    // are still being sent, and the reader then need not wait for them.
+    fDevice->drain();
     fSending = false;
     return result;
 }
@@ -182,11 +201,6 @@ void AbstractCommParser::clearResult()
 CommParser::CommParser(CommDevice *device) : AbstractCommParser(device)
 {
     initLock();
-    pthread_condattr_t attributes;
-    pthread_condattr_init(&attributes);
-    pthread_condattr_setclock(&attributes, CLOCK_MONOTONIC);
-    pthread_cond_init(&fAnswerCondition, &attributes);
-    pthread_condattr_destroy(&attributes);
 }
 
 CommParser::~CommParser()
@@ -196,8 +210,6 @@ CommParser::~CommParser()
         delete protocol;
     fProtocols.clear();
     destroylock();
-    pthread_cond_destroy(&fAnswerCondition);
-    pthread_mutex_destroy(&fAnswerMutex);
     for (int &fd : fWakePipe) {
         if (fd >= 0)
             ::close(fd);
@@ -266,7 +278,10 @@ void CommParser::msleep(int ms)
 
 int CommParser::burstGapMs(int baudRate)
 {
-    return baudRate >= kFastLineBaud ? kFastLineGapMs : kSlowLineGapMs;
+    // A line of unknown speed is counted as the slowest of the table.
+    const int baud = baudRate > 0 ? baudRate : 1200;
+    const int byteTimesMs = (kGapByteTimes * kBitsPerByte * 1000 + baud - 1) / baud;
+    return std::max(kGapFloorMs, byteTimesMs);
 }
 
 bool CommParser::openWakePipe()
@@ -334,6 +349,7 @@ int CommParser::close()
     // so the waiter that sees busy cleared also sees why.
     fClosed.store(true, std::memory_order_relaxed);
     releaseCaller();
+    wakeCaller();
     return 0;
 }
 
@@ -363,13 +379,21 @@ int CommParser::lineHandle() const
     return port ? port->handle() : -1;
 }
 
-int CommParser::gapTimeoutMs() const
+bool CommParser::gapDeadline(TimePoint &deadline) const
 {
     if (fRecvLen <= fKeptLen)
-        return -1; // nothing unfinished: sleep until something happens
+        return false; // nothing unfinished
     const SerialPort *port = dynamic_cast<const SerialPort *>(fDevice);
-    const auto gap = std::chrono::milliseconds(burstGapMs(port ? port->baudRate() : 0));
-    const auto left = fLastBytesAt + gap - std::chrono::steady_clock::now();
+    deadline = fLastBytesAt + std::chrono::milliseconds(burstGapMs(port ? port->baudRate() : 0));
+    return true;
+}
+
+int CommParser::gapTimeoutMs() const
+{
+    TimePoint deadline;
+    if (!gapDeadline(deadline))
+        return -1; // sleep until something happens
+    const auto left = deadline - std::chrono::steady_clock::now();
     return std::max(0,
                     static_cast<int>(std::chrono::ceil<std::chrono::milliseconds>(left).count()));
 }
@@ -396,11 +420,8 @@ bool CommParser::waitForLine()
     const bool failedRead = got < 0 && errno != EAGAIN && errno != EINTR;
     if (failedRead || (got <= 0 && (events & (POLLERR | POLLHUP | POLLNVAL))))
         fWatchLine = false;
-    if (fRecvLen > fKeptLen && gapTimeoutMs() == 0) {
-        dropStaleBytes();
-        if (fRecvLen > fKeptLen)
-            settleBurst();
-    }
+    if (got <= 0)
+        takeQuiet(std::chrono::steady_clock::now());
     return true;
 }
 
@@ -409,13 +430,54 @@ int CommParser::takeLineBytes()
     if (fRecvLen >= kBufferSize)
         settleBurst();
     const int got = readBurstBytes();
-    if (got <= 0)
-        return got;
-    fRecvLen += got;
-    fLastBytesAt = std::chrono::steady_clock::now();
-    if (fRecvLen >= kBufferSize || holdsCompleteFrame())
-        settleBurst();
+    if (got > 0)
+        takeLineBytesAt(got, std::chrono::steady_clock::now());
     return got;
+}
+
+void CommParser::takeLineBytesAt(int got, TimePoint at)
+{
+    fRecvLen += got;
+    fLastBytesAt = at;
+    if (fRecvLen >= kBufferSize || holdsCompleteFrame() || holdsAwaitedAcknowledgement())
+        settleBurst();
+}
+
+void CommParser::takeQuiet(TimePoint at)
+{
+    TimePoint deadline;
+    if (!gapDeadline(deadline) || at < deadline)
+        return;
+    dropStaleBytes();
+    if (fRecvLen > fKeptLen)
+        settleBurst();
+}
+
+bool CommParser::holdsAwaitedAcknowledgement() const
+{
+    // Only a request that nothing but a lone acknowledgement answers may take one before
+    // the gap: for any other, the byte may be the first of a whole frame.
+    if (fActiveKind.load(std::memory_order_relaxed) != AnswerKind::Acknowledgement ||
+        !fBusy.load(std::memory_order_acquire))
+        return false;
+    return LoneAcknowledgementAt(fRecvBuf, fRecvLen) >= 0;
+}
+
+void CommParser::takeReadAt(const unsigned char *data, int len, TimePoint at)
+{
+    if (!data || len <= 0)
+        return;
+    if (fRecvLen >= kBufferSize)
+        settleBurst();
+    dropStaleBytes();
+    const int taken = std::min(len, kBufferSize - fRecvLen);
+    std::memcpy(fRecvBuf + fRecvLen, data, static_cast<size_t>(taken));
+    takeLineBytesAt(taken, at);
+}
+
+void CommParser::takeQuietAt(TimePoint at)
+{
+    takeQuiet(at);
 }
 
 bool CommParser::holdsCompleteFrame() const
@@ -488,6 +550,12 @@ void CommParser::settleBurst()
     fKeptLen = 0;
     parseData();
     keepFramePrefix();
+    // The caller is woken only now that the reader holds no lock: woken earlier it would
+    // run straight into one.
+    if (fWakePending) {
+        fWakePending = false;
+        wakeCaller();
+    }
 }
 
 void CommParser::keepFramePrefix()
@@ -548,7 +616,7 @@ int CommParser::parseData()
                 // A Pecr answer is no answer to a Hecr request: a late handshake
                 // acknowledgement would end an identification query with nothing in it.
                 std::lock_guard<std::mutex> guard(fPairingMutex);
-                if (fActiveRequest != 0 && fActiveKind == AnswerKind::Pecr &&
+                if (fActiveRequest != 0 && fActiveKind != AnswerKind::Hecr &&
                     fBusy.load(std::memory_order_acquire))
                     completeRequest(fFrameData, n);
                 return frames;
@@ -629,6 +697,7 @@ void CommParser::completeRequest(const unsigned char *data, int n)
     if (fDeviceError == 0)
         fRestartWait.compare_exchange_strong(armed, rwPending);
     releaseCaller();
+    fWakePending = true;
 }
 
 void CommParser::handleWeightReport(const unsigned char *data, int n)
@@ -717,7 +786,7 @@ int CommParser::request(const unsigned char *frame, int len, int awaited, int lo
     {
         std::lock_guard<std::mutex> guard(fPairingMutex);
         fActiveRequest = request;
-        fActiveKind = kind;
+        fActiveKind.store(kind, std::memory_order_relaxed);
     }
 
     // Each try waits the time-out (in whole 5 ms checks) on top of the time the request and
@@ -759,25 +828,26 @@ int CommParser::request(const unsigned char *frame, int len, int awaited, int lo
 
 bool CommParser::waitForAnswer(std::chrono::steady_clock::time_point deadline)
 {
-    // The condition variable waits on the monotonic clock, the deadline's clock as well.
-    const long long leftNs =
-        std::max<long long>(0, std::chrono::duration_cast<std::chrono::nanoseconds>(
-                                   deadline - std::chrono::steady_clock::now())
-                                   .count());
-    struct timespec until;
-    clock_gettime(CLOCK_MONOTONIC, &until);
-    const long long endNs = until.tv_nsec + leftNs;
-    until.tv_sec += static_cast<time_t>(endNs / 1000000000LL);
-    until.tv_nsec = static_cast<long>(endNs % 1000000000LL);
-
-    pthread_mutex_lock(&fAnswerMutex);
-    while (fBusy.load(std::memory_order_acquire)) {
-        if (pthread_cond_timedwait(&fAnswerCondition, &fAnswerMutex, &until) == ETIMEDOUT)
-            break;
+    for (;;) {
+        // Read before busy: a release after this read changes the word, so the sleep below
+        // returns at once instead of missing it.
+        const int signal = fAnswerSignal.load(std::memory_order_seq_cst);
+        if (!fBusy.load(std::memory_order_acquire))
+            return true;
+        const long long leftNs = std::chrono::duration_cast<std::chrono::nanoseconds>(
+                                     deadline - std::chrono::steady_clock::now())
+                                     .count();
+        if (leftNs <= 0)
+            return !fBusy.load(std::memory_order_acquire);
+        const struct timespec left = {static_cast<time_t>(leftNs / 1000000000LL),
+                                      static_cast<long>(leftNs % 1000000000LL)};
+        // Announced before the last look at busy: the reader either sees us asleep and
+        // wakes us, or cleared busy before that look.
+        fCallerAsleep.store(true, std::memory_order_seq_cst);
+        if (fBusy.load(std::memory_order_seq_cst))
+            futexWait(fAnswerSignal, signal, &left);
+        fCallerAsleep.store(false, std::memory_order_relaxed);
     }
-    const bool answered = !fBusy.load(std::memory_order_acquire);
-    pthread_mutex_unlock(&fAnswerMutex);
-    return answered;
 }
 
 bool CommParser::beginTry(int awaited, std::uint32_t request, AnswerKind kind,
@@ -836,12 +906,15 @@ void CommParser::endRequest()
 
 void CommParser::releaseCaller()
 {
-    fBusy.store(false, std::memory_order_release);
-    // Taken around the signal, so a caller between its check of busy and its wait cannot
-    // miss it.
-    pthread_mutex_lock(&fAnswerMutex);
-    pthread_cond_broadcast(&fAnswerCondition);
-    pthread_mutex_unlock(&fAnswerMutex);
+    fBusy.store(false, std::memory_order_seq_cst);
+    fAnswerSignal.fetch_add(1, std::memory_order_seq_cst);
+}
+
+void CommParser::wakeCaller()
+{
+    // No system call while the caller is awake: it finds busy cleared on its next look.
+    if (fCallerAsleep.load(std::memory_order_seq_cst))
+        futexWakeAll(fAnswerSignal);
 }
 
 } // namespace DAZOV_TSXLIB

@@ -12,8 +12,9 @@
 // report callbacks. The mutex is held around each read and write of the line and around
 // the result buffer; the request hand-over goes through the busy flag, which the reader
 // clears with release ordering after it stored the answer, and the caller reads with
-// acquire ordering. The caller sleeps on a condition variable that the reader signals
-// right after it cleared busy.
+// acquire ordering. The caller sleeps on a futex word of its own that the reader bumps
+// after it cleared busy; the reader makes the wake-up call only when the caller sleeps, and
+// only once it holds none of the parser's locks, so the woken caller never blocks on one.
 //
 // A Hecr answer completes the waiting request only when it answers one of that request's
 // tries (AnswerExpectations.h): a late answer to a request that has ended is used up
@@ -22,7 +23,9 @@
 //
 // The reader sleeps in poll() on the line and on a wake-up pipe of its own; it wakes only
 // for bytes, for a close or abort, and, while bytes of an unfinished burst wait, once
-// the line has been quiet for a gap.
+// the line has been quiet for a gap (burstGapMs). A lone acknowledgement byte is taken at
+// once when the waiting request can be answered by nothing else (the handshake); where a
+// whole Pecr frame may follow it, only the gap tells the two apart.
 
 #include "AnswerExpectations.h"
 #include "CommDevice.h"
@@ -131,7 +134,9 @@ public:
     enum class AnswerKind
     {
         Hecr,
-        Pecr
+        Pecr,
+        // A Pecr request that the module answers with a lone acknowledgement only.
+        Acknowledgement
     };
     // The request cycle with any awaited value (a Pecr request awaits its mode). Each try
     // waits the time-out plus the wire time of the frame and of longestAnswer bytes. A
@@ -146,9 +151,18 @@ public:
     int destroylock() override;
     // Cuts the collected bytes into frames; -1 when no frame was found.
     int parseData() override;
+    using TimePoint = std::chrono::steady_clock::time_point;
     // Takes len bytes as one burst from the line and parses them, as the reader thread does
     // with what it read. For tests and fuzzing, and only while no reader thread runs.
     void takeBurst(const unsigned char *data, int len);
+    // The reader's steps with the time given instead of read from the clock, for tests and
+    // only while no reader thread runs: len bytes as one read of the line at `at`, and the
+    // line found quiet at `at` (which takes an unfinished burst as it is once its gap is up).
+    void takeReadAt(const unsigned char *data, int len, TimePoint at);
+    void takeQuietAt(TimePoint at);
+    // When the reader takes the unfinished burst as it is; false when nothing waits for the
+    // gap (the reader then sleeps until something happens).
+    bool gapDeadline(TimePoint &deadline) const;
 
     void setRetryCount(int count) { fRetryCount = count; }
     int retryCount() const { return fRetryCount; }
@@ -171,8 +185,18 @@ public:
     stDazovOpBoxData lastWeight();
 
     // The quiet time after which the reader takes an unfinished burst as it is: a lone
-    // acknowledgement byte, garbage, or the start of a frame whose rest is late.
+    // acknowledgement byte, garbage, or the start of a frame whose rest is late. It is
+    // kGapByteTimes byte times at the line's speed, and never less than kGapFloorMs.
+    // Kept frame starts survive the gap anyway; what it decides is whether a lone 0x02 or
+    // 0x03 is an acknowledgement or the first byte of a Pecr frame still on its way.
     static int burstGapMs(int baudRate);
+    // A USB serial adapter hands on what it has received when its latency timer runs out,
+    // 16 ms by default, so a frame's first byte can reach us that long before the rest. The
+    // floor adds a 1 ms USB frame and 7 ms for the kernel to hand the second burst on.
+    static constexpr int kGapFloorMs = 24;
+    // A sender pauses within a frame for less than a byte or two: four byte times of quiet
+    // are an end, as a slow line's only measure once they exceed the floor.
+    static constexpr int kGapByteTimes = 4;
 
 private:
     static void *readerEntry(void *parser);
@@ -181,6 +205,14 @@ private:
     void drainWakePipe();
     int lineHandle() const;
     int gapTimeoutMs() const;
+    // Bytes newly read at `at`: kept, and parsed when they hold a whole frame, fill the
+    // buffer or are the lone acknowledgement the waiting request needs.
+    void takeLineBytesAt(int got, TimePoint at);
+    // The line was quiet at `at`: an unfinished burst whose gap is up is taken as it is.
+    void takeQuiet(TimePoint at);
+    bool holdsAwaitedAcknowledgement() const;
+    // Wakes the caller when a request was completed and it sleeps.
+    void wakeCaller();
     // One wait of the reader: false when it is to end.
     bool waitForLine();
     // The bytes read, or the failed read's result with errno kept.
@@ -214,7 +246,7 @@ private:
     void handleWeightReport(const unsigned char *data, int n);
     void handleStatusReport(const unsigned char *data, int n);
     void endRequest();
-    // Clears busy and wakes the waiting caller.
+    // Clears busy; the caller is woken by wakeCaller(), once no lock is held.
     void releaseCaller();
 
     std::atomic<bool> fStop{false};
@@ -262,12 +294,18 @@ private:
     std::mutex fPairingMutex;
     AnswerExpectations fExpectations;
     std::uint32_t fActiveRequest = 0;
-    AnswerKind fActiveKind = AnswerKind::Hecr;
+    // Written under the mutex; read by the reader also without it, to decide whether a
+    // lone acknowledgement byte can be taken at once.
+    std::atomic<AnswerKind> fActiveKind{AnswerKind::Hecr};
     std::uint32_t fLastRequest = 0; // caller's thread only
 
-    // The caller's wait for busy to clear, on the monotonic clock.
-    pthread_mutex_t fAnswerMutex = PTHREAD_MUTEX_INITIALIZER;
-    pthread_cond_t fAnswerCondition;
+    // The caller's wait for busy to clear: a futex word the reader bumps when it lets the
+    // caller go, and whether the caller sleeps on it (the reader makes no wake-up call
+    // otherwise). fWakePending: the reader's own note to wake the caller once it holds no
+    // lock.
+    std::atomic<int> fAnswerSignal{0};
+    std::atomic<bool> fCallerAsleep{false};
+    bool fWakePending = false;
 };
 
 } // namespace DAZOV_TSXLIB

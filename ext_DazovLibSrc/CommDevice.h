@@ -36,6 +36,11 @@ public:
     virtual int readData(unsigned char *buf, int len, int timeout);
     // Bytes written, negative on failure.
     virtual int writeData(const unsigned char *buf, int len);
+    // writeData in two steps: the bytes handed to the line, and the wait until the line
+    // has sent them, which needs no lock against reads. A device that cannot part them
+    // does all of writeData in the first step.
+    virtual int writeUndrained(const unsigned char *buf, int len) { return writeData(buf, len); }
+    virtual void drain() {}
     virtual int closeDev();
 
     CommunicationMode mode() const { return fMode; }

@@ -140,12 +140,17 @@ int PecrCommParser::sendCmdData(CommunicationControlMode mode, unsigned char com
     unsigned char frame[PecrProtocol::kFrameLength];
     PecrProtocol protocol;
     const int frameLength = std::max(0, protocol.packData(payload, sizeof payload, frame));
+    // The module answers a handshake with a lone acknowledgement and nothing else, so that
+    // byte ends the request as it comes; any other request may get a whole frame starting
+    // with the same byte.
+    const CommParser::AnswerKind kind = command == kCmdPecrSetup && parameter == kParamHandShake
+                                            ? CommParser::AnswerKind::Acknowledgement
+                                            : CommParser::AnswerKind::Pecr;
     int result = kErrorLineClosed;
     if (fParser)
-        result = takeAnswer(fParser,
-                            fParser->request(frame, frameLength, mode, PecrProtocol::kFrameLength,
-                                             CommParser::AnswerKind::Pecr),
-                            answer, answerSize);
+        result = takeAnswer(
+            fParser, fParser->request(frame, frameLength, mode, PecrProtocol::kFrameLength, kind),
+            answer, answerSize);
     if (result >= 0)
         return result;
     gLastErrorNo = result;

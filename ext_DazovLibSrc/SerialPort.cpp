@@ -71,6 +71,7 @@ SerialPort::~SerialPort()
 
 void SerialPort::restoreAndClose(int &closeResult)
 {
+    std::lock_guard<std::mutex> draining(fDrainMutex);
     const int fd = fFd;
     tcsetattr(fd, TCSANOW, &fSavedSettings);
     releaseLine(fd);
@@ -300,6 +301,24 @@ int SerialPort::readSelect(unsigned char *buf, int len, int timeoutMs)
 
 int SerialPort::writeData(const unsigned char *buf, int len)
 {
+    if (fFd < 1 || len <= 0 || !buf)
+        return -1;
+    // A write that failed part-way is drained too: what went out is still on its way.
+    const int result = writeUndrained(buf, len);
+    drain();
+    return result;
+}
+
+void SerialPort::drain()
+{
+    std::lock_guard<std::mutex> draining(fDrainMutex);
+    const int fd = fFd;
+    if (fd >= 1 && fOpen)
+        tcdrain(fd);
+}
+
+int SerialPort::writeUndrained(const unsigned char *buf, int len)
+{
     const int fd = fFd;
     if (fd < 1 || len == 0 || !buf || len < 0)
         return -1;
@@ -319,10 +338,8 @@ int SerialPort::writeData(const unsigned char *buf, int len)
             continue;
         if (result < 0 && (errno == EAGAIN || errno == EWOULDBLOCK) && waitWritable(fd, deadline))
             continue;
-        tcdrain(fd);
         return result < 0 && sent == 0 ? static_cast<int>(result) : sent;
     }
-    tcdrain(fd);
     return sent;
 }
 

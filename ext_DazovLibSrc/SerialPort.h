@@ -10,6 +10,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <mutex>
 #include <string>
 #include <termios.h>
 #include <vector>
@@ -40,6 +41,10 @@ public:
     // negative result (or the count so far once bytes went out). A full output queue is
     // waited for up to writeTimeout() plus the bytes' wire time; then the count so far.
     int writeData(const unsigned char *buf, int len) override;
+    // writeData without its drain, and the drain: a close waits for a drain in progress, so
+    // the descriptor is never closed (and perhaps reused) under it.
+    int writeUndrained(const unsigned char *buf, int len) override;
+    void drain() override;
     // Restores the saved settings and closes; the result of close, or the descriptor value
     // when nothing was open.
     int closeDev() override;
@@ -85,6 +90,7 @@ private:
     std::atomic<int> fLineSpeed{0};
     struct termios fSavedSettings = {};
     int fOpenErrno = 0;
+    std::mutex fDrainMutex;
 };
 
 } // namespace DAZOV_TSXLIB

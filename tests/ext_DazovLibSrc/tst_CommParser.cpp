@@ -289,13 +289,22 @@ private slots:
     void firstTryAnswerCompletesDuringSecondTry();
     void pecrAnswerEndsNoHecrRequest();
     void damagedAnswerLeavesNothingOwed();
+    void lonePecrStartByte_data();
+    void lonePecrStartByte();
+    void answerSplitWithinTheGap_data();
+    void answerSplitWithinTheGap();
 
 private:
     std::future<Answer> hecrRequest(int command, ProtocolOption option = poMainBoard);
     // Closes the line and opens it again, as the device's Close() and Open() do; the
     // parser stays the same object.
     bool reopenLine();
-    std::future<Answer> pecrRequest();
+    // The device-information query, which a whole frame answers, or the handshake, which
+    // the module answers with a lone acknowledgement only.
+    std::future<Answer> pecrRequest(bool handshake = false);
+    // A parser on the open line whose reader thread never starts: the test hands it what
+    // the reader would read, at times of its own.
+    void useReaderlessParser();
     bool waitBusy();
     // Starts the reader afresh; its thread's id, empty when no new thread came.
     QString restartedReader();
@@ -328,12 +337,7 @@ void tst_CommParser::init()
     fPort.reset(new SerialPort);
     fPort->setDevName("/dev/ttyS1");
     QCOMPARE(fPort->openDev(), 0);
-    fParser.reset(new CommParser(fPort.get()));
-    fParser->addProtocol(new HecrProtocol(poMainBoard));
-    fParser->addProtocol(new HecrProtocol(poOpBox));
-    fParser->addProtocol(new PecrProtocol);
-    fParser->setRetryCount(1);
-    fParser->setTimeout(3000);
+    useReaderlessParser();
     QCOMPARE(fParser->start(), 0);
     QTRY_VERIFY(fParser->isRunning());
     gLog.clear();
@@ -364,19 +368,38 @@ std::future<Answer> tst_CommParser::hecrRequest(int command, ProtocolOption opti
     });
 }
 
-std::future<Answer> tst_CommParser::pecrRequest()
+std::future<Answer> tst_CommParser::pecrRequest(bool handshake)
 {
     CommParser *parser = fParser.get();
-    return std::async(std::launch::async, [parser] {
+    return std::async(std::launch::async, [parser, handshake] {
         Answer answer;
         unsigned char buffer[PecrProtocol::kPayloadLength] = {};
         const unsigned char query[3] = {0xFF, 0x0F, 0x00};
+        unsigned char greeting[PecrCommParser::kHandShakeLength] = {};
         PecrCommParser sender(parser);
-        answer.result = sender.sendCmdData(ccmDeviceInfo, 0x0E, 3, query, 3, buffer, sizeof buffer);
+        if (handshake) {
+            sender.handshakeData(8461, greeting);
+            answer.result =
+                sender.sendCmdData(ccmHandShake, 0x0E, 1, greeting, sizeof greeting, nullptr, 0);
+        } else {
+            answer.result =
+                sender.sendCmdData(ccmDeviceInfo, 0x0E, 3, query, 3, buffer, sizeof buffer);
+        }
         if (answer.result > 0)
             answer.data = QByteArray(reinterpret_cast<const char *>(buffer), answer.result);
         return answer;
     });
+}
+
+void tst_CommParser::useReaderlessParser()
+{
+    fParser.reset();
+    fParser.reset(new CommParser(fPort.get()));
+    fParser->addProtocol(new HecrProtocol(poMainBoard));
+    fParser->addProtocol(new HecrProtocol(poOpBox));
+    fParser->addProtocol(new PecrProtocol);
+    fParser->setRetryCount(1);
+    fParser->setTimeout(3000);
 }
 
 bool tst_CommParser::reopenLine()
@@ -930,6 +953,126 @@ void tst_CommParser::damagedAnswerLeavesNothingOwed()
     const Answer got = second.get();
     QCOMPARE(got.result, int(kAnswerData.size()));
     QCOMPARE(got.data, kAnswerData);
+}
+
+void tst_CommParser::lonePecrStartByte_data()
+{
+    QTest::addColumn<bool>("handshake");
+    QTest::addColumn<QByteArray>("read");
+    // The request ends with the read itself, or only once the line was quiet for the gap,
+    // or not at all (-1: it still waits after the gap).
+    QTest::addColumn<bool>("atOnce");
+    QTest::addColumn<int>("result");
+
+    const QByteArray ack(1, '\x02');
+    const QByteArray status = hecrFrame(0x5008, QByteArray::fromHex("1003000000000000"));
+    QTest::newRow("handshake, 0x02") << true << ack << true << 0;
+    QTest::newRow("handshake, 0x03") << true << QByteArray(1, '\x03') << true << 0;
+    QTest::newRow("handshake, report and acknowledgement in one read")
+        << true << status + ack << true << 0;
+    QTest::newRow("handshake, acknowledgement and report in one read")
+        << true << ack + status << true << 0;
+    // Junk is no frame, and an acknowledgement behind it answers nothing, also after the gap.
+    QTest::newRow("handshake, junk and acknowledgement")
+        << true << QByteArray("\x11\x02", 2) << false << -1;
+    // A whole answer frame starts with the same byte: only the gap tells them apart.
+    QTest::newRow("information query, 0x02") << false << ack << false << 0;
+}
+
+// The handshake is answered by a lone acknowledgement and nothing else: the byte ends it as
+// it is read, with nothing left for the reader to wait out. The time is the test's own.
+void tst_CommParser::lonePecrStartByte()
+{
+    QFETCH(bool, handshake);
+    QFETCH(QByteArray, read);
+    QFETCH(bool, atOnce);
+    QFETCH(int, result);
+
+    useReaderlessParser();
+    fParser->setTimeout(60000);
+    std::future<Answer> answer = pecrRequest(handshake);
+    QCOMPARE(fPeer->receive(5000, PecrProtocol::kFrameLength).size(), PecrProtocol::kFrameLength);
+    const CommParser::TimePoint at = std::chrono::steady_clock::now();
+    fParser->takeReadAt(reinterpret_cast<const unsigned char *>(read.constData()), int(read.size()),
+                        at);
+    CommParser::TimePoint deadline;
+    QCOMPARE(fParser->isBusy(), !atOnce);
+    QCOMPARE(fParser->gapDeadline(deadline), !atOnce);
+    if (!atOnce) {
+        QVERIFY(deadline == at + std::chrono::milliseconds(CommParser::burstGapMs(115200)));
+        fParser->takeQuietAt(deadline - std::chrono::milliseconds(1));
+        QVERIFY(fParser->isBusy());
+        fParser->takeQuietAt(deadline);
+        QVERIFY(!fParser->gapDeadline(deadline));
+        QCOMPARE(fParser->isBusy(), result < 0);
+        // What still waits is let go by the close, as failed.
+        if (result < 0)
+            fParser->close();
+    }
+    QCOMPARE(answer.get().result, result);
+}
+
+void tst_CommParser::answerSplitWithinTheGap_data()
+{
+    QTest::addColumn<bool>("pecr");
+    QTest::addColumn<int>("baudRate");
+    QTest::addColumn<int>("splitAt");
+    QTest::addColumn<int>("pauseMs");
+    QTest::addColumn<int>("result");
+
+    const int below = CommParser::kGapFloorMs - 1;
+    const int whole = PecrProtocol::kPayloadLength;
+    const int n = int(kAnswerData.size());
+    // A USB adapter may hand on a frame's first byte alone, and the rest only when its
+    // latency timer runs out.
+    QTest::newRow("Pecr answer, start byte alone") << true << 115200 << 1 << below << whole;
+    QTest::newRow("Pecr answer, split in the middle") << true << 115200 << 150 << below << whole;
+    QTest::newRow("Hecr answer, start byte alone") << false << 115200 << 1 << below << n;
+    QTest::newRow("Hecr answer, split in the header") << false << 115200 << 7 << below << n;
+    // On a slow line a few bytes' time is longer than the floor.
+    QTest::newRow("Pecr answer at 1200 baud, start byte alone, a pause beyond the floor")
+        << true << 1200 << 1 << CommParser::burstGapMs(1200) - 1 << whole;
+    // Once the gap is up a lone start byte is an acknowledgement: the gap, not the split,
+    // decides.
+    QTest::newRow("Pecr answer, start byte alone, the rest after the gap")
+        << true << 115200 << 1 << CommParser::kGapFloorMs << 0;
+}
+
+// An answer that reaches the reader in two parts, the second within the gap of the first,
+// is one frame. The reader is found waking with the line quiet just before the second part.
+void tst_CommParser::answerSplitWithinTheGap()
+{
+    QFETCH(bool, pecr);
+    QFETCH(int, baudRate);
+    QFETCH(int, splitAt);
+    QFETCH(int, pauseMs);
+    QFETCH(int, result);
+
+    useReaderlessParser();
+    QCOMPARE(fPort->changeSpeed(baudRate), 0);
+    fParser->setTimeout(60000);
+    const QByteArray frame =
+        pecr ? pecrFrame(0x0E, QByteArray("VE515", 5)) : hecrFrame(0x5021, kAnswerData);
+    std::future<Answer> answer = pecr ? pecrRequest() : hecrRequest(0x5021);
+    const int requestLength = pecr ? PecrProtocol::kFrameLength : HecrProtocol::kHeaderLength;
+    QCOMPARE(fPeer->receive(5000, requestLength).size(), requestLength);
+
+    const CommParser::TimePoint first = std::chrono::steady_clock::now();
+    const CommParser::TimePoint second = first + std::chrono::milliseconds(pauseMs);
+    const QByteArray head = frame.left(splitAt);
+    const QByteArray rest = frame.mid(splitAt);
+    fParser->takeReadAt(reinterpret_cast<const unsigned char *>(head.constData()), int(head.size()),
+                        first);
+    QVERIFY(fParser->isBusy());
+    fParser->takeQuietAt(second);
+    fParser->takeReadAt(reinterpret_cast<const unsigned char *>(rest.constData()), int(rest.size()),
+                        second);
+    const Answer got = answer.get();
+    QCOMPARE(got.result, result);
+    if (result == int(kAnswerData.size()))
+        QCOMPARE(got.data, kAnswerData);
+    if (result == PecrProtocol::kPayloadLength)
+        QCOMPARE(got.data.mid(PecrProtocol::kDataOffset, 5), QByteArray("VE515"));
 }
 
 QTEST_GUILESS_MAIN(tst_CommParser)

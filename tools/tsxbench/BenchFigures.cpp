@@ -2,9 +2,12 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <dirent.h>
 #include <fstream>
+#include <sched.h>
 #include <string>
+#include <sys/resource.h>
 #include <unistd.h>
 
 namespace tsxbench {
@@ -30,6 +33,26 @@ long switchesOf(const std::string &taskDir)
 
 } // namespace
 
+std::string format(const char *pattern, double a, double b, double c)
+{
+    char text[160];
+    std::snprintf(text, sizeof text, pattern, a, b, c);
+    return text;
+}
+
+std::string machineLoad()
+{
+    std::ifstream file("/proc/loadavg");
+    double one = 0, five = 0, fifteen = 0;
+    file >> one >> five >> fifteen;
+    cpu_set_t cpus;
+    CPU_ZERO(&cpus);
+    const int allowed = ::sched_getaffinity(0, sizeof cpus, &cpus) == 0 ? CPU_COUNT(&cpus) : 0;
+    return format("load %.2f %.2f %.2f, ", one, five, fifteen) +
+           format("%.0f of %.0f CPUs", allowed,
+                  static_cast<double>(::sysconf(_SC_NPROCESSORS_ONLN)));
+}
+
 double millisecondsSince(Clock::time_point start)
 {
     return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
@@ -48,6 +71,14 @@ double percentile(std::vector<double> samples, double fraction)
 double wireSeconds(long bytes, int baudRate)
 {
     return baudRate > 0 ? static_cast<double>(bytes) * 10.0 / baudRate : 0;
+}
+
+ProcessUsage processUsage()
+{
+    struct rusage usage = {};
+    ::getrusage(RUSAGE_SELF, &usage);
+    const auto ms = [](const timeval &t) { return t.tv_sec * 1000.0 + t.tv_usec / 1000.0; };
+    return {ms(usage.ru_utime) + ms(usage.ru_stime), usage.ru_nvcsw + usage.ru_nivcsw};
 }
 
 long readerContextSwitches()

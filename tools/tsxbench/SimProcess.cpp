@@ -1,7 +1,5 @@
 #include "SimProcess.h"
 
-#include "DazovCommands.h"
-
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
@@ -31,28 +29,48 @@ std::vector<unsigned char> parseHex(std::istringstream &in)
     return bytes;
 }
 
-// A frame the module sent on its own rather than as an answer.
-bool isReport(const std::vector<unsigned char> &frame)
-{
-    if (frame.size() < 13 || (frame[0] != 0xAA && frame[0] != 0xAB))
-        return false;
-    const int command = (frame[5] << 8) | frame[6];
-    return command == DAZOV_TSXLIB::kCmdWeightReport || command == DAZOV_TSXLIB::kCmdStatusReport;
-}
-
 int removeEntry(const char *path, const struct stat *, int, struct FTW *)
 {
     return ::remove(path);
 }
 
-// The tree is ours alone; links are removed, never followed.
-void removeTree(const std::string &tree)
+// One transcript line: its tag and its bytes.
+bool readTranscriptLine(std::ifstream &file, std::string &tag, std::vector<unsigned char> &bytes)
 {
-    if (!tree.empty())
-        ::nftw(tree.c_str(), removeEntry, 16, FTW_DEPTH | FTW_PHYS);
+    std::string line;
+    if (!std::getline(file, line))
+        return false;
+    std::istringstream in(line);
+    tag.clear();
+    in >> tag;
+    bytes = parseHex(in);
+    return true;
 }
 
 } // namespace
+
+bool BoardTree::create(std::string &error)
+{
+    remove();
+    const char *tmp = std::getenv("TMPDIR");
+    std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/tsxbench-XXXXXX";
+    if (!::mkdtemp(pattern.data())) {
+        error = std::string("mkdtemp: ") + std::strerror(errno);
+        return false;
+    }
+    fRoot = pattern;
+    ::mkdir((fRoot + "/dev").c_str(), 0755);
+    ::mkdir((fRoot + "/etc").c_str(), 0755);
+    ::setenv("Q6_SYSROOT", fRoot.c_str(), 1);
+    return true;
+}
+
+void BoardTree::remove()
+{
+    if (!fRoot.empty())
+        ::nftw(fRoot.c_str(), removeEntry, 16, FTW_DEPTH | FTW_PHYS);
+    fRoot.clear();
+}
 
 SimProcess::~SimProcess()
 {
@@ -62,18 +80,9 @@ SimProcess::~SimProcess()
 bool SimProcess::start(const std::string &program, const std::vector<std::string> &arguments,
                        std::string &error)
 {
-    const char *tmp = std::getenv("TMPDIR");
-    std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/tsxbench-XXXXXX";
-    if (!::mkdtemp(pattern.data())) {
-        error = std::string("mkdtemp: ") + std::strerror(errno);
+    if (!fTree.create(error))
         return false;
-    }
-    fTree = pattern;
-    ::mkdir((fTree + "/dev").c_str(), 0755);
-    ::mkdir((fTree + "/etc").c_str(), 0755);
-    ::setenv("Q6_SYSROOT", fTree.c_str(), 1);
-
-    std::vector<std::string> all = {program, "--link", fTree + "/dev/ttyS1", "--log",
+    std::vector<std::string> all = {program, "--link", fTree.path("/dev/ttyS1"), "--log",
                                     transcriptPath()};
     all.insert(all.end(), arguments.begin(), arguments.end());
     std::vector<char *> argv;
@@ -130,8 +139,7 @@ void SimProcess::stop()
         }
         fPid = -1;
     }
-    removeTree(fTree);
-    fTree.clear();
+    fTree.remove();
 }
 
 long SimProcess::transcriptMark() const
@@ -145,18 +153,43 @@ long SimProcess::wireBytesSince(long mark) const
     std::ifstream file(transcriptPath());
     file.seekg(mark);
     long total = 0;
-    std::string line;
-    while (std::getline(file, line)) {
-        std::istringstream in(line);
-        std::string tag;
-        in >> tag;
-        const std::vector<unsigned char> bytes = parseHex(in);
+    std::string tag;
+    std::vector<unsigned char> bytes;
+    while (readTranscriptLine(file, tag, bytes)) {
         const bool sent = tag.rfind("tx", 0) == 0;
-        if (sent && isReport(bytes))
+        if (sent && isReportFrame(bytes.data(), static_cast<int>(bytes.size())))
             continue;
         total += static_cast<long>(bytes.size());
     }
     return total;
+}
+
+std::vector<Exchange> SimProcess::exchangesBetween(long mark, long endMark) const
+{
+    std::ifstream file(transcriptPath());
+    file.seekg(mark);
+    std::vector<Exchange> exchanges;
+    bool answerPending = false;
+    std::string tag;
+    std::vector<unsigned char> bytes;
+    while (file.tellg() < endMark && readTranscriptLine(file, tag, bytes)) {
+        if (tag.rfind("rx", 0) == 0 && tag.rfind("rx-", 0) != 0) {
+            // A request left unanswered is not replayed: a client would only wait it out.
+            if (answerPending)
+                exchanges.pop_back();
+            exchanges.push_back({bytes, AnswerKind::Hecr});
+            answerPending = true;
+        } else if (tag == "tx" && answerPending &&
+                   !isReportFrame(bytes.data(), static_cast<int>(bytes.size()))) {
+            exchanges.back().answer = bytes.size() == 1                  ? AnswerKind::Ack
+                                      : bytes.size() == kPecrFrameLength ? AnswerKind::Pecr
+                                                                         : AnswerKind::Hecr;
+            answerPending = false;
+        }
+    }
+    if (answerPending)
+        exchanges.pop_back();
+    return exchanges;
 }
 
 } // namespace tsxbench

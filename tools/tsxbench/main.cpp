@@ -1,13 +1,17 @@
 // tsxbench: how long the device library takes against the simulated module, and how often
 // its reader wakes on a quiet line. It starts tsxsim itself, in a board tree of its own,
 // and prints every figure next to its goal, so one run before a change and one after it,
-// on the same machine, can be laid side by side.
+// on the same machine, can be laid side by side. With --floor it sets the library beside
+// a plain C client on one pty pair instead (FloorFigures.h).
 
 #include "BenchFigures.h"
+#include "BenchRequests.h"
+#include "FloorFigures.h"
+#include "FloorPeer.h"
+#include "FloorWire.h"
 #include "SimProcess.h"
 
 #include "CommSenders.h"
-#include "DazovCommands.h"
 #include "VEZDevice.h"
 #include "libDazovVEZ.h"
 
@@ -25,10 +29,10 @@ using namespace tsxbench;
 namespace {
 
 constexpr int kBaudRate = 115200;
-constexpr int kDownloadBlock = 256;
-constexpr int kLabelDownloadBytes = 64 * 1024;
 constexpr int kWarmUpRequests = 5;
 constexpr int kIdleSeconds = 2;
+constexpr int kReplayAnswerWaitMs = 5000;
+constexpr long kDefaultDownloadBytes = 64 * 1024;
 constexpr int kSilentTimeoutMs = 200;
 constexpr int kSilentSamples = 10;
 constexpr int kModuleErrorNumber = 5;
@@ -38,66 +42,38 @@ struct Settings
 {
     std::string simulator = TSXBENCH_DEFAULT_SIM;
     int samples = 200;
+    int rounds = 9;
+    std::vector<long> downloadSizes;
+    bool floor = false;
+    int countRequests = -1;
+    bool cClient = false;
 };
 
-struct Row
-{
-    std::string figure;
-    std::string measured;
-    std::string goal;
-};
-
-std::string format(const char *pattern, double a, double b = 0, double c = 0)
-{
-    char text[128];
-    std::snprintf(text, sizeof text, pattern, a, b, c);
-    return text;
-}
-
-CommParser *parser()
-{
-    return VEZDevice::Instance()->parser();
-}
-
-bool ecrIdRequest()
-{
-    unsigned char answer[256];
-    HecrCommParser sender(parser(), VEZDevice::Instance()->DeviceId());
-    return sender.sendCmdData(poMainBoard, kCmdEcrId, 0, nullptr, 0, answer, 0, sizeof answer) > 0;
-}
-
-bool deviceInfoRequest()
-{
-    const unsigned char query[3] = {0xFF, 0x0F, 0x00};
-    unsigned char answer[261];
-    PecrCommParser sender(parser());
-    return sender.sendCmdData(ccmDeviceInfo, kCmdPecrSetup, kParamDeviceInfo, query, sizeof query,
-                              answer, sizeof answer) > 0;
-}
-
-bool downloadBlockRequest()
-{
-    unsigned char block[kDownloadBlock];
-    for (int i = 0; i < kDownloadBlock; ++i)
-        block[i] = static_cast<unsigned char>(i);
-    HecrCommParser sender(parser(), VEZDevice::Instance()->DeviceId());
-    return sender.downloadData(kCmdLabelFormat, 0, block, sizeof block) == 0;
-}
-
-// Median and 95th percentile of one request's round trip, or the reason there is none.
-Row timeRequests(const char *figure, const std::function<bool()> &request, int samples)
+// Median and 95th percentile of one request's round trip, and what the process used per
+// request, or the reason there is none.
+void timeRequests(const char *figure, const std::function<bool()> &request, int samples,
+                  std::vector<Row> &rows)
 {
     for (int i = 0; i < kWarmUpRequests; ++i)
         request();
     std::vector<double> times;
+    const ProcessUsage before = processUsage();
     for (int i = 0; i < samples; ++i) {
         const Clock::time_point start = Clock::now();
-        if (!request())
-            return {figure, format("failed (error %.0f)", GetLastError()), "< 0.2 ms"};
+        if (!request()) {
+            rows.push_back({figure, format("failed (error %.0f)", GetLastError()), "-"});
+            return;
+        }
         times.push_back(millisecondsSince(start));
     }
-    return {figure, format("%.3f / %.3f ms", percentile(times, 0.5), percentile(times, 0.95)),
-            "< 0.2 ms"};
+    const ProcessUsage after = processUsage();
+    rows.push_back({std::string(figure) + " (median / p95)",
+                    format("%.3f / %.3f ms", percentile(times, 0.5), percentile(times, 0.95)),
+                    "-"});
+    rows.push_back({std::string("  CPU, context switches per request"),
+                    format("%.1f us, %.2f", 1000.0 * (after.cpuMs - before.cpuMs) / samples,
+                           double(after.switches - before.switches) / samples),
+                    "-"});
 }
 
 Row idleWakeUps()
@@ -123,6 +99,20 @@ bool startSimulator(SimProcess &sim, const Settings &settings,
     return false;
 }
 
+// Open() again and again on the unpaced line: the open sequence's software time.
+Row openTimes(int rounds)
+{
+    std::vector<double> times;
+    for (int i = 0; i < rounds; ++i) {
+        const Clock::time_point start = Clock::now();
+        if (!Open())
+            return {"Open(), unpaced", format("failed (error %.0f)", GetLastError()), "-"};
+        times.push_back(millisecondsSince(start));
+    }
+    return {"Open(), unpaced (median / p95)",
+            format("%.3f / %.3f ms", percentile(times, 0.5), percentile(times, 0.95)), "-"};
+}
+
 // Software time: an unpaced line passes bytes at once, so what is left is ours.
 bool unpacedFigures(const Settings &settings, std::vector<Row> &rows)
 {
@@ -133,12 +123,11 @@ bool unpacedFigures(const Settings &settings, std::vector<Row> &rows)
         std::fprintf(stderr, "tsxbench: Open failed (error %d)\n", GetLastError());
         return false;
     }
+    rows.push_back(openTimes(settings.rounds));
     SetFrequency(0);
-    rows.push_back(timeRequests("EcrId (median / p95)", ecrIdRequest, settings.samples));
-    rows.push_back(
-        timeRequests("device information (median / p95)", deviceInfoRequest, settings.samples));
-    rows.push_back(timeRequests("256-byte download block (median / p95)", downloadBlockRequest,
-                                settings.samples));
+    timeRequests("EcrId", ecrIdRequest, settings.samples, rows);
+    timeRequests("device information", deviceInfoRequest, settings.samples, rows);
+    timeRequests("256-byte download block", downloadBlockRequest, settings.samples, rows);
     rows.push_back(idleWakeUps());
     Close();
     return true;
@@ -149,7 +138,7 @@ bool unpacedFigures(const Settings &settings, std::vector<Row> &rows)
 Row silentModuleWait()
 {
     const char *figure = "no answer, 200 ms time-out (median / p95)";
-    const int wireMs = parser()->device()->wireTimeMs(
+    const int wireMs = VEZDevice::Instance()->parser()->device()->wireTimeMs(
         HecrProtocol::frameLength(0) + HecrProtocol::frameLength(HecrProtocol::kDataCopyLength));
     const std::string goal =
         format("< %.0f ms (with %.0f ms wire time)", kSilentTimeoutMs + wireMs + 10, wireMs);
@@ -181,51 +170,97 @@ bool faultFigures(const Settings &settings, std::vector<Row> &rows)
     }
     SetFrequency(0);
     SetRetryCount(1);
-    rows.push_back(timeRequests(
-        "error response (median / p95)",
-        [] { return !Formfeed() && GetLastError() == -kModuleErrorNumber; }, settings.samples));
+    timeRequests(
+        "error response", [] { return !Formfeed() && GetLastError() == -kModuleErrorNumber; },
+        settings.samples, rows);
     rows.push_back(silentModuleWait());
     Close();
     return true;
 }
 
-bool writeLabelFile(const std::string &path)
+bool writeLabelFile(const std::string &path, long size)
 {
     std::FILE *file = std::fopen(path.c_str(), "wb");
     if (!file)
         return false;
     bool written = true;
-    for (int i = 0; i < kLabelDownloadBytes && written; ++i)
+    for (long i = 0; i < size && written; ++i)
         written = std::fputc((i * 7) & 0xFF, file) != EOF;
     return std::fclose(file) == 0 && written;
 }
 
+std::string sizeText(long bytes)
+{
+    if (bytes % (1024 * 1024) == 0)
+        return format("%.0f MiB", double(bytes / (1024 * 1024)));
+    if (bytes % 1024 == 0)
+        return format("%.0f KiB", double(bytes / 1024));
+    return format("%.0f B", double(bytes));
+}
+
+// A part of a paced run to replay with the C client afterwards.
+struct Recorded
+{
+    std::string figure;
+    long mark = 0;
+    long endMark = 0;
+};
+
 // A label format file on the open paced line: the time its blocks and answers need on the
 // wire against the time the download took.
-Row pacedLabelDownload(const SimProcess &sim)
+Row pacedLabelDownload(const SimProcess &sim, long size, std::vector<Recorded> &recorded)
 {
-    const char *figure = "64 KiB label download, paced (run / wire)";
-    const char *goal = ">= 90 % of line rate";
+    const std::string figure = sizeText(size) + " label download, paced (run / wire)";
+    const char *goal = "-";
     const std::string path = sim.treePath("/label.bin");
-    if (!writeLabelFile(path))
+    if (!writeLabelFile(path, size))
         return {figure, "cannot write the label file", goal};
     const long mark = sim.transcriptMark();
     const Clock::time_point start = Clock::now();
     const bool done = DownloadLabelFormat(path.c_str(), 1);
     const double seconds = millisecondsSince(start) / 1000.0;
+    ::remove(path.c_str());
     if (!done)
         return {figure, format("failed (error %.0f)", GetLastError()), goal};
+    recorded.push_back({"  the same bytes by a C client", mark, sim.transcriptMark()});
     const double floor = wireSeconds(sim.wireBytesSince(mark), kBaudRate);
-    return {figure, format("%.3f s / %.3f s = %.0f %%", seconds, floor, 100.0 * floor / seconds),
+    return {figure, format("%.3f s / %.3f s = %.1f %%", seconds, floor, 100.0 * floor / seconds),
             goal};
 }
 
-// The provisioning tool's traffic on a line held to its real rate.
+// The recorded requests sent again by the C client on the paced line: how close to the
+// wire a plain client gets on this simulator and machine.
+Row replay(SimProcess &sim, const Recorded &recorded, bool asRatio)
+{
+    const std::vector<Exchange> exchanges = sim.exchangesBetween(recorded.mark, recorded.endMark);
+    FloorClient client;
+    std::string error;
+    const long mark = sim.transcriptMark();
+    const Clock::time_point start = Clock::now();
+    if (!client.open(sim.treePath("/dev/ttyS1"), kBaudRate, error))
+        return {recorded.figure, error, "-"};
+    for (const Exchange &exchange : exchanges) {
+        if (!client.exchange(exchange, kReplayAnswerWaitMs))
+            return {recorded.figure, "no answer", "-"};
+    }
+    const double seconds = millisecondsSince(start) / 1000.0;
+    client.close();
+    const double floor = wireSeconds(sim.wireBytesSince(mark), kBaudRate);
+    return {recorded.figure,
+            asRatio ? format("%.3f s / %.3f s = %.2f x", seconds, floor, seconds / floor)
+                    : format("%.3f s / %.3f s = %.1f %%", seconds, floor, 100.0 * floor / seconds),
+            "-"};
+}
+
+// The provisioning tool's traffic on a line held to its real rate, then downloads; each
+// then replayed by the C client once the library has let the line go.
 bool pacedFigures(const Settings &settings, std::vector<Row> &rows)
 {
     SimProcess sim;
     if (!startSimulator(sim, settings, {"--pace"}))
         return false;
+    std::vector<Recorded> recorded;
+    std::vector<Row> libraryRows;
     const long mark = sim.transcriptMark();
     const Clock::time_point start = Clock::now();
     const bool done = Open() && SetMacId(kNewSerial, int(std::strlen(kNewSerial))) &&
@@ -233,54 +268,114 @@ bool pacedFigures(const Settings &settings, std::vector<Row> &rows)
     const double seconds = millisecondsSince(start) / 1000.0;
     if (!done) {
         Close();
-        rows.push_back({"provisioning, paced", "failed", "<= 1.2 x wire"});
+        rows.push_back({"provisioning, paced", "failed", "<= 1.05 x wire"});
         return true;
     }
     const double floor = wireSeconds(sim.wireBytesSince(mark), kBaudRate);
-    rows.push_back({"provisioning, paced (run / wire floor)",
-                    format("%.3f s / %.3f s = %.2f x", seconds, floor, seconds / floor),
-                    "<= 1.2 x wire"});
-    rows.push_back(pacedLabelDownload(sim));
+    libraryRows.push_back({"provisioning, paced (run / wire floor)",
+                           format("%.3f s / %.3f s = %.2f x", seconds, floor, seconds / floor),
+                           "<= 1.05 x wire"});
+    recorded.push_back({"  the same bytes by a C client", mark, sim.transcriptMark()});
+    for (const long size : settings.downloadSizes)
+        libraryRows.push_back(pacedLabelDownload(sim, size, recorded));
     Close();
+    for (size_t i = 0; i < libraryRows.size(); ++i) {
+        rows.push_back(libraryRows[i]);
+        if (i < recorded.size())
+            rows.push_back(replay(sim, recorded[i], i == 0));
+    }
     return true;
+}
+
+bool parseSize(const char *text, long &bytes)
+{
+    char *end = nullptr;
+    bytes = std::strtol(text, &end, 10);
+    if (end && (*end == 'K' || *end == 'k'))
+        bytes *= 1024, ++end;
+    else if (end && (*end == 'M' || *end == 'm'))
+        bytes *= 1024 * 1024, ++end;
+    return end && *end == '\0' && bytes > 0 && bytes <= 64L * 1024 * 1024;
+}
+
+bool positive(const char *text, int &value)
+{
+    value = std::atoi(text);
+    return value > 0;
 }
 
 bool parseArguments(int argc, char **argv, Settings &settings)
 {
     for (int i = 1; i < argc; ++i) {
         const std::string argument = argv[i];
-        if (argument == "--sim" && i + 1 < argc) {
+        const bool hasValue = i + 1 < argc;
+        if (argument == "--sim" && hasValue) {
             settings.simulator = argv[++i];
-        } else if (argument == "--samples" && i + 1 < argc) {
-            settings.samples = std::atoi(argv[++i]);
-            if (settings.samples < 1)
+        } else if (argument == "--samples" && hasValue) {
+            if (!positive(argv[++i], settings.samples))
                 return false;
+        } else if (argument == "--rounds" && hasValue) {
+            if (!positive(argv[++i], settings.rounds))
+                return false;
+        } else if (argument == "--download-size" && hasValue) {
+            long bytes = 0;
+            if (!parseSize(argv[++i], bytes))
+                return false;
+            settings.downloadSizes.push_back(bytes);
+        } else if (argument == "--floor") {
+            settings.floor = true;
+        } else if (argument == "--count-run" && hasValue) {
+            settings.countRequests = std::atoi(argv[++i]);
+            if (settings.countRequests < 0)
+                return false;
+        } else if (argument == "--c-client") {
+            settings.cClient = true;
         } else {
             return false;
         }
     }
+    if (settings.downloadSizes.empty())
+        settings.downloadSizes.push_back(kDefaultDownloadBytes);
     return true;
 }
 
 void printRows(const std::vector<Row> &rows)
 {
-    std::printf("\n%-42s %-32s %s\n", "figure", "measured", "goal");
+    std::printf("\n%s\n%-44s %-36s %s\n", machineLoad().c_str(), "figure", "measured", "goal");
     for (const Row &row : rows)
-        std::printf("%-42s %-32s %s\n", row.figure.c_str(), row.measured.c_str(), row.goal.c_str());
+        std::printf("%-44s %-36s %s\n", row.figure.c_str(), row.measured.c_str(), row.goal.c_str());
 }
 
 } // namespace
 
 int main(int argc, char **argv)
 {
+    // The floor's module peer: this program again, on the master side of the pty pair.
+    if (argc == 4 && std::strcmp(argv[1], "--module-peer") == 0)
+        return runModulePeer(std::atoi(argv[2]), std::atoi(argv[3]));
+
     Settings settings;
     if (!parseArguments(argc, argv, settings)) {
-        std::fputs("Usage: tsxbench [--sim PATH-TO-TSXSIM] [--samples N]\n", stderr);
+        std::fputs("Usage: tsxbench [--sim PATH-TO-TSXSIM] [--samples N] [--rounds N]\n"
+                   "                [--download-size BYTES[K|M]]...\n"
+                   "       tsxbench --floor [--samples N] [--rounds N]\n"
+                   "       tsxbench --count-run N [--c-client]\n",
+                   stderr);
         return 2;
     }
     SetBaudRate(kBaudRate);
     SetCommName("/dev/ttyS1");
+    if (settings.countRequests >= 0)
+        return countRun(argv[0], settings.countRequests, settings.cClient) ? 0 : 1;
+
     std::vector<Row> rows;
+    if (settings.floor) {
+        std::printf("%s at the start\n", machineLoad().c_str());
+        if (!floorFigures(argv[0], settings.rounds, settings.samples, rows))
+            return 1;
+        printRows(rows);
+        return 0;
+    }
     // The provisioning sequence first, so it finds the library as the tool does: fresh.
     std::vector<Row> paced;
     if (!pacedFigures(settings, paced) || !unpacedFigures(settings, rows) ||
