@@ -1,7 +1,7 @@
 // The program's hold on its console channel: no logging rule can silence the default
 // category, and every message reaches standard error as its text alone.
 #include "ConsoleChannel.h"
-#include "StandardError.h"
+#include "StandardStreams.h"
 
 #include <QLoggingCategory>
 #include <QtTest>

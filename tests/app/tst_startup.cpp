@@ -1,7 +1,7 @@
 // What is in place before main() runs: the build identification and the driver's
 // resource bundle.
 #include "ProjectDate.h"
-#include "StandardError.h"
+#include "StandardStreams.h"
 
 #include <QFile>
 #include <QTranslator>

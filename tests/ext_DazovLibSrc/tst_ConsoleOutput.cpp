@@ -2,7 +2,7 @@
 // standard output carries data of its own (q6snfixer --json) gets nothing mixed into it.
 #include "DateTime.h"
 #include "ElapseTimer.h"
-#include "StandardOutput.h"
+#include "StandardStreams.h"
 #include "libDazovVEZ.h"
 
 #include <QtTest>

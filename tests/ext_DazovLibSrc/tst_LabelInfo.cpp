@@ -3,7 +3,7 @@
 // record gives each field.
 
 #include "LabelInfo.h"
-#include "StandardOutput.h"
+#include "StandardStreams.h"
 #include "VEZDevice.h"
 #include "libDazovVEZ.h"
 

@@ -192,13 +192,7 @@ bool FloorPeer::start(const char *self, std::string &error)
 
 void FloorPeer::stop()
 {
-    if (fPid > 0) {
-        ::kill(fPid, SIGTERM);
-        int status = 0;
-        while (::waitpid(fPid, &status, 0) < 0 && errno == EINTR) {
-        }
-        fPid = -1;
-    }
+    endChild(fPid);
     fTree.remove();
 }
 

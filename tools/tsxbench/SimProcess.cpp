@@ -130,15 +130,20 @@ bool SimProcess::waitForLine(int readFd, std::string &error)
     return true;
 }
 
+void endChild(pid_t &pid)
+{
+    if (pid <= 0)
+        return;
+    ::kill(pid, SIGTERM);
+    int status = 0;
+    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    pid = -1;
+}
+
 void SimProcess::stop()
 {
-    if (fPid > 0) {
-        ::kill(fPid, SIGTERM);
-        int status = 0;
-        while (::waitpid(fPid, &status, 0) < 0 && errno == EINTR) {
-        }
-        fPid = -1;
-    }
+    endChild(fPid);
     fTree.remove();
 }
 

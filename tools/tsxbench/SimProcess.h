@@ -31,6 +31,9 @@ private:
     std::string fRoot;
 };
 
+// Ends a child of ours by its pid (SIGTERM) and reaps it; pid is -1 afterwards.
+void endChild(pid_t &pid);
+
 class SimProcess
 {
 public:
