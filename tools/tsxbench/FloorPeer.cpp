@@ -1,5 +1,6 @@
 #include "FloorPeer.h"
 
+#include "DazovCommands.h"
 #include "FloorWire.h"
 
 #include <cerrno>
@@ -36,7 +37,8 @@ Bytes deviceInformation()
     data[24] = 0x50;
     const unsigned char settings[] = {192, 168, 1, 100, 2, 2, 3, 2, 0, 0, 0, 0};
     std::memcpy(data.data() + 26, settings, sizeof settings);
-    return pecrFrame(0x02, 0x0E, 3, data.data(), static_cast<int>(data.size()));
+    return pecrFrame(0x02, DAZOV_TSXLIB::kCmdPecrSetup, 3, data.data(),
+                     static_cast<int>(data.size()));
 }
 
 Bytes hecrAnswer(const unsigned char *request)
@@ -45,16 +47,16 @@ Bytes hecrAnswer(const unsigned char *request)
     unsigned char data[16] = {};
     int length = 0;
     switch (command) {
-    case 0x5021: // serial number, with its terminating zero
+    case DAZOV_TSXLIB::kCmdEcrId: // serial number, with its terminating zero
         std::memcpy(data, kSerial, sizeof kSerial);
         length = sizeof kSerial;
         break;
-    case 0x9112: // weighing-unit version
+    case DAZOV_TSXLIB::kCmdOpBoxVersion:
         data[0] = 0x01;
         data[1] = 0x02;
         length = 2;
         break;
-    case 0x9116: // weighing-unit status
+    case DAZOV_TSXLIB::kCmdOpBoxStatus:
         length = 12;
         break;
     default:
@@ -123,7 +125,9 @@ int runModulePeer(int masterFd, int slaveFd)
                 unsigned char command = 0;
                 unsigned short parameter = 0;
                 pecrCommand(buffer + at, command, parameter);
-                if (!writeAll(masterFd, command == 0x0E && parameter == 3 ? info : ack))
+                if (!writeAll(masterFd, command == DAZOV_TSXLIB::kCmdPecrSetup && parameter == 3
+                                            ? info
+                                            : ack))
                     return 1;
                 at += kPecrFrameLength;
             } else {

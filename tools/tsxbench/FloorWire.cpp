@@ -1,5 +1,7 @@
 #include "FloorWire.h"
 
+#include "DazovCommands.h"
+
 #include <cerrno>
 #include <chrono>
 #include <cstring>
@@ -15,13 +17,15 @@ namespace {
 constexpr unsigned char kMainBoard = 0xAA;
 constexpr unsigned char kWeighingUnit = 0xAB;
 constexpr unsigned char kPecrRequest = 0x03;
-constexpr unsigned short kFrequency = 0x8001;
-constexpr unsigned short kOpBoxVersion = 0x9112;
-constexpr unsigned short kOpBoxStatus = 0x9116;
-constexpr unsigned short kEcrId = 0x5021;
-constexpr unsigned short kWeightReport = 0x8300;
-constexpr unsigned short kStatusReport = 0x5008;
-constexpr unsigned char kPecrSetup = 0x0E;
+// The command codes are the library's table: the floor differs from the library in how it
+// waits, not in what it says.
+constexpr unsigned short kFrequency = DAZOV_TSXLIB::kCmdFrequency;
+constexpr unsigned short kOpBoxVersion = DAZOV_TSXLIB::kCmdOpBoxVersion;
+constexpr unsigned short kOpBoxStatus = DAZOV_TSXLIB::kCmdOpBoxStatus;
+constexpr unsigned short kEcrId = DAZOV_TSXLIB::kCmdEcrId;
+constexpr unsigned short kWeightReport = DAZOV_TSXLIB::kCmdWeightReport;
+constexpr unsigned short kStatusReport = DAZOV_TSXLIB::kCmdStatusReport;
+constexpr unsigned char kPecrSetup = DAZOV_TSXLIB::kCmdPecrSetup;
 
 unsigned short crc16(const unsigned char *data, int length)
 {
