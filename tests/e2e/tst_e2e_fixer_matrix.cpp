@@ -127,8 +127,8 @@ void tst_E2EFixer::faultMatrix_data()
     QTest::newRow("no serial number")
         << QStringList{"--ecrid-ff"} << false << answeredProgress("", true, "") << kNotReadBack << 1
         << n << o << 1;
-    // Every answer comes in two parts 1.2 s apart, past each try's time-out: the handshake
-    // still gets through on its second try, nothing else does.
+    // Every answer is split in two with 1.2 s between the halves, past each try's time-out:
+    // the handshake still gets through on its second try, nothing else does.
     QTest::newRow("every answer split past the time-out")
         << QStringList{"--split", "all:1200"} << false << Progress() << kNotReadBack << 1 << n << o
         << 1;

@@ -28,6 +28,33 @@ private slots:
 
 static const int kAnswerTimeoutMs = 2000;
 
+namespace {
+
+// tsxsim started with these options on a link path of its own, which it is to refuse.
+struct RefusedStart
+{
+    bool finished = false;
+    int exitCode = -1;
+    bool linkMade = false;
+    QByteArray error;
+};
+
+RefusedStart startRefused(const QStringList &arguments)
+{
+    QTemporaryDir dir;
+    QProcess sim;
+    sim.start(QStringLiteral(Q6_BINARY_DIR "/tools/tsxsim/tsxsim"),
+              QStringList{"--link", dir.filePath("ttyS1")} + arguments);
+    RefusedStart run;
+    run.finished = sim.waitForFinished(5000);
+    run.exitCode = sim.exitCode();
+    run.linkMade = QFileInfo(dir.filePath("ttyS1")).isSymLink();
+    run.error = sim.readAllStandardError();
+    return run;
+}
+
+} // namespace
+
 void tst_TsxSimLink::linkRemovedOnSignal_data()
 {
     QTest::addColumn<int>("signalNumber");
@@ -157,13 +184,10 @@ void tst_TsxSimLink::badOptionsRefused()
 {
     QFETCH(QStringList, arguments);
 
-    QTemporaryDir dir;
-    QProcess sim;
-    sim.start(QStringLiteral(Q6_BINARY_DIR "/tools/tsxsim/tsxsim"),
-              QStringList{"--link", dir.filePath("ttyS1")} + arguments);
-    QVERIFY(sim.waitForFinished(5000));
-    QCOMPARE(sim.exitCode(), 2);
-    QVERIFY(!QFileInfo(dir.filePath("ttyS1")).isSymLink());
+    const RefusedStart run = startRefused(arguments);
+    QVERIFY(run.finished);
+    QCOMPARE(run.exitCode, 2);
+    QVERIFY(!run.linkMade);
 }
 
 // Each limit the manual page names, from both sides: the value at the limit runs, the
@@ -213,13 +237,10 @@ void tst_TsxSimLink::optionLimits()
         QVERIFY(sim.stop(SIGTERM));
         return;
     }
-    QTemporaryDir dir;
-    QProcess sim;
-    sim.start(QStringLiteral(Q6_BINARY_DIR "/tools/tsxsim/tsxsim"),
-              QStringList{"--link", dir.filePath("ttyS1")} + arguments);
-    QVERIFY(sim.waitForFinished(5000));
-    QCOMPARE(sim.exitCode(), 2);
-    QVERIFY(sim.readAllStandardError().contains(arguments.first().toLatin1()));
+    const RefusedStart run = startRefused(arguments);
+    QVERIFY(run.finished);
+    QCOMPARE(run.exitCode, 2);
+    QVERIFY(run.error.contains(arguments.first().toLatin1()));
 }
 
 QTEST_GUILESS_MAIN(tst_TsxSimLink)
