@@ -1,6 +1,8 @@
 #include "SerialNumberFile.h"
 
+#include "BoardFile.h"
 #include "BoardPath.h"
+#include "DazovErrors.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -20,16 +22,21 @@ std::string SerialNumberFilePath()
 
 std::string ReadSerialNumberFile(const std::string &path)
 {
-    FILE *file = std::fopen(path.c_str(), "r");
-    if (!file)
+    BoardFile file;
+    if (file.Open(path, kSerialNumberFileMaxSize) != BoardFile::bfOpened)
         return std::string(kSerialNumberLength, '0');
-    std::string line;
-    int c = 0;
-    while (static_cast<int>(line.size()) < kSerialNumberLength && (c = std::fgetc(file)) != EOF &&
-           c != '\n')
-        line.push_back(static_cast<char>(c));
-    std::fclose(file);
-    return line;
+    char buffer[kSerialNumberLength];
+    size_t length = 0;
+    while (length < sizeof buffer) {
+        const ssize_t result = read(file.Fd(), buffer + length, sizeof buffer - length);
+        if (result < 0 && errno == EINTR)
+            continue;
+        if (result <= 0)
+            break;
+        length += static_cast<size_t>(result);
+    }
+    const std::string text(buffer, length);
+    return text.substr(0, text.find('\n'));
 }
 
 namespace {
@@ -78,6 +85,17 @@ bool writeAll(int fd, const std::string &content)
     return true;
 }
 
+// Only a regular file is replaced, or a name with nothing behind it: 0, or why not.
+int replaceableTarget(const std::string &target)
+{
+    struct stat existing;
+    if (lstat(target.c_str(), &existing) != 0)
+        return errno == ENOENT ? 0 : errno;
+    if (S_ISREG(existing.st_mode))
+        return 0;
+    return S_ISDIR(existing.st_mode) ? EISDIR : kErrorFileNotRegular;
+}
+
 // The rename is made durable by syncing the folder that holds the name: 0 or the errno.
 int syncFolder(const std::string &folder)
 {
@@ -120,6 +138,8 @@ int WriteSerialNumberFile(const std::string &path, const std::string &serialNumb
     // beside the target and replaces it by rename, so a reader or a power cut sees the old
     // number or the new one, never an empty file.
     const std::string target = linkTarget(path);
+    if (const int refusal = replaceableTarget(target))
+        return refusal;
     std::string temporary = target + ".XXXXXX";
     const int fd = mkostemp(&temporary[0], O_CLOEXEC);
     if (fd < 0)

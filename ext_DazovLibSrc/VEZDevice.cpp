@@ -132,6 +132,7 @@ int VEZDevice::open()
     // The line may now lead to another module, or to one whose number changed unseen.
     fSerialNumber.clear();
     fSerialNumberFileError = 0;
+    fSerialNumberFileUpdated = false;
 
     fOpenError = openPort();
     if (fOpenError != 0) {
@@ -295,8 +296,10 @@ std::string VEZDevice::EcrId()
     if (validSerialAnswer(answer, length)) {
         const char *text = reinterpret_cast<const char *>(answer);
         fSerialNumber.assign(text, strnlen(text, kSerialAnswerLength));
-        if (fSerialNumber.compare(0, kSerialNumberLength, stored) != 0)
+        if (fSerialNumber.compare(0, kSerialNumberLength, stored) != 0) {
             fSerialNumberFileError = WriteSerialNumberFile(path, fSerialNumber);
+            fSerialNumberFileUpdated = fSerialNumberFileError == 0;
+        }
     }
     ConsolePrint("SN: %s\n", PrintableText(fSerialNumber).c_str());
     return fSerialNumber;

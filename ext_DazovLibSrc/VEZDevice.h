@@ -85,6 +85,7 @@ public:
     // The board's copy of the number ("/etc/macno") since the last open: 0 while every
     // rewrite succeeded (or none was needed), else the errno of the last failed one.
     int SerialNumberFileError() const { return fSerialNumberFileError; }
+    bool SerialNumberFileUpdated() const { return fSerialNumberFileUpdated; }
     // The module's error number when it answered the last request with an error
     // response, 0 otherwise.
     int ErrorResponse() const;
@@ -234,6 +235,7 @@ private:
     int fOpenError = 0;
     int fOpenErrno = 0;
     int fSerialNumberFileError = 0;
+    bool fSerialNumberFileUpdated = false;
     int fTimeout = kDefaultTimeout;
     int fRetryCount = kDefaultRetryCount;
     int fFrequency = kDefaultFrequency;

@@ -173,6 +173,11 @@ int SerialNumberFileError()
     return device()->SerialNumberFileError();
 }
 
+bool SerialNumberFileUpdated()
+{
+    return device()->SerialNumberFileUpdated();
+}
+
 bool TestLabel()
 {
     return device()->TestLabel() != 0;

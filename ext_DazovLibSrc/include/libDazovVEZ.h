@@ -75,9 +75,12 @@ bool SetMacId(const char *serial, int length);
 // The board's copy of the serial number, which Open() and EcrId() rewrite when it differs
 // from the module's: its path (Q6_SYSROOT in front when set), and 0 while every rewrite
 // since the last Open() succeeded or none was needed, else the errno of the failed one
-// (the file then keeps its old content).
+// (the file then keeps its old content), or kErrorFileNotRegular for a FIFO, device or
+// socket in the file's place, which is left alone. Updated: a rewrite since the last
+// Open() succeeded and nothing failed after it.
 std::string SerialNumberFileName();
 int SerialNumberFileError();
+bool SerialNumberFileUpdated();
 
 // Printer (main controller).
 bool TestLabel();

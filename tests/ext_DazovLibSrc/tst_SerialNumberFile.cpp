@@ -3,6 +3,9 @@
 
 #include "SerialNumberFile.h"
 
+#include "DazovErrors.h"
+#include "RefusedFiles.h"
+
 #include <QtTest>
 
 #include <atomic>
@@ -21,6 +24,8 @@ private slots:
     void failedWriteGivesTheSystemReason_data();
     void failedWriteGivesTheSystemReason();
     void readerNeverSeesAPartialNumber();
+    void hostileKinds_data();
+    void hostileKinds();
 };
 
 void tst_SerialNumberFile::writeReplacesTheTarget_data()
@@ -137,6 +142,82 @@ void tst_SerialNumberFile::readerNeverSeesAPartialNumber()
                                       .arg(QString::fromStdString(firstBad))));
     QVERIFY(QFileInfo(QString::fromStdString(link)).isSymLink());
     QCOMPARE(ReadSerialNumberFile(target), numbers[1]);
+}
+
+namespace {
+
+// What stands at a path, as far as the tests below care.
+QString kindAt(const QString &path)
+{
+    struct stat info;
+    if (::lstat(QFile::encodeName(path).constData(), &info) != 0)
+        return QStringLiteral("nothing");
+    if (S_ISLNK(info.st_mode))
+        return QStringLiteral("link to ") + kindAt(QFileInfo(path).symLinkTarget());
+    if (S_ISFIFO(info.st_mode))
+        return QStringLiteral("FIFO");
+    if (S_ISCHR(info.st_mode))
+        return QStringLiteral("character device");
+    if (S_ISDIR(info.st_mode))
+        return QStringLiteral("folder");
+    return QStringLiteral("file");
+}
+
+} // namespace
+
+void tst_SerialNumberFile::hostileKinds_data()
+{
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<qint64>("size");
+    QTest::addColumn<QByteArray>("read");
+    QTest::addColumn<int>("writeError");
+    QTest::addColumn<QString>("kindAfter");
+    using namespace RefusedFiles;
+    const QByteArray unreadable(kSerialNumberLength, '0');
+    QTest::newRow("FIFO") << int(rfFifo) << qint64(0) << unreadable << kErrorFileNotRegular
+                          << "FIFO";
+    QTest::newRow("link to a device node") << int(rfDeviceLink) << qint64(0) << unreadable
+                                           << kErrorFileNotRegular << "link to character device";
+    QTest::newRow("folder") << int(rfFolder) << qint64(0) << unreadable << int(EISDIR) << "folder";
+    QTest::newRow("empty") << int(rfEmpty) << qint64(0) << QByteArray() << 0 << "file";
+    QTest::newRow("1 GiB sparse") << int(rfSparse) << (qint64(1) << 30) << unreadable << 0
+                                  << "file";
+    QTest::newRow("missing") << int(rfMissing) << qint64(0) << unreadable << 0 << "file";
+}
+
+// Whatever stands at /etc/macno, reading returns at once and writing replaces only a
+// regular file (or puts one where nothing was); anything else stays what it was.
+void tst_SerialNumberFile::hostileKinds()
+{
+    QFETCH(int, kind);
+    QFETCH(qint64, size);
+    QFETCH(int, writeError);
+    QTemporaryDir tree;
+    QVERIFY(tree.isValid());
+    const QString path = RefusedFiles::make(tree.filePath(QStringLiteral("macno")), kind, size);
+    if (path.isEmpty() && kind == RefusedFiles::rfDeviceLink && ::geteuid() != 0)
+        QSKIP("a device node of our own needs root (mknod)");
+    QVERIFY2(!path.isEmpty(), RefusedFiles::kindName(kind));
+    const std::string local = QFile::encodeName(path).toStdString();
+
+    std::string read;
+    int error = -1;
+    {
+        RefusedFiles::FifoGuard guard(path);
+        read = ReadSerialNumberFile(local);
+        error = WriteSerialNumberFile(local, "NEW0000000042");
+        QVERIFY2(!guard.hung(), "the file was opened as if it were one");
+    }
+    QTEST(QByteArray::fromStdString(read), "read");
+    QCOMPARE(error, writeError);
+    QTEST(kindAt(path), "kindAfter");
+    if (writeError == 0)
+        QCOMPARE(ReadSerialNumberFile(local), std::string("NEW0000000042"));
+    // No temporary file is left beside it.
+    QCOMPARE(QDir(tree.path())
+                 .entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot)
+                 .filter(QStringLiteral("macno.")),
+             kind == RefusedFiles::rfDeviceLink ? QStringList{"macno.node"} : QStringList());
 }
 
 QTEST_GUILESS_MAIN(tst_SerialNumberFile)
