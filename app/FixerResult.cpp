@@ -29,6 +29,7 @@ QVariantMap runObject(const MFixerResult &result)
     object.insert(QStringLiteral("readBack"), result.readBack);
     object.insert(QStringLiteral("verified"), result.verified);
     object.insert(QStringLiteral("verdict"), result.verdict);
+    object.insert(QStringLiteral("boardCopy"), result.boardCopy);
     object.insert(QStringLiteral("exitCode"), result.exitCode);
     return object;
 }

@@ -18,6 +18,9 @@ struct MFixerResult
     QString readBack;        // "New serial number:"
     bool verified = false;   // the read-back is the requested number
     QString verdict;         // the closing "Result: ..." line
+    // The board's copy of the number as this run left it: "updated", "unchanged", or
+    // "failed: " and the reason its console warning gives.
+    QString boardCopy = QStringLiteral("unchanged");
     int exitCode = -1;
     QString error; // a usage error: the report then holds only it and the exit code
 };

@@ -49,6 +49,14 @@ QString systemReason(int error)
     return QString::fromLocal8Bit(std::strerror(error));
 }
 
+// Why the board's copy of the number was not rewritten: the system's words, or the
+// library's refusal of a FIFO or device in its place.
+QString boardCopyReason(int error)
+{
+    return error == DAZOV_TSXLIB::kErrorFileNotRegular ? QStringLiteral("not a regular file")
+                                                       : systemReason(error);
+}
+
 } // namespace
 
 MSerialNumberFixer::MSerialNumberFixer(const MFixerOptions &options, const MRunInterrupt *interrupt)
@@ -118,7 +126,7 @@ int MSerialNumberFixer::refuseSerialNumber()
 
 // One connection to the module at a time: the library keeps a single one per process,
 // so the read-back needs the first driver gone and a second one initialised afresh.
-VEzDriver *MSerialNumberFixer::connectDriver(bool *ready) const
+VEzDriver *MSerialNumberFixer::connectDriver(bool *ready)
 {
     auto *driver = new VEzDriver;
     driver->setCOMPort(fOptions.port);
@@ -127,7 +135,22 @@ VEzDriver *MSerialNumberFixer::connectDriver(bool *ready) const
     qDebug() << "Init scale driver" << initialised;
     if (ready)
         *ready = initialised;
+    noteBoardCopy();
     return driver;
+}
+
+// The open rewrites the board's copy whenever it differs from the module: the last
+// failure stands until a later rewrite of the run succeeds.
+void MSerialNumberFixer::noteBoardCopy()
+{
+    const int error = DAZOV_TSXLIB::SerialNumberFileError();
+    if (error != 0) {
+        fBoardCopyFailure = boardCopyReason(error);
+        fResult.boardCopy = QStringLiteral("failed: %1").arg(fBoardCopyFailure);
+    } else if (DAZOV_TSXLIB::SerialNumberFileUpdated()) {
+        fBoardCopyFailure.clear();
+        fResult.boardCopy = QStringLiteral("updated");
+    }
 }
 
 void MSerialNumberFixer::identify(VEzDriver *driver)
@@ -216,13 +239,12 @@ void MSerialNumberFixer::writeSerialNumber(const QString &serialNumber, MWriteOu
 // rewritten is worth a warning, but the verdict and the exit code stay the module's.
 void MSerialNumberFixer::printBoardCopyWarning() const
 {
-    const int error = DAZOV_TSXLIB::SerialNumberFileError();
-    if (error == 0)
+    if (fBoardCopyFailure.isEmpty())
         return;
     qDebug().noquote() << QStringLiteral("Warning: could not update %1: %2.")
                               .arg(QString::fromLocal8Bit(
                                        DAZOV_TSXLIB::SerialNumberFileName().c_str()),
-                                   systemReason(error));
+                                   fBoardCopyFailure);
 }
 
 int MSerialNumberFixer::reportVerdict(const MWriteOutcome &write, const QString &readBack,

@@ -38,7 +38,8 @@ private:
     int refuseSerialNumber();
     int provision();
     int identifyOnly();
-    VEzDriver *connectDriver(bool *ready = nullptr) const;
+    VEzDriver *connectDriver(bool *ready = nullptr);
+    void noteBoardCopy();
     void identify(VEzDriver *driver);
     void writeSerialNumber(const QString &serialNumber, MWriteOutcome &write);
     void printVerdict(const QString &text);
@@ -54,6 +55,8 @@ private:
     MFixerOptions fOptions;
     const MRunInterrupt *fInterrupt;
     MFixerResult fResult;
+    // Why the board's copy could not be rewritten; empty while it could or need not be.
+    QString fBoardCopyFailure;
 };
 
 #endif // SERIALNUMBERFIXER_H

@@ -21,6 +21,7 @@ MFixerResult provisioningRun()
     result.readBack = QStringLiteral("ABCDE12345678");
     result.verified = true;
     result.verdict = QStringLiteral("Result: serial number ABCDE12345678 written and read back.");
+    result.boardCopy = QStringLiteral("updated");
     result.exitCode = 0;
     return result;
 }
@@ -36,6 +37,7 @@ QVariantMap provisioningObject()
             {"readBack", "ABCDE12345678"},
             {"verified", true},
             {"verdict", "Result: serial number ABCDE12345678 written and read back."},
+            {"boardCopy", "updated"},
             {"exitCode", qlonglong(0)}};
 }
 
@@ -73,6 +75,7 @@ void tst_FixerResult::toJson_data()
                                                   {"readBack", ""},
                                                   {"verified", false},
                                                   {"verdict", silent.verdict},
+                                                  {"boardCopy", "unchanged"},
                                                   {"exitCode", qlonglong(1)}};
 
     // --read: nothing requested, so no "serialRequested" at all.
@@ -85,11 +88,11 @@ void tst_FixerResult::toJson_data()
     read.exitCode = 0;
     QTest::newRow("read only") << read
                                << QVariantMap{
-                                      {"port", "/dev/ttyS1"},    {"model", "VE515"},
-                                      {"firmware", "5.150"},     {"serialBefore", "OLDSN00000001"},
-                                      {"written", false},        {"readBack", ""},
-                                      {"verified", false},       {"verdict", ""},
-                                      {"exitCode", qlonglong(0)}};
+                                      {"port", "/dev/ttyS1"},     {"model", "VE515"},
+                                      {"firmware", "5.150"},      {"serialBefore", "OLDSN00000001"},
+                                      {"written", false},         {"readBack", ""},
+                                      {"verified", false},        {"verdict", ""},
+                                      {"boardCopy", "unchanged"}, {"exitCode", qlonglong(0)}};
 
     // A usage error: the exit code and the error, whatever else the record holds.
     MFixerResult usage = provisioningRun();
@@ -108,6 +111,13 @@ void tst_FixerResult::toJson_data()
     oddObject.insert("model", odd.model);
     oddObject.insert("serialBefore", odd.serialBefore);
     QTest::newRow("texts needing escapes") << odd << oddObject;
+
+    // The module took the number, the board's copy could not follow.
+    MFixerResult stale = provisioningRun();
+    stale.boardCopy = QStringLiteral("failed: not a regular file");
+    QVariantMap staleObject = provisioningObject();
+    staleObject.insert("boardCopy", stale.boardCopy);
+    QTest::newRow("board copy failed") << stale << staleObject;
 }
 
 void tst_FixerResult::toJson()

@@ -105,6 +105,8 @@ void tst_E2EFixer::jsonReport()
     QVERIFY2(plainSim.start(simulator), qPrintable(plainSim.error()));
     QVERIFY2(jsonSim.start(simulator), qPrintable(jsonSim.error()));
     const Run plain = runFixer(arguments, plainSim.root());
+    const QString jsonMacno = jsonSim.root() + QStringLiteral("/etc/macno");
+    const QByteArray macnoBefore = readFile(jsonMacno);
     const Run json = runFixer(arguments + QStringList{QStringLiteral("--json")}, jsonSim.root());
     QCOMPARE(plain.exitCode, exitCode);
     QCOMPARE(json.exitCode, exitCode);
@@ -128,10 +130,14 @@ void tst_E2EFixer::jsonReport()
                      "serialBefore", "verdict",  "verified", "written"};
     if (!readOnly)
         keys << QStringLiteral("serialRequested");
+    keys << QStringLiteral("boardCopy");
     keys.sort();
     QCOMPARE(object.keys(), keys);
     for (const char *flag : {"written", "verified"})
         QCOMPARE(object.value(QLatin1String(flag)).userType(), int(QMetaType::Bool));
+    QCOMPARE(object.value("boardCopy").toString(), readFile(jsonMacno) != macnoBefore
+                                                       ? QStringLiteral("updated")
+                                                       : QStringLiteral("unchanged"));
 
     QCOMPARE(object.value("port").toString(), QStringLiteral("/dev/ttyS1"));
     QCOMPARE(object.value("model").toString(), consoleText(lines, "Scale model:"));

@@ -1,6 +1,8 @@
 // The e2e verdicts that name their cause, the warning when only the board's copy cannot
 // follow, and runs interrupted by SIGINT or SIGTERM.
 #include "E2EFixerSupport.h"
+#include "QtJson.h"
+#include "RefusedFiles.h"
 #include "tst_e2e_fixer.h"
 
 #include <QElapsedTimer>
@@ -177,24 +179,46 @@ void tst_E2EFixer::verdictNamesTheCause()
 
 void tst_E2EFixer::boardCopyWarning_data()
 {
-    QTest::addColumn<bool>("readOnlyMount"); // etc/ read-only; else a folder at etc/macno
+    // What stands at etc/macno: "folder", "fifo", "device link" (a link to a character
+    // device made in the tree), or "read-only etc" (the folder mounted read-only).
+    QTest::addColumn<QString>("macno");
+    QTest::addColumn<bool>("readOnly"); // --read instead of a write
     QTest::addColumn<QByteArray>("reason");
-    QTest::newRow("a folder in place of the file") << false << QByteArray("Is a directory");
-    QTest::newRow("etc read-only") << true << QByteArray("Read-only file system");
+    const QByteArray notRegular("not a regular file");
+    QTest::newRow("a folder in place of the file")
+        << "folder" << false << QByteArray("Is a directory");
+    QTest::newRow("etc read-only")
+        << "read-only etc" << false << QByteArray("Read-only file system");
+    QTest::newRow("a FIFO, write") << "fifo" << false << notRegular;
+    QTest::newRow("a FIFO, --read") << "fifo" << true << notRegular;
+    QTest::newRow("a link to a device, write") << "device link" << false << notRegular;
+    QTest::newRow("a link to a device, --read") << "device link" << true << notRegular;
 }
 
-// The module takes the number; only the board's copy cannot follow. The operator is warned
-// and the verdict and the exit code are the module's.
+// The module takes the number (or, with --read, tells it); only the board's copy cannot
+// follow. The run ends all the same, the operator is warned, the report says so, the
+// verdict and the exit code are the module's, and what stood in the file's place stays.
 void tst_E2EFixer::boardCopyWarning()
 {
-    QFETCH(bool, readOnlyMount);
+    QFETCH(QString, macno);
+    QFETCH(bool, readOnly);
     QFETCH(QByteArray, reason);
+    const bool readOnlyMount = macno == QLatin1String("read-only etc");
     if (readOnlyMount && !canCatchSyslog())
         QSKIP("the read-only bind mount needs a mount namespace, which needs root");
+    if (macno == QLatin1String("device link") && ::geteuid() != 0)
+        QSKIP("a device node of our own needs root (mknod)");
     SimHarness::SimRun sim;
     const QString stateFile = sim.root() + QStringLiteral("/module-state");
     const QString etc = sim.root() + QStringLiteral("/etc");
-    QVERIFY(QDir().mkpath(readOnlyMount ? etc : etc + QStringLiteral("/macno")));
+    const QString macnoPath = etc + QStringLiteral("/macno");
+    QVERIFY(QDir().mkpath(etc));
+    if (macno == QLatin1String("folder"))
+        QVERIFY(QDir().mkpath(macnoPath));
+    else if (macno == QLatin1String("fifo"))
+        QCOMPARE(::mkfifo(QFile::encodeName(macnoPath).constData(), 0600), 0);
+    else if (macno == QLatin1String("device link"))
+        QVERIFY(!RefusedFiles::make(macnoPath, RefusedFiles::rfDeviceLink).isEmpty());
     QVERIFY2(sim.start({"--serial", kOldSerial, "--state", stateFile}), qPrintable(sim.error()));
     // The mount lives in a namespace of the run's own; the host's mounts never change.
     const QStringList readOnlyEtc{
@@ -208,15 +232,43 @@ void tst_E2EFixer::boardCopyWarning()
                        "exec \"$@\""),
         etc};
 
-    const Run run = runFixer({QString::fromLatin1(kNewSerial)}, sim.root(), QString(),
-                             readOnlyMount ? readOnlyEtc : QStringList());
+    const QStringList arguments{readOnly ? QStringLiteral("--read")
+                                         : QString::fromLatin1(kNewSerial),
+                                QStringLiteral("--json")};
+    struct stat before = {};
+    const bool existedBefore = ::lstat(QFile::encodeName(macnoPath).constData(), &before) == 0;
+    const Run run =
+        runFixer(arguments, sim.root(), QString(), readOnlyMount ? readOnlyEtc : QStringList());
     const QList<QByteArray> console = consoleLines(run);
-    QCOMPARE(console.value(console.size() - 3),
-             "Warning: could not update " + QFile::encodeName(etc) + "/macno: " + reason + ".");
-    QCOMPARE(console.value(console.size() - 2), kWritten);
+    const QByteArray warning =
+        "Warning: could not update " + QFile::encodeName(etc) + "/macno: " + reason + ".";
+    if (readOnly) {
+        QCOMPARE(console.value(console.size() - 2), warning);
+        QCOMPARE(moduleSerial(stateFile), kOldSerial);
+    } else {
+        QCOMPARE(console.value(console.size() - 3), warning);
+        QCOMPARE(console.value(console.size() - 2), kWritten);
+        QCOMPARE(moduleSerial(stateFile), kNewSerial);
+    }
     QCOMPARE(run.exitCode, 0);
-    QCOMPARE(moduleSerial(stateFile), kNewSerial);
-    QCOMPARE(QFileInfo::exists(etc + QStringLiteral("/macno")), !readOnlyMount);
+    bool ok = false;
+    const QVariantMap report = QtJson::parse(QString::fromUtf8(run.out), ok).toMap();
+    QVERIFY2(ok, run.out.constData());
+    QCOMPARE(report.value(QStringLiteral("boardCopy")).toString(),
+             QStringLiteral("failed: ") + QString::fromLatin1(reason));
+    // Whatever stood there still does: the same kind of thing, the same node.
+    struct stat after = {};
+    const bool existsAfter = ::lstat(QFile::encodeName(macnoPath).constData(), &after) == 0;
+    QCOMPARE(existsAfter, existedBefore);
+    if (existedBefore) {
+        QCOMPARE(after.st_mode & S_IFMT, before.st_mode & S_IFMT);
+        QCOMPARE(after.st_ino, before.st_ino);
+    }
+    if (macno == QLatin1String("device link")) {
+        struct stat node = {};
+        QCOMPARE(::stat(QFile::encodeName(macnoPath).constData(), &node), 0);
+        QVERIFY2(S_ISCHR(node.st_mode), "the device node was replaced");
+    }
 }
 
 void tst_E2EFixer::interruptedRun_data()
@@ -226,17 +278,20 @@ void tst_E2EFixer::interruptedRun_data()
     QTest::addColumn<int>("signalNumber");
     QTest::addColumn<QByteArray>("lastLine");
     QTest::addColumn<bool>("writeSent");
+    QTest::addColumn<bool>("macnoFifo"); // etc/macno a FIFO, which once held the open for good
 
     const QStringList heldWrite{"--delay", "0x5020:30000"};
     const QByteArray afterWrite(
         "Interrupted after the serial number was sent; the module may hold it.");
     QTest::newRow("SIGTERM while the write waits for its answer")
-        << heldWrite << kSetMacId << int(SIGTERM) << afterWrite << true;
+        << heldWrite << kSetMacId << int(SIGTERM) << afterWrite << true << false;
     QTest::newRow("SIGINT while the write waits for its answer")
-        << heldWrite << kSetMacId << int(SIGINT) << afterWrite << true;
+        << heldWrite << kSetMacId << int(SIGINT) << afterWrite << true << false;
     QTest::newRow("SIGINT while a silent module is opened")
         << QStringList{"--silent"} << QByteArray() << int(SIGINT)
-        << QByteArray("Interrupted: the serial number was not sent.") << false;
+        << QByteArray("Interrupted: the serial number was not sent.") << false << false;
+    QTest::newRow("SIGTERM while the write waits, /etc/macno a FIFO")
+        << heldWrite << kSetMacId << int(SIGTERM) << afterWrite << true << true;
 }
 
 void tst_E2EFixer::interruptedRun()
@@ -245,8 +300,15 @@ void tst_E2EFixer::interruptedRun()
     QFETCH(QByteArray, signalAfter);
     QFETCH(int, signalNumber);
     QFETCH(bool, writeSent);
+    QFETCH(bool, macnoFifo);
     SimHarness::SimRun sim;
     QVERIFY2(sim.start(simulator), qPrintable(sim.error()));
+    if (macnoFifo) {
+        QVERIFY(QDir().mkpath(sim.root() + QStringLiteral("/etc")));
+        QCOMPARE(::mkfifo(QFile::encodeName(sim.root() + QStringLiteral("/etc/macno")).constData(),
+                          0600),
+                 0);
+    }
     termios before = {};
     QVERIFY(lineSettings(sim, before));
 
