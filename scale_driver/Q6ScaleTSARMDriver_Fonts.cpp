@@ -2,6 +2,7 @@
 // pictures into the module.
 #include "Q6ScaleTSARMDriver.h"
 
+#include "BoardDataFile.h"
 #include "LabelData.h"
 #include "LogSystem.h"
 #include "PathConsts.h"
@@ -16,6 +17,9 @@
 namespace {
 
 const char kFontConfigFile[] = "Config.ini";
+// A font configuration names a few dozen files in a few kilobytes. QSettings reads a file
+// whole into memory, so a larger one (a damaged or wrong file) is refused before it does.
+constexpr qint64 kFontConfigMaxSize = 1024 * 1024;
 const char kFontModeFirmware[] = "5.150";
 
 // The language of the system's default locale, by its English name ("Russian").
@@ -44,8 +48,19 @@ bool VEzDriver::setFontFile(const QString &fileName, int fontType)
 bool VEzDriver::setAllFonts(const QDir &directory)
 {
     const QString configPath = directory.absoluteFilePath(QLatin1String(kFontConfigFile));
-    if (!QFileInfo::exists(configPath)) {
+    QFile configFile(configPath);
+    QString refusal;
+    const MBoardDataFile::Status status =
+        MBoardDataFile::open(configFile, QIODevice::ReadOnly, kFontConfigMaxSize, &refusal);
+    configFile.close();
+    if (status == MBoardDataFile::bfMissing) {
         log(QStringLiteral("Error load font config file <%1>.").arg(configPath),
+            MLogSystem::llError);
+        return false;
+    }
+    // A FIFO would hold QSettings for good, a device or a huge file would fill the memory.
+    if (status != MBoardDataFile::bfOpened) {
+        log(QStringLiteral("Font config file <%1> refused: %2.").arg(configPath, refusal),
             MLogSystem::llError);
         return false;
     }

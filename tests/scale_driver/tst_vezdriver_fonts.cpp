@@ -29,6 +29,8 @@ private slots:
     void allFonts_data();
     void allFonts();
     void missingConfig();
+    void hostileConfig_data();
+    void hostileConfig();
     void entriesRefusedOrLeftOut();
     void fontResults_data();
     void fontResults();
@@ -210,6 +212,65 @@ void tst_VEzDriverFonts::missingConfig()
         fBench->log.text().contains(QStringLiteral("VEzDriver: Error load font config file <%1>.")
                                         .arg(empty.filePath(QStringLiteral("Config.ini")))
                                         .toUtf8()));
+}
+
+void tst_VEzDriverFonts::hostileConfig_data()
+{
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<qint64>("size");
+    QTest::addColumn<QString>("logLine"); // %1: the configuration's path
+
+    using namespace RefusedFiles;
+    const QString refused = QStringLiteral("VEzDriver: Font config file <%1> refused: %2.");
+    const QString notRegular =
+        refused.arg(QStringLiteral("%1"), QStringLiteral("not a regular file"));
+    QTest::newRow("FIFO") << int(rfFifo) << qint64(0) << notRegular;
+    QTest::newRow("link to a device node") << int(rfDeviceLink) << qint64(0) << notRegular;
+    QTest::newRow("folder") << int(rfFolder) << qint64(0) << notRegular;
+    QTest::newRow("empty") << int(rfEmpty) << qint64(0)
+                           << QStringLiteral("VEzDriver: No fonts for load.");
+    QTest::newRow("1 GiB sparse") << int(rfSparse) << (qint64(1) << 30)
+                                  << refused.arg(
+                                         QStringLiteral("%1"),
+                                         QStringLiteral("1073741824 bytes, more than 1048576"));
+    QTest::newRow("one byte over 1 MiB")
+        << int(rfSparse) << qint64(1024 * 1024 + 1)
+        << refused.arg(QStringLiteral("%1"), QStringLiteral("1048577 bytes, more than 1048576"));
+    QTest::newRow("1 MiB, read") << int(rfSparse) << qint64(1024 * 1024)
+                                 << QStringLiteral("VEzDriver: No fonts for load.");
+    QTest::newRow("missing") << int(rfMissing) << qint64(0)
+                             << QStringLiteral("VEzDriver: Error load font config file <%1>.");
+}
+
+// Whatever stands where Config.ini should be, loading the fonts returns at once with false,
+// sends nothing and logs why; only a regular file within its bound reaches the INI reader.
+void tst_VEzDriverFonts::hostileConfig()
+{
+    QFETCH(int, kind);
+    QFETCH(qint64, size);
+    QFETCH(QString, logLine);
+    VEzDriver driver;
+    QVERIFY(fBench->connect(driver));
+    const QDir fonts(fBench->module.root() + QStringLiteral("/fonts"));
+    QVERIFY(QDir().mkpath(fonts.path()));
+    const QString config = fonts.filePath(QStringLiteral("Config.ini"));
+    const QString made = RefusedFiles::make(config, kind, size);
+    if (made.isEmpty() && kind == RefusedFiles::rfDeviceLink && ::geteuid() != 0)
+        QSKIP("a device node of our own needs root (mknod)");
+    QVERIFY2(!made.isEmpty(), RefusedFiles::kindName(kind));
+    const int before = fBench->module.receivedCount();
+
+    bool loaded = true;
+    {
+        RefusedFiles::FifoGuard guard(config);
+        loaded = driver.setAllFonts(fonts);
+        QVERIFY2(!guard.hung(), "the configuration was opened as if it were a file");
+    }
+    QVERIFY(!loaded);
+    QCOMPARE(downloads(before), QStringList());
+    const QByteArray log = fBench->log.text();
+    const QString expected = QString(logLine).replace(QLatin1String("%1"), config);
+    QVERIFY2(log.contains(expected.toUtf8()), log.right(600).constData());
 }
 
 void tst_VEzDriverFonts::entriesRefusedOrLeftOut()
