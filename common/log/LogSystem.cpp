@@ -3,6 +3,7 @@
 // Rotation and archiving are in LogSystem_Rotation.cpp.
 #include "LogSystem_p.h"
 
+#include "BoardDataFile.h"
 #include "FilesWorks.h"
 #include "LogLineFormat.h"
 #include "linuxfunction.h"
@@ -142,6 +143,8 @@ void MLogSystem::init()
     fMaxSize = 5000000;
     fClockMode = true;
     fPendingLines.clear();
+    fPendingCharacters = 0;
+    fPendingLost = 0;
     fHeldLines.clear();
     fHeldCharacters = 0;
     fLostLines = 0;
@@ -216,6 +219,13 @@ void MLogSystem::writeLine(const QString &mes, MLogSystem_EventLevel lev, const 
     if (fOptions.contains(loNoLog) || lev < fLevelThreshold)
         return;
 
+    // A line that finds no room among the pending ones takes no number either: the entry
+    // that reports it tells how many are missing.
+    if (fLogFileName.isEmpty() && isQueueFull(fPendingLines, fPendingCharacters, mes)) {
+        ++fPendingLost;
+        return;
+    }
+
     QFile file;
     bool rewriteHeader = false;
     if (!fLogFileName.isEmpty()) {
@@ -224,9 +234,13 @@ void MLogSystem::writeLine(const QString &mes, MLogSystem_EventLevel lev, const 
         const bool truncate = !fStarted && fOptions.contains(loLogAlwaysClear) && info.exists();
         file.setFileName(fLogFileName);
         // Unbuffered: every write goes to the file at once, so its result is the file's.
+        // Opened without blocking and only as a regular file: a FIFO or a device in its
+        // place is an open error, as a folder is, instead of a program that hangs.
         const bool opened =
-            file.open(QIODevice::WriteOnly | QIODevice::Text | QIODevice::Unbuffered |
-                      (truncate ? QIODevice::Truncate : QIODevice::Append));
+            MBoardDataFile::open(file,
+                                 QIODevice::WriteOnly | QIODevice::Text | QIODevice::Unbuffered |
+                                     (truncate ? QIODevice::Truncate : QIODevice::Append),
+                                 MBoardDataFile::kAnySize) == MBoardDataFile::bfOpened;
         if (!opened || !writeBacklog(file)) {
             fOpenError = true;
             file.close();
@@ -288,6 +302,7 @@ void MLogSystem::intWriteStr(const QString &text, QFile *file)
         return;
     if (fLogFileName.isEmpty()) {
         fPendingLines.append(text);
+        fPendingCharacters += text.size();
         fOpenError = false;
     } else if (file && writeWhole(*file, text)) {
         fOpenError = false;
@@ -346,27 +361,51 @@ bool MLogSystem::writeBacklog(QFile &file)
         fLineCut = false;
     }
     // Lines from before the file was named come first, then those held back.
-    if (!writeQueue(file, fPendingLines) || !writeQueue(file, fHeldLines, &fHeldCharacters))
+    if (!writePending(file) || !writeQueue(file, fHeldLines, &fHeldCharacters))
         return false;
     if (fLostLines == 0)
         return true;
     // Put where the missing lines would have been: after the held ones, before the next.
-    const QString report = entryText(
-        classMessage(QStringLiteral("MLogSystem"),
-                     QStringLiteral("%1 log lines lost: the log file <%2> could not be written.")
-                         .arg(fLostLines)
-                         .arg(fLogFileName)),
-        llError, QDateTime::currentDateTime(), uptimeMs());
+    holdBack(lostLinesEntry(
+        fLostLines, QStringLiteral("the log file <%1> could not be written").arg(fLogFileName)));
     fLostLines = 0;
-    holdBack(report);
-    emit stringWrited(report);
     return writeQueue(file, fHeldLines, &fHeldCharacters);
+}
+
+bool MLogSystem::writePending(QFile &file)
+{
+    if (!writeQueue(file, fPendingLines, &fPendingCharacters))
+        return false;
+    if (fPendingLost == 0)
+        return true;
+    // The kept lines are the first ones, so the lost ones came right after them.
+    const QString report =
+        lostLinesEntry(fPendingLost, QStringLiteral("logged before a log file was named, "
+                                                    "beyond what is kept until then"));
+    fPendingLost = 0;
+    fPendingLines.append(report);
+    fPendingCharacters += report.size();
+    return writeQueue(file, fPendingLines, &fPendingCharacters);
+}
+
+QString MLogSystem::lostLinesEntry(quint64 count, const QString &why)
+{
+    const QString entry =
+        entryText(classMessage(QStringLiteral("MLogSystem"),
+                               QStringLiteral("%1 log lines lost: %2.").arg(count).arg(why)),
+                  llError, QDateTime::currentDateTime(), uptimeMs());
+    emit stringWrited(entry);
+    return entry;
+}
+
+bool MLogSystem::isQueueFull(const QStringList &queue, qint64 queuedChars, const QString &mes)
+{
+    return queue.size() >= kHeldLinesLimit || queuedChars + mes.size() > kHeldCharactersLimit;
 }
 
 bool MLogSystem::isHeldBackFull(const QString &mes) const
 {
-    return fHeldLines.size() >= kHeldLinesLimit ||
-           fHeldCharacters + mes.size() > kHeldCharactersLimit;
+    return isQueueFull(fHeldLines, fHeldCharacters, mes);
 }
 
 void MLogSystem::holdBack(const QString &text)
@@ -408,13 +447,15 @@ void MLogSystem::setLogFileName(const QString &name)
 
 bool MLogSystem::appendPendingLines()
 {
-    if (fPendingLines.isEmpty())
+    if (fPendingLines.isEmpty() && fPendingLost == 0)
         return true;
     QFile file(fLogFileName);
     // Lines that do not fit stay pending and go before the next line written.
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Text |
-                   QIODevice::Unbuffered) ||
-        !writeQueue(file, fPendingLines)) {
+    if (MBoardDataFile::open(file,
+                             QIODevice::WriteOnly | QIODevice::Append | QIODevice::Text |
+                                 QIODevice::Unbuffered,
+                             MBoardDataFile::kAnySize) != MBoardDataFile::bfOpened ||
+        !writePending(file)) {
         fOpenError = true;
         return false;
     }

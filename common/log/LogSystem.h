@@ -101,7 +101,9 @@ public:
     // and at most kHeldCharactersLimit characters of text (4 MiB). Lines beyond the bound
     // are dropped and counted; once the file takes lines again, the held ones are written,
     // then one entry tells how many were lost. 10 000 lines hold several minutes of a busy
-    // program's logging in about 2 MiB.
+    // program's logging in about 2 MiB. The lines logged while no file is named (pending)
+    // are bounded alike: the first ones are kept, the later ones counted, and once a file
+    // is named an entry of its own after the kept ones tells how many were lost.
     static constexpr int kHeldLinesLimit = 10000;
     static constexpr qint64 kHeldCharactersLimit = 2 * 1024 * 1024;
 
@@ -206,8 +208,14 @@ private:
     // What waits for the file: the end of a cut line, pending lines, held lines and the
     // entry that tells how many were lost. True when all of it was written.
     bool writeBacklog(QFile &file);
+    // Whether a queue waiting for the file (pending or held lines) has no room for mes.
+    static bool isQueueFull(const QStringList &queue, qint64 queuedChars, const QString &mes);
     bool isHeldBackFull(const QString &mes) const;
     void holdBack(const QString &text);
+    // The pending lines and the entry for those that did not fit; true when all was written.
+    bool writePending(QFile &file);
+    // An entry telling that count lines were lost and why, formatted as the next line.
+    QString lostLinesEntry(quint64 count, const QString &why);
     bool appendPendingLines();
 
     void moveToDayFile(const QString &current, const QString &dayFile);
@@ -240,7 +248,11 @@ private:
     int fLevelThreshold = 0;
     int fMaxSize = 5000000;
     bool fClockMode = true;
+    // Lines logged while no file is named (see kHeldLinesLimit), the length of their text,
+    // and how many more were dropped.
     QStringList fPendingLines;
+    qint64 fPendingCharacters = 0;
+    quint64 fPendingLost = 0;
     // Lines of a file that could not be written (see kHeldLinesLimit), the length of their
     // text, and how many more were dropped.
     QStringList fHeldLines;

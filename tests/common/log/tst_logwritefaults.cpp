@@ -9,6 +9,7 @@
 
 #include "LogSystem.h"
 #include "LogTestFiles.h"
+#include "RefusedFiles.h"
 #include "TestSupport.h"
 
 #include <QtTest>
@@ -58,6 +59,14 @@ const QRegularExpression &lostPattern()
     return pattern;
 }
 
+const QRegularExpression &pendingLostPattern()
+{
+    static const QRegularExpression pattern(
+        QStringLiteral("^MLogSystem: (\\d+) log lines lost: logged before a log file was "
+                       "named, beyond what is kept until then\\.$"));
+    return pattern;
+}
+
 // Fills the file system that holds folder until a write fails.
 bool fillUp(const QString &folder)
 {
@@ -84,6 +93,11 @@ private slots:
 
     void linesAreWholeAndLossIsCounted_data();
     void linesAreWholeAndLossIsCounted();
+    void pendingLinesAreBounded_data();
+    void pendingLinesAreBounded();
+    void refusedLogFile_data();
+    void refusedLogFile();
+    void fifoLogFileLetsTheProgramExit();
 
 private:
     void drain();
@@ -243,6 +257,120 @@ void tst_LogWriteFaults::linesAreWholeAndLossIsCounted()
                 reportAt = i;
         QCOMPARE(parse(written.value(reportAt + 1)).text, lineText(first));
     }
+}
+
+void tst_LogWriteFaults::pendingLinesAreBounded_data()
+{
+    QTest::addColumn<int>("linesBeforeFile");
+    QTest::addColumn<int>("lost");
+    const int bound = MLogSystem::kHeldLinesLimit;
+    QTest::newRow("within the bound") << bound - 1 << 0;
+    QTest::newRow("at the bound") << bound << 0;
+    QTest::newRow("one over") << bound + 1 << 1;
+    // A program that never names a file (the provisioning flow) logs on regardless.
+    QTest::newRow("200 000 lines") << 200000 << 200000 - bound;
+}
+
+// Lines logged while no file is named wait in memory up to the bound; the first ones are
+// kept, and once a file is named they come first, then one entry for those that did not
+// fit, then what is logged from then on, numbered without a gap.
+void tst_LogWriteFaults::pendingLinesAreBounded()
+{
+    QFETCH(int, linesBeforeFile);
+    QFETCH(int, lost);
+    logLines(1, linesBeforeFile);
+    drain();
+    const QString file = fDir->filePath(QStringLiteral("app.log"));
+    fLog->setLogFileName(file);
+    logLines(linesBeforeFile + 1, 1);
+    drain();
+    QVERIFY(!fLog->hasOpenError());
+
+    const QStringList lines = eventLines(file);
+    const int kept = linesBeforeFile - lost;
+    QCOMPARE(lines.size(), kept + (lost > 0 ? 1 : 0) + 1);
+    for (int i = 0; i < lines.size(); ++i) {
+        const QRegularExpressionMatch entry = entryPattern().match(lines[i]);
+        QVERIFY2(entry.hasMatch(), qPrintable(lines[i]));
+        QCOMPARE(entry.captured(1).toInt(), i + 1);
+        const QString text = entry.captured(3);
+        if (i < kept) {
+            QCOMPARE(text, lineText(i + 1));
+        } else if (i == kept && lost > 0) {
+            const QRegularExpressionMatch report = pendingLostPattern().match(text);
+            QVERIFY2(report.hasMatch(), qPrintable(text));
+            QCOMPARE(report.captured(1).toInt(), lost);
+            QCOMPARE(entry.captured(2), QStringLiteral("5"));
+        } else {
+            QCOMPARE(text, lineText(linesBeforeFile + 1));
+        }
+    }
+}
+
+void tst_LogWriteFaults::refusedLogFile_data()
+{
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<bool>("withReader"); // a FIFO that a reader holds open
+    using namespace RefusedFiles;
+    QTest::newRow("FIFO") << int(rfFifo) << false;
+    QTest::newRow("FIFO with a reader") << int(rfFifo) << true;
+    QTest::newRow("link to a device node") << int(rfDeviceLink) << false;
+    QTest::newRow("folder") << int(rfFolder) << false;
+}
+
+// The log takes only a regular file: anything else is an open error, found at once, and
+// nothing is written into it.
+void tst_LogWriteFaults::refusedLogFile()
+{
+    QFETCH(int, kind);
+    QFETCH(bool, withReader);
+    const QString path = RefusedFiles::make(fDir->filePath(QStringLiteral("app.log")), kind, 0);
+    if (path.isEmpty() && kind == RefusedFiles::rfDeviceLink && ::geteuid() != 0)
+        QSKIP("a device node of our own needs root (mknod)");
+    QVERIFY2(!path.isEmpty(), RefusedFiles::kindName(kind));
+    const int reader =
+        withReader ? ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK) : -1;
+    QVERIFY(!withReader || reader >= 0);
+
+    {
+        RefusedFiles::FifoGuard guard(path);
+        logLines(1, 3);
+        fLog->setLogFileName(path);
+        logLines(4, 3);
+        drain();
+        QVERIFY2(!guard.hung(), "the log opened a FIFO as if it were a file");
+    }
+    QVERIFY(fLog->hasOpenError());
+    if (reader >= 0) {
+        char byte = 0;
+        QCOMPARE(::read(reader, &byte, 1), ssize_t(0)); // no writer ever, so no bytes
+        ::close(reader);
+    }
+    if (kind == RefusedFiles::rfDeviceLink) {
+        struct stat node;
+        QCOMPARE(::stat(QFile::encodeName(path).constData(), &node), 0);
+        QVERIFY(S_ISCHR(node.st_mode));
+    }
+}
+
+// A program whose log file is a FIFO ends as any other: its closing lines at exit are
+// refused like the others instead of waiting for a reader that never comes.
+void tst_LogWriteFaults::fifoLogFileLetsTheProgramExit()
+{
+    const QString fifo =
+        RefusedFiles::make(fDir->filePath(QStringLiteral("app.log")), RefusedFiles::rfFifo);
+    QVERIFY(!fifo.isEmpty());
+    QProcess program;
+    program.start(QStringLiteral(LOGFLOOD_PATH), {QStringLiteral("10"), fifo});
+    QVERIFY(program.waitForStarted());
+    const bool ended = program.waitForFinished(10000);
+    if (!ended) {
+        program.kill();
+        program.waitForFinished();
+    }
+    QVERIFY2(ended, "the program did not end within 10 s");
+    QCOMPARE(program.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(program.exitCode(), 0);
 }
 
 int main(int argc, char *argv[])
