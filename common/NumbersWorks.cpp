@@ -6,13 +6,15 @@
 
 namespace {
 
-// 10^18 is the largest power of ten a qint64 holds, so wider fields need no cut.
-constexpr int kWidestCutWidth = 18;
+// 10^18 is the largest power of ten a qint64 holds: wider fields need no cut, and a value
+// is scaled by at most 10^18, so more decimals than 18 are taken as 18.
+constexpr int kLargestTenExponent = 18;
 
+// 10^exponent, held at 10^18: one power more would overflow.
 qint64 powerOfTen(int exponent)
 {
     qint64 result = 1;
-    for (int i = 0; i < exponent; ++i)
+    for (int i = 0; i < qMin(exponent, kLargestTenExponent); ++i)
         result *= 10;
     return result;
 }
@@ -96,7 +98,7 @@ QString MNumbersWorks::getFixedNumberToString(qint64 number, int width, QChar fi
     // A field of width digits has no room for a sign: a negative number is written from
     // its absolute value, taken unsigned so that the smallest qint64 has one too.
     quint64 magnitude = number < 0 ? 0 - quint64(number) : quint64(number);
-    if (width <= kWidestCutWidth)
+    if (width <= kLargestTenExponent)
         magnitude %= quint64(powerOfTen(width));
     return QString::fromLatin1("%1").arg(magnitude, width, 10, fill);
 }
@@ -105,7 +107,9 @@ QString MNumbersWorks::getFractPartToString(double value, int decimals)
 {
     if (decimals <= 0)
         return QString();
-    return getFixedNumberToString(getFractPart(value, decimals), decimals, QLatin1Char('0'));
+    // As many digits as the fraction was scaled to.
+    return getFixedNumberToString(getFractPart(value, decimals),
+                                  qMin(decimals, kLargestTenExponent), QLatin1Char('0'));
 }
 
 QString MNumbersWorks::getFractPartNotNullToString(double value, int decimals)

@@ -7,7 +7,9 @@
 
 // Number formatting for weights and prices. Rounding is done in single precision, as the
 // scale module computes: x is scaled by 10^decimals and rounded to floor(x + 0.5). A scaled
-// value that is not finite or does not fit 64 bits counts as 0.
+// value that is not finite or does not fit 64 bits counts as 0. At most 18 decimals are
+// kept (10^18 is the largest power of ten 64 bits hold): more are taken as 18, in the
+// numbers and in the texts.
 class MNumbersWorks : public QObject
 {
     Q_OBJECT

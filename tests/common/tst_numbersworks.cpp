@@ -133,6 +133,14 @@ void tst_NumbersWorks::roundingAndParts_data()
     QTest::newRow("infinity counts as 0")
         << std::numeric_limits<double>::infinity() << 3 << 0.0 << qint64(0) << qint64(0) << "000"
         << "0";
+    // 10^19 does not fit 64 bits: more than 18 decimals are held at 18.
+    const QString eighteen = QStringLiteral("250000000000000000");
+    QTest::newRow("18 decimals") << 0.25 << 18 << 0.25 << qint64(0) << qint64(250000000000000000)
+                                 << eighteen << eighteen;
+    QTest::newRow("19 decimals are 18")
+        << 0.25 << 19 << 0.25 << qint64(0) << qint64(250000000000000000) << eighteen << eighteen;
+    QTest::newRow("400 decimals are 18")
+        << 1.25 << 400 << 1.25 << qint64(1) << qint64(250000000000000000) << eighteen << eighteen;
     QTest::newRow("not a number counts as 0")
         << std::numeric_limits<double>::quiet_NaN() << 1 << 0.0 << qint64(0) << qint64(0) << "0"
         << "0";
@@ -167,6 +175,7 @@ void tst_NumbersWorks::floatNumberToString_data()
     QTest::newRow("no decimals, no point") << 41.6 << 0 << 0 << "42";
     QTest::newRow("integer part cut to width") << 12345.6 << 1 << 3 << "345.6";
     QTest::newRow("beyond 64 bits gives zeros") << -1e300 << 2 << 3 << "000.00";
+    QTest::newRow("19 decimals print 18") << -2.5 << 19 << 0 << "-2.500000000000000000";
 }
 
 void tst_NumbersWorks::floatNumberToString()
