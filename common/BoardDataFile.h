@@ -32,8 +32,10 @@ public:
     // Opens file.fileName() in mode: ReadOnly, or WriteOnly (a missing file is created,
     // 0666 less the umask) with Append or Truncate; Text and Unbuffered are passed on. A
     // Truncate happens only once the file was found to be a regular one. On bfOpened the
-    // file is open; otherwise it is closed and *reason, when given, says why ("not a
-    // regular file", "1073741824 bytes, more than 1048576", the system's words).
+    // file is open on the checked descriptor, which leaves it without a name (Qt's open of
+    // a descriptor drops it: set it again to reopen the file after close); otherwise it is
+    // closed and *reason, when given, says why ("not a regular file", "1073741824 bytes,
+    // more than 1048576", the system's words).
     static Status open(QFile &file, QIODevice::OpenMode mode, qint64 maxSize,
                        QString *reason = nullptr);
 };
