@@ -1,5 +1,6 @@
 #include "CommSenders.h"
 
+#include "BoardFile.h"
 #include "ByteOrder.h"
 #include "DateTime.h"
 #include "DazovCommands.h"
@@ -11,8 +12,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 namespace DAZOV_TSXLIB {
@@ -61,39 +60,44 @@ int DownloadFile::open(const char *path, long long minSize, long long maxSize)
     close();
     fSize = 0;
     const char *shown = path ? path : "";
-    // O_NONBLOCK: a FIFO opens at once instead of waiting for a writer (regular files
-    // ignore the flag); O_NOCTTY: a terminal named here never becomes ours.
-    const int fd = path ? ::open(path, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC) : -1;
-    struct stat info;
-    if (fd < 0 || fstat(fd, &info) != 0) {
-        if (fd >= 0)
-            ::close(fd);
-        ReportError(kErrorOpenFile, "Open file %s error!", shown);
-        return kErrorOpenFile;
-    }
-    fSize = static_cast<long long>(info.st_size);
+    BoardFile file;
+    const BoardFile::Status status = path ? file.Open(path, maxSize) : BoardFile::bfMissing;
+    fSize = file.Size();
     int refusal = 0;
-    if (!S_ISREG(info.st_mode)) {
-        fSize = 0;
+    switch (status) {
+    case BoardFile::bfOpened:
+        if (fSize == 0) {
+            refusal = kErrorFileEmpty;
+            ReportError(refusal, "File %s is empty!", shown);
+        } else if (fSize < minSize) {
+            refusal = kErrorFileSize;
+        }
+        break;
+    case BoardFile::bfNotRegular:
         refusal = kErrorFileNotRegular;
         ReportError(refusal, "File %s is no regular file!", shown);
-    } else if (fSize == 0) {
-        refusal = kErrorFileEmpty;
-        ReportError(refusal, "File %s is empty!", shown);
-    } else if (fSize < minSize || fSize > maxSize) {
+        break;
+    case BoardFile::bfTooLarge:
         refusal = kErrorFileSize;
+        break;
+    case BoardFile::bfMissing:
+    case BoardFile::bfUnopened:
+        refusal = kErrorOpenFile;
+        ReportError(refusal, "Open file %s error!", shown);
+        break;
+    }
+    if (refusal == kErrorFileSize)
         ReportError(refusal, "File %s has %lld bytes, not %lld to %lld!", shown, fSize, minSize,
                     maxSize);
-    }
-    fFile = refusal == 0 ? fdopen(fd, "rb") : nullptr;
+    if (refusal != 0)
+        return refusal;
+    const int fd = file.Release();
+    fFile = fdopen(fd, "rb");
     if (fFile)
         return 0;
     ::close(fd);
-    if (refusal == 0) {
-        refusal = kErrorOpenFile;
-        ReportError(refusal, "Open file %s error!", shown);
-    }
-    return refusal;
+    ReportError(kErrorOpenFile, "Open file %s error!", shown);
+    return kErrorOpenFile;
 }
 
 int HecrCommParser::sendCmdData(ProtocolOption option, unsigned short command,
