@@ -30,6 +30,8 @@ QVariantMap runObject(const MFixerResult &result)
     object.insert(QStringLiteral("verified"), result.verified);
     object.insert(QStringLiteral("verdict"), result.verdict);
     object.insert(QStringLiteral("exitCode"), result.exitCode);
+    if (!result.journal.isEmpty())
+        object.insert(QStringLiteral("journal"), result.journal);
     return object;
 }
 

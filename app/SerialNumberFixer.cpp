@@ -49,6 +49,18 @@ QString systemReason(int error)
     return QString::fromLocal8Bit(std::strerror(error));
 }
 
+// The module's device identifier, from the same answer as its firmware version: empty
+// when that answer never came, rather than the library's default.
+QString moduleIdentifier(const MFixerResult &result)
+{
+    if (result.firmware.isEmpty())
+        return QString();
+    DAZOV_TSXLIB::stDazovDeviceInfo info;
+    if (!DAZOV_TSXLIB::DeviceInfo(&info))
+        return QString();
+    return QString::fromLatin1(info.deviceId, int(strnlen(info.deviceId, sizeof info.deviceId)));
+}
+
 } // namespace
 
 MSerialNumberFixer::MSerialNumberFixer(const MFixerOptions &options, const MRunInterrupt *interrupt)
@@ -72,6 +84,8 @@ int MSerialNumberFixer::run()
         exitCode = provision();
     }
     fResult.exitCode = exitCode;
+    fJournal.afterRun(fResult);
+    fResult.journal = fJournal.status();
     logEnd();
     return exitCode;
 }
@@ -173,6 +187,7 @@ int MSerialNumberFixer::provision()
 
     const QString serialNumber = fOptions.serialNumber.toUpper();
     fResult.serialRequested = serialNumber;
+    fJournal.beforeWrite(fOptions, fResult, moduleIdentifier(fResult));
     // Looked at right before the write: a signal that comes later finds the number on its
     // way, and the operator is told the module may hold it.
     if (interrupted())

@@ -2,6 +2,7 @@
 #define SERIALNUMBERFIXER_H
 
 #include "CommandLine.h"
+#include "FixerJournal.h"
 #include "FixerResult.h"
 #include "FixerVerdict.h"
 
@@ -54,6 +55,7 @@ private:
     MFixerOptions fOptions;
     const MRunInterrupt *fInterrupt;
     MFixerResult fResult;
+    MFixerJournal fJournal;
 };
 
 #endif // SERIALNUMBERFIXER_H
