@@ -62,10 +62,16 @@ bool MJournalStore::open(OpenMode mode)
         setError(db.lastError().text());
         return false;
     }
+    // Looked at before anything is set: a file that is no database, or the journal of a
+    // newer program, is left exactly as it was found.
+    int version = 0;
+    if (!readSchemaVersion(version))
+        return false;
+    if (version > MJournalSchema::kCurrentVersion) {
+        setNewerVersionError(version);
+        return false;
+    }
     if (mode == omExisting) {
-        int version = 0;
-        if (!readSchemaVersion(version))
-            return false;
         if (version != MJournalSchema::kCurrentVersion) {
             // Reading leaves the file as it is: the next provisioning run upgrades it.
             setError(QStringLiteral("journal version %1, this program reads version %2")
@@ -113,6 +119,14 @@ void MJournalStore::setError(const QString &text)
     fErrorText = text;
 }
 
+// The journal of a newer program: its tables may mean what this one cannot know.
+void MJournalStore::setNewerVersionError(int version)
+{
+    setError(QStringLiteral("journal version %1 is newer than this program's (%2)")
+                 .arg(version)
+                 .arg(MJournalSchema::kCurrentVersion));
+}
+
 // Inside one write transaction, so that two programs opening a new journal at once take
 // the steps once, and a power cut halfway leaves the old version whole.
 bool MJournalStore::upgradeSchema()
@@ -126,9 +140,7 @@ bool MJournalStore::upgradeSchema()
     }
     if (version > MJournalSchema::kCurrentVersion) {
         rollback();
-        setError(QStringLiteral("journal version %1 is newer than this program's (%2)")
-                     .arg(version)
-                     .arg(MJournalSchema::kCurrentVersion));
+        setNewerVersionError(version);
         return false;
     }
     for (int from = version; from < MJournalSchema::kCurrentVersion; ++from) {

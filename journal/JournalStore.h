@@ -60,6 +60,7 @@ protected:
     void setExists(bool exists) { fExists = exists; }
 
 private:
+    void setNewerVersionError(int version);
     bool upgradeSchema();
     bool applyUpgrade(int from);
 
