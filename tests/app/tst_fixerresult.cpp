@@ -108,6 +108,15 @@ void tst_FixerResult::toJson_data()
     oddObject.insert("model", odd.model);
     oddObject.insert("serialBefore", odd.serialBefore);
     QTest::newRow("texts needing escapes") << odd << oddObject;
+
+    // A run that kept a journal says whether its row is there.
+    for (const char *journal : {"recorded", "unavailable"}) {
+        MFixerResult journalled = provisioningRun();
+        journalled.journal = QString::fromLatin1(journal);
+        QVariantMap journalledObject = provisioningObject();
+        journalledObject.insert("journal", QString::fromLatin1(journal));
+        QTest::newRow(journal) << journalled << journalledObject;
+    }
 }
 
 void tst_FixerResult::toJson()
