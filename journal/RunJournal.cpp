@@ -134,16 +134,16 @@ QList<MJournalRun> MRunJournal::confirmedOnOtherModules(const QString &serialNum
     QList<MJournalRun> confirmed;
     selectRuns(
         QStringLiteral("state = :state AND serial_requested = :serial AND read_back = :read_back "
-                       "AND device_id <> :device_id AND device_id <> '' "
-                       "ORDER BY started_at DESC, rowid DESC"),
+                       "AND device_id <> '' ORDER BY started_at DESC, rowid DESC"),
         {{QStringLiteral(":state"), MJournalRunText::stateName(MJournalRun::rsFinished)},
          {QStringLiteral(":serial"), serialNumber},
-         {QStringLiteral(":read_back"), serialNumber},
-         {QStringLiteral(":device_id"), deviceId}},
+         {QStringLiteral(":read_back"), serialNumber}},
         confirmed);
     QList<MJournalRun> newestPerModule;
-    QStringList modules;
+    QStringList modules{deviceId};
     for (const MJournalRun &run : confirmed) {
+        if (run.deviceId == deviceId)
+            return {};
         if (modules.contains(run.deviceId))
             continue;
         modules << run.deviceId;

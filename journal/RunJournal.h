@@ -29,7 +29,8 @@ public:
     // unfinished, so that only the next run reports them.
     QList<MJournalRun> takeAbandonedRuns();
     // The newest confirmed write of serialNumber to each module whose identifier is not
-    // deviceId, newest first.
+    // deviceId, newest first; none when the journal holds it confirmed on deviceId already
+    // (the module has it, and a duplicate was reported when the second module got it).
     QList<MJournalRun> confirmedOnOtherModules(const QString &serialNumber,
                                                const QString &deviceId);
     // Inserts the run as started, with this process as its writer, and commits.

@@ -127,9 +127,11 @@ void tst_E2EFixer::jsonReport()
     QStringList keys{"exitCode",     "firmware", "model",    "port",   "readBack",
                      "serialBefore", "verdict",  "verified", "written"};
     if (!readOnly)
-        keys << QStringLiteral("serialRequested");
+        keys << QStringLiteral("serialRequested") << QStringLiteral("journal");
     keys.sort();
     QCOMPARE(object.keys(), keys);
+    if (!readOnly)
+        QCOMPARE(object.value("journal").toString(), QStringLiteral("recorded"));
     for (const char *flag : {"written", "verified"})
         QCOMPARE(object.value(QLatin1String(flag)).userType(), int(QMetaType::Bool));
 

@@ -373,9 +373,11 @@ void tst_RunJournal::confirmedOnOtherModules_data()
     // The journal below: S confirmed on module 2 twice (a, then b), on module 1 (c), on
     // module 3 not confirmed (d reads back another number), on module 4 unfinished (e),
     // on a module that reported no identifier (f); another number on module 5 (g).
-    QTest::newRow("module 1") << "1" << QStringList{"b"};
-    QTest::newRow("module 2") << "2" << QStringList{"c"};
-    QTest::newRow("module 9") << "9" << QStringList{"c", "b"};
+    QTest::newRow("a new module") << "9" << QStringList{"c", "b"};
+    QTest::newRow("a module that did not confirm it") << "3" << QStringList{"c", "b"};
+    QTest::newRow("a module whose run did not finish") << "4" << QStringList{"c", "b"};
+    QTest::newRow("a module that holds it, last") << "1" << QStringList{};
+    QTest::newRow("a module that holds it, first") << "2" << QStringList{};
 }
 
 void tst_RunJournal::confirmedOnOtherModules()
