@@ -206,8 +206,9 @@ void tst_RunJournal::cleanup()
 void tst_RunJournal::createsJournalWithItsModes()
 {
     QCOMPARE(MJournalStore::defaultLocation(), journalPath());
-    // A permissive umask must not open the journal to every user of the board.
-    const mode_t previous = ::umask(0);
+    // The modes are the journal's, not the umask's: a strict one must not lock out the
+    // group that reads the journal.
+    const mode_t previous = ::umask(077);
     bool opened = false;
     {
         MRunJournal journal;
