@@ -19,7 +19,7 @@ MFixerJournal::~MFixerJournal() = default;
 void MFixerJournal::beforeWrite(const MFixerOptions &options, const MFixerResult &result,
                                 const QString &deviceId)
 {
-    fJournal.reset(new MRunJournal(fLocation));
+    fJournal = std::make_unique<MRunJournal>(fLocation);
     if (!fJournal->open()) {
         giveUp();
         return;

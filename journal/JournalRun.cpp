@@ -1,10 +1,5 @@
 #include "JournalRun.h"
 
-bool MJournalRun::confirmed() const
-{
-    return state == rsFinished && !serialRequested.isEmpty() && readBack == serialRequested;
-}
-
 namespace MJournalRunText {
 
 QString stateName(MJournalRun::State state)

@@ -33,9 +33,6 @@ struct MJournalRun
     // Who wrote a started row, so that a run still going on is not taken for a lost one.
     qint64 processId = 0;
     QString bootId;
-
-    // A write the module confirmed: it read back the number asked for.
-    bool confirmed() const;
 };
 
 namespace MJournalRunText {

@@ -15,7 +15,7 @@ public:
     enum OpenMode
     {
         omCreate,  // create the store when missing and bring it to the current version
-        omExisting // read an existing store only; a missing one is no error (see exists())
+        omExisting // read an existing store only; a missing one opens as an empty journal
     };
 
     // The store for a location; today a file path, an SQLite journal.
@@ -30,8 +30,6 @@ public:
     // Connects and, with omCreate, creates or upgrades the tables. False with errorText()
     // when the store cannot be used.
     bool open(OpenMode mode);
-    // With omExisting: false when open() found no store to read.
-    bool exists() const { return fExists; }
     QSqlDatabase database() const;
     QString location() const { return fLocation; }
     QString errorText() const { return fErrorText; }
@@ -45,7 +43,8 @@ protected:
     explicit MJournalStore(const QString &location);
 
     // Makes what the database needs before connecting (folders, the file); false with a
-    // reason through setError(). Sets exists() for omExisting.
+    // reason through setError(). With omExisting, says through setExists() whether there
+    // is a store to read: a missing one is opened as none, and reads as empty.
     virtual bool prepare(OpenMode mode) = 0;
     virtual QString driverName() const = 0;
     virtual void configureDatabase(QSqlDatabase &database) const = 0;

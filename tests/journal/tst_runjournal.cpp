@@ -311,7 +311,7 @@ void tst_RunJournal::valuesAreBoundNotSpliced()
     QCOMPARE(runs.at(0).deviceId, text);
     QCOMPARE(runs.at(0).serialBefore, text);
     QCOMPARE(runs.at(0).readBack, text);
-    QVERIFY(runs.at(0).confirmed());
+    QCOMPARE(runs.at(0).serialRequested, text);
 }
 
 void tst_RunJournal::abandonedRunsAreReportedOnce_data()
