@@ -5,6 +5,7 @@
 #include "JournalStore.h"
 
 #include <QList>
+#include <QVariantMap>
 
 #include <memory>
 
