@@ -23,7 +23,8 @@ public:
     // started. deviceId: the module's identifier, empty when it reported none.
     void beforeWrite(const MFixerOptions &options, const MFixerResult &result,
                      const QString &deviceId);
-    // At the end of a run that began its row: completes it with the outcome.
+    // At the end of a run that began its row, before its verdict is printed: completes the
+    // row with the outcome (read-back, verdict, exit code).
     void afterRun(const MFixerResult &result);
     // "recorded", "unavailable", or empty before beforeWrite().
     QString status() const;

@@ -84,7 +84,6 @@ int MSerialNumberFixer::run()
         exitCode = provision();
     }
     fResult.exitCode = exitCode;
-    fJournal.afterRun(fResult);
     fResult.journal = fJournal.status();
     logEnd();
     return exitCode;
@@ -245,6 +244,7 @@ int MSerialNumberFixer::reportVerdict(const MWriteOutcome &write, const QString 
 {
     const MFixerVerdict verdict =
         MFixerVerdicts::verdictFor(write, fOptions.port, readBack, serialNumber);
+    completeJournal(verdict.text, verdict.exitCode);
     printVerdict(verdict.text);
     return verdict.exitCode;
 }
@@ -260,9 +260,23 @@ bool MSerialNumberFixer::interrupted() const
 int MSerialNumberFixer::reportInterrupted(bool serialNumberSent)
 {
     DAZOV_TSXLIB::Close();
-    printVerdict(serialNumberSent
-                     ? QStringLiteral(
-                           "Interrupted after the serial number was sent; the module may hold it.")
-                     : QStringLiteral("Interrupted: the serial number was not sent."));
-    return MRunInterrupt::exitCodeFor(fInterrupt->signalNumber());
+    const QString verdict =
+        serialNumberSent
+            ? QStringLiteral(
+                  "Interrupted after the serial number was sent; the module may hold it.")
+            : QStringLiteral("Interrupted: the serial number was not sent.");
+    const int exitCode = MRunInterrupt::exitCodeFor(fInterrupt->signalNumber());
+    completeJournal(verdict, exitCode);
+    printVerdict(verdict);
+    return exitCode;
+}
+
+// Before the verdict is printed: a journal that fails to take the outcome says so where
+// warnings stand, and the verdict stays the run's last line.
+void MSerialNumberFixer::completeJournal(const QString &verdict, int exitCode)
+{
+    MFixerResult outcome = fResult;
+    outcome.verdict = verdict;
+    outcome.exitCode = exitCode;
+    fJournal.afterRun(outcome);
 }

@@ -48,6 +48,7 @@ private:
                       const QString &serialNumber);
     bool interrupted() const;
     int reportInterrupted(bool serialNumberSent);
+    void completeJournal(const QString &verdict, int exitCode);
 
     // The tone of the closing three beeps.
     static constexpr int kBuzzerFrequency = 2000;

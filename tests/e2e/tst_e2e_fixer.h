@@ -47,6 +47,7 @@ private slots:
     void interruptedRun();
     void journalKeepsTheRun();
     void killedRunIsReportedAndShown();
+    void interruptedRunIsCompleted();
     void twoRunsOnOneBoard();
     void numberOnAnotherModuleIsWarned();
     void journalUnavailable_data();

@@ -248,6 +248,31 @@ void tst_E2EFixer::killedRunIsReportedAndShown()
     QCOMPARE(array.at(1).toMap().value("deviceId").toString(), QStringLiteral("2"));
 }
 
+// SIGTERM inside the write: the run winds down and completes its row with the verdict it
+// printed, so the next run has no lost run to report.
+void tst_E2EFixer::interruptedRunIsCompleted()
+{
+    SimHarness::SimRun held;
+    QVERIFY2(held.start({"--delay", "0x5020:30000"}), qPrintable(held.error()));
+    QProcess fixer;
+    startFixer(fixer, {QString::fromLatin1(kNewSerial)}, held.root());
+    QVERIFY(fixer.waitForStarted());
+    QVERIFY(waitUntil([&] { return !receivedCommand(held, kSetMacId).isEmpty(); }));
+    fixer.terminate(); // SIGTERM to the pid this test started
+    const Run run = finishRun(fixer);
+    QCOMPARE(run.exitCode, 143);
+    const QList<QByteArray> lines = consoleLines(run);
+    const QByteArray verdict(
+        "Interrupted after the serial number was sent; the module may hold it.");
+    QCOMPARE(lines.value(lines.size() - 2), verdict);
+
+    const QList<QVariantMap> rows = journalRows(held.root());
+    QCOMPARE(rows.size(), 1);
+    QCOMPARE(rows.at(0).value("state").toString(), QStringLiteral("finished"));
+    QCOMPARE(rows.at(0).value("verdict").toByteArray(), verdict);
+    QCOMPARE(rows.at(0).value("exit_code").toInt(), 143);
+}
+
 // Two lines, two modules, one board: both runs at once, both rows complete, and neither
 // takes the other's row for a lost run.
 void tst_E2EFixer::twoRunsOnOneBoard()
