@@ -124,6 +124,8 @@ MFixerOptions parse(const QStringList &arguments)
             options.readRequested = true;
         } else if (argument == QLatin1String("--json")) {
             options.jsonRequested = true;
+        } else if (argument == QLatin1String("--history")) {
+            options.historyRequested = true;
         } else if (takeOption(arguments, i, QStringLiteral("--port"), value, options.usageError)) {
             if (options.usageError.isEmpty() && value.isEmpty())
                 options.usageError = QStringLiteral("option --port needs a device name");
@@ -152,6 +154,8 @@ MFixerOptions parse(const QStringList &arguments)
         options.usageError =
             QStringLiteral("option --read writes nothing and takes no SERIAL, not \"%1\"")
                 .arg(MConsoleText::echoed(options.serialNumber));
+    if (options.usageError.isEmpty() && options.readRequested && options.historyRequested)
+        options.usageError = QStringLiteral("options --read and --history exclude each other");
     return options;
 }
 
@@ -183,6 +187,7 @@ QString usage(const QString &programName)
     return QStringLiteral(
                "Usage: %1 [--port DEVICE] [--baud RATE] [--json] SERIAL\n"
                "       %1 [--port DEVICE] [--baud RATE] [--json] --read\n"
+               "       %1 [--json] --history [SERIAL]\n"
                "       %1 -v | -version | --v | --version\n"
                "       %1 -h | --help\n"
                "Writes SERIAL into the scale module and reads it back through a new "
@@ -201,6 +206,10 @@ QString usage(const QString &programName)
                "  --read          identify the module only: no SERIAL, nothing is written\n"
                "  --json          after the run, one JSON object with its outcome on standard\n"
                "                  output; the console lines stay on standard error\n"
+               "  --history [SERIAL]\n"
+               "                  show the runs in the board's journal, newest first, all of\n"
+               "                  them or those whose number before, asked for or read back\n"
+               "                  is SERIAL; with --json as one JSON array\n"
                "  -v, -version, --v, --version\n"
                "                  print the version banner and exit\n"
                "  -h, --help      print this help and exit\n"
@@ -212,7 +221,12 @@ QString usage(const QString &programName)
                "confirmed (the last line names the cause; \"could not be read back\" leaves\n"
                "open whether the module holds the number), 2 a usage error (nothing was sent\n"
                "to the module), 130 or 143 the run was interrupted by SIGINT or SIGTERM.\n"
-               "With --read: 0 the module answered and reported a serial number, 1 it did not.\n")
+               "With --read: 0 the module answered and reported a serial number, 1 it did not.\n"
+               "With --history: 0, also when the journal holds no run; 1 it cannot be read.\n"
+               "\n"
+               "Every run that writes is recorded in /var/lib/q6snfixer/journal.sqlite before\n"
+               "the number is sent and completed at its end. A run that finds an earlier one\n"
+               "unfinished, or the number confirmed on another module, says so in a warning.\n")
         .arg(programName, speedList());
 }
 

@@ -7,6 +7,7 @@
 // What the operator asked for on the command line:
 //   q6snfixer [--port DEVICE] [--baud RATE] [--json] SERIAL
 //   q6snfixer [--port DEVICE] [--baud RATE] [--json] --read
+//   q6snfixer [--json] --history [SERIAL]
 // An option the program does not know, or a second SERIAL, is a usage error.
 struct MFixerOptions
 {
@@ -14,9 +15,10 @@ struct MFixerOptions
     QString baudRate = QStringLiteral("115200");
     QString serialNumber; // empty when none was given
     bool helpRequested = false;
-    bool readRequested = false; // identify the module only, write nothing
-    bool jsonRequested = false; // one JSON object with the outcome on standard output
-    QString usageError;         // non-empty when the options themselves are malformed
+    bool readRequested = false;    // identify the module only, write nothing
+    bool jsonRequested = false;    // one JSON object with the outcome on standard output
+    bool historyRequested = false; // show the journal's runs (of SERIAL when one is given)
+    QString usageError;            // non-empty when the options themselves are malformed
 };
 
 namespace MFixerCommandLine {

@@ -31,6 +31,8 @@ QVariantMap runObject(const MFixerResult &result)
     object.insert(QStringLiteral("verdict"), result.verdict);
     object.insert(QStringLiteral("boardCopy"), result.boardCopy);
     object.insert(QStringLiteral("exitCode"), result.exitCode);
+    if (!result.journal.isEmpty())
+        object.insert(QStringLiteral("journal"), result.journal);
     return object;
 }
 

@@ -23,6 +23,9 @@ struct MFixerResult
     QString boardCopy = QStringLiteral("unchanged");
     int exitCode = -1;
     QString error; // a usage error: the report then holds only it and the exit code
+    // The run's row in the board's journal: "recorded", "unavailable", or empty for a run
+    // that keeps none (--read, one stopped before the write).
+    QString journal;
 };
 
 namespace MFixerResultJson {

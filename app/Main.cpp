@@ -1,5 +1,6 @@
 #include "CommandLine.h"
 #include "ConsoleChannel.h"
+#include "FixerHistory.h"
 #include "FixerResult.h"
 #include "ProjectDate.h"
 #include "RunInterrupt.h"
@@ -50,6 +51,12 @@ int main(int argc, char *argv[])
         if (options.jsonRequested)
             printJsonReport(result);
         return result.exitCode;
+    }
+
+    if (options.historyRequested) {
+        // The driver's plugins (the SQL drivers) are found through the application object.
+        QCoreApplication application(argc, argv);
+        return MFixerHistory::print(options.serialNumber, options.jsonRequested);
     }
 
     // Standard output carries the report alone: the library's own lines go quiet.

@@ -57,6 +57,18 @@ QString boardCopyReason(int error)
                                                        : systemReason(error);
 }
 
+// The module's device identifier, from the same answer as its firmware version: empty
+// when that answer never came, rather than the library's default.
+QString moduleIdentifier(const MFixerResult &result)
+{
+    if (result.firmware.isEmpty())
+        return QString();
+    DAZOV_TSXLIB::stDazovDeviceInfo info;
+    if (!DAZOV_TSXLIB::DeviceInfo(&info))
+        return QString();
+    return QString::fromLatin1(info.deviceId, int(strnlen(info.deviceId, sizeof info.deviceId)));
+}
+
 } // namespace
 
 MSerialNumberFixer::MSerialNumberFixer(const MFixerOptions &options, const MRunInterrupt *interrupt)
@@ -80,6 +92,7 @@ int MSerialNumberFixer::run()
         exitCode = provision();
     }
     fResult.exitCode = exitCode;
+    fResult.journal = fJournal.status();
     logEnd();
     return exitCode;
 }
@@ -196,6 +209,7 @@ int MSerialNumberFixer::provision()
 
     const QString serialNumber = fOptions.serialNumber.toUpper();
     fResult.serialRequested = serialNumber;
+    fJournal.beforeWrite(fOptions, fResult, moduleIdentifier(fResult));
     // Looked at right before the write: a signal that comes later finds the number on its
     // way, and the operator is told the module may hold it.
     if (interrupted())
@@ -252,6 +266,7 @@ int MSerialNumberFixer::reportVerdict(const MWriteOutcome &write, const QString 
 {
     const MFixerVerdict verdict =
         MFixerVerdicts::verdictFor(write, fOptions.port, readBack, serialNumber);
+    completeJournal(verdict.text, verdict.exitCode);
     printVerdict(verdict.text);
     return verdict.exitCode;
 }
@@ -267,9 +282,23 @@ bool MSerialNumberFixer::interrupted() const
 int MSerialNumberFixer::reportInterrupted(bool serialNumberSent)
 {
     DAZOV_TSXLIB::Close();
-    printVerdict(serialNumberSent
-                     ? QStringLiteral(
-                           "Interrupted after the serial number was sent; the module may hold it.")
-                     : QStringLiteral("Interrupted: the serial number was not sent."));
-    return MRunInterrupt::exitCodeFor(fInterrupt->signalNumber());
+    const QString verdict =
+        serialNumberSent
+            ? QStringLiteral(
+                  "Interrupted after the serial number was sent; the module may hold it.")
+            : QStringLiteral("Interrupted: the serial number was not sent.");
+    const int exitCode = MRunInterrupt::exitCodeFor(fInterrupt->signalNumber());
+    completeJournal(verdict, exitCode);
+    printVerdict(verdict);
+    return exitCode;
+}
+
+// Before the verdict is printed: a journal that fails to take the outcome says so where
+// warnings stand, and the verdict stays the run's last line.
+void MSerialNumberFixer::completeJournal(const QString &verdict, int exitCode)
+{
+    MFixerResult outcome = fResult;
+    outcome.verdict = verdict;
+    outcome.exitCode = exitCode;
+    fJournal.afterRun(outcome);
 }

@@ -2,6 +2,7 @@
 #define SERIALNUMBERFIXER_H
 
 #include "CommandLine.h"
+#include "FixerJournal.h"
 #include "FixerResult.h"
 #include "FixerVerdict.h"
 
@@ -48,6 +49,7 @@ private:
                       const QString &serialNumber);
     bool interrupted() const;
     int reportInterrupted(bool serialNumberSent);
+    void completeJournal(const QString &verdict, int exitCode);
 
     // The tone of the closing three beeps.
     static constexpr int kBuzzerFrequency = 2000;
@@ -57,6 +59,7 @@ private:
     MFixerResult fResult;
     // Why the board's copy could not be rewritten; empty while it could or need not be.
     QString fBoardCopyFailure;
+    MFixerJournal fJournal;
 };
 
 #endif // SERIALNUMBERFIXER_H

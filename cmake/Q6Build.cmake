@@ -32,10 +32,11 @@ find_package(Threads REQUIRED)
 
 if(Q6_QT5)
   set(Q6_QT_MAJOR 5)
-  find_package(Qt5 5.15 REQUIRED COMPONENTS Core Network Gui Widgets Test LinguistTools)
+  find_package(Qt5 5.15 REQUIRED COMPONENTS Core Network Gui Widgets Test LinguistTools Sql)
 else()
   set(Q6_QT_MAJOR 6)
-  find_package(Qt6 REQUIRED COMPONENTS Core Core5Compat Network Gui Widgets Test LinguistTools)
+  find_package(Qt6 REQUIRED COMPONENTS Core Core5Compat Network Gui Widgets Test LinguistTools
+                                 Sql)
 endif()
 set(CMAKE_AUTOMOC ON)
 

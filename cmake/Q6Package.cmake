@@ -105,8 +105,15 @@ else()
   string(CONCAT q6_qt_depends "libqt5core5a (>= 5.15.8), libqt5network5 (>= 5.15.8), "
                 "libqt5widgets5 (>= 5.15.8)")
 endif()
+# The run journal: Qt SQL is linked, its SQLite driver is a plugin that Qt loads at run
+# time, so no library link names it and it is written here by hand.
+if(Q6_QT_MAJOR EQUAL 6)
+  set(q6_journal_depends "libqt6sql6 (>= 6.4.2), libqt6sql6-sqlite (>= 6.4.2)")
+else()
+  set(q6_journal_depends "libqt5sql5 (>= 5.15.8), libqt5sql5-sqlite (>= 5.15.8)")
+endif()
 string(CONCAT CPACK_DEBIAN_Q6SNFIXER_PACKAGE_DEPENDS ${q6_runtime_depends} ", " ${q6_qt_depends}
-       ", libssl3 (>= 3.0.0)")
+       ", " ${q6_journal_depends} ", libssl3 (>= 3.0.0)")
 set(CPACK_DEBIAN_TSXSIM_PACKAGE_DEPENDS "${q6_runtime_depends}")
 
 include(CPack)

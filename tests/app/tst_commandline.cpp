@@ -13,6 +13,8 @@ private slots:
     void parse();
     void stationOptions_data();
     void stationOptions();
+    void historyOption_data();
+    void historyOption();
     void serialNumber_data();
     void serialNumber();
     void usageErrorEchoesArgument_data();
@@ -154,6 +156,36 @@ void tst_CommandLine::stationOptions()
     QTEST(!options.usageError.isEmpty(), "usageError");
     if (options.usageError.isEmpty())
         QTEST(options.readRequested, "read");
+}
+
+void tst_CommandLine::historyOption_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<bool>("history");
+    QTest::addColumn<QString>("serial");
+    QTest::addColumn<bool>("usageError");
+    QTest::newRow("all runs") << QStringList{"--history"} << true << "" << false;
+    QTest::newRow("of a number") << QStringList{"--history", "ABCDE12345678"} << true
+                                 << "ABCDE12345678" << false;
+    QTest::newRow("number first, --json")
+        << QStringList{"abcde12345678", "--json", "--history"} << true << "abcde12345678" << false;
+    QTest::newRow("no history") << QStringList{"ABCDE12345678"} << false << "ABCDE12345678"
+                                << false;
+    QTest::newRow("with --read") << QStringList{"--history", "--read"} << true << "" << true;
+    QTest::newRow("two numbers") << QStringList{"--history", "A", "B"} << true << "" << true;
+    QTest::newRow("misspelt") << QStringList{"--histroy"} << false << "" << true;
+}
+
+void tst_CommandLine::historyOption()
+{
+    QFETCH(QStringList, arguments);
+    arguments.prepend(QStringLiteral("q6snfixer"));
+    const MFixerOptions options = MFixerCommandLine::parse(arguments);
+    QTEST(!options.usageError.isEmpty(), "usageError");
+    if (!options.usageError.isEmpty())
+        return;
+    QTEST(options.historyRequested, "history");
+    QTEST(options.serialNumber, "serial");
 }
 
 void tst_CommandLine::serialNumber_data()

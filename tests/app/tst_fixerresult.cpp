@@ -118,6 +118,14 @@ void tst_FixerResult::toJson_data()
     QVariantMap staleObject = provisioningObject();
     staleObject.insert("boardCopy", stale.boardCopy);
     QTest::newRow("board copy failed") << stale << staleObject;
+    // A run that kept a journal says whether its row is there.
+    for (const char *journal : {"recorded", "unavailable"}) {
+        MFixerResult journalled = provisioningRun();
+        journalled.journal = QString::fromLatin1(journal);
+        QVariantMap journalledObject = provisioningObject();
+        journalledObject.insert("journal", QString::fromLatin1(journal));
+        QTest::newRow(journal) << journalled << journalledObject;
+    }
 }
 
 void tst_FixerResult::toJson()

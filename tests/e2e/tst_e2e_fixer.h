@@ -3,7 +3,8 @@
 
 // The e2e suite of q6snfixer, one class over several source files: the basic runs and
 // the buzzer (tst_e2e_fixer.cpp), the fault matrix (_matrix), the station options
-// (_options), and the verdicts, the board copy and interruptions (_verdicts).
+// (_options), the verdicts, the board copy and interruptions (_verdicts), and the run
+// journal (_journal).
 
 #include <QObject>
 
@@ -44,6 +45,13 @@ private slots:
     void boardCopyWarning();
     void interruptedRun_data();
     void interruptedRun();
+    void journalKeepsTheRun();
+    void killedRunIsReportedAndShown();
+    void interruptedRunIsCompleted();
+    void twoRunsOnOneBoard();
+    void numberOnAnotherModuleIsWarned();
+    void journalUnavailable_data();
+    void journalUnavailable();
 };
 
 #endif // TST_E2E_FIXER_H

@@ -129,10 +129,12 @@ void tst_E2EFixer::jsonReport()
     QStringList keys{"exitCode",     "firmware", "model",    "port",   "readBack",
                      "serialBefore", "verdict",  "verified", "written"};
     if (!readOnly)
-        keys << QStringLiteral("serialRequested");
+        keys << QStringLiteral("serialRequested") << QStringLiteral("journal");
     keys << QStringLiteral("boardCopy");
     keys.sort();
     QCOMPARE(object.keys(), keys);
+    if (!readOnly)
+        QCOMPARE(object.value("journal").toString(), QStringLiteral("recorded"));
     for (const char *flag : {"written", "verified"})
         QCOMPARE(object.value(QLatin1String(flag)).userType(), int(QMetaType::Bool));
     QCOMPARE(object.value("boardCopy").toString(), readFile(jsonMacno) != macnoBefore
