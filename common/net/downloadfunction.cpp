@@ -50,11 +50,10 @@ QString loggedUrl(const QUrl &url)
 
 MDownloadFunction::MDownloadFunction(QObject *parent)
     : QObject(parent), fIdleTimeoutMs(downloadIdleTimeoutMs()),
+      fLowSpeedBytes(downloadLowSpeedBytes()), fLowSpeedWindowMs(downloadLowSpeedWindowMs()),
       fManager(new QNetworkAccessManager(this)), fIdleTimer(new QTimer(this)),
       fTotalTimer(new QTimer(this)), fLowSpeedTimer(new QTimer(this)), fStatusText(tr("No errors"))
 {
-    fLowSpeedBytes = downloadLowSpeedBytes();
-    fLowSpeedWindowMs = downloadLowSpeedWindowMs();
     connect(fManager, &QNetworkAccessManager::authenticationRequired, this,
             &MDownloadFunction::slotAuthenticationRequired);
     connect(fManager, &QNetworkAccessManager::sslErrors, this, &MDownloadFunction::sslErrors);
