@@ -502,6 +502,11 @@ public:
             if (!fDropped.at(i))
                 out << (fIsReplaced.at(i) ? fReplaced.at(i) : fRaw.at(i));
         }
+        // A last line ending in a backslash would take the next one into itself; a blank
+        // line ends it as ifupdown reads it, and is no stanza's end.
+        if ((!fExtended.isEmpty() || !fAppended.isEmpty()) && !out.isEmpty() &&
+            out.last().endsWith(QLatin1Char('\\')))
+            out << QString();
         out << fExtended;
         if (!fAppended.isEmpty() && !out.isEmpty() && !out.last().trimmed().isEmpty())
             out << QString();

@@ -342,7 +342,7 @@ bool MWiFi::decodeScanResultLine(const QString &line, MAPData *record)
     // wpa_cli ends a hidden network's line with the tab before its empty SSID; a reply
     // trimmed at its end has lost that tab.
     const QStringList fields = text.split(QLatin1Char('\t'));
-    if (fields.size() < 4)
+    if (fields.size() < 4 || fields.at(0).isEmpty())
         return false;
     *record = MAPData();
     record->fBSSID = fields.at(0);

@@ -598,6 +598,13 @@ void tst_NetInterfaces::ifquerySetups_data()
         << cidr << "eth0 netmask=255.255.0.0" << QStringList{"eth0"}
         << QByteArray("[eth0]\naddress: 10.0.0.20\ngateway: 10.0.0.1\nbroadcast: 10.0.255.255\n"
                       "netmask: 255.255.0.0\nexit 0\n[auto]\nlo\n[hotplug]\neth0\n");
+    QTest::newRow("option added after a continued last line")
+        << QByteArray("auto eth0\niface eth0 inet static\n address 10.0.0.2\n"
+                      " netmask 255.255.255.0 \\")
+        << "eth0 metric=3;eth1 dhcp enabled" << QStringList{"eth0", "eth1"}
+        << QByteArray("[eth0]\naddress: 10.0.0.2\nnetmask: 255.255.255.0\nmetric: 3\n"
+                      "broadcast: 10.0.0.255\nexit 0\n[eth1]\nexit 0\n"
+                      "[auto]\nlo\neth0\neth1\n[hotplug]\n");
     QTest::newRow("enabled interface disabled")
         << QByteArray("auto lo eth0\niface lo inet loopback\niface eth0 inet dhcp\n")
         << "eth0 disabled" << QStringList{"eth0"}

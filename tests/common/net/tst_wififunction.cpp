@@ -381,6 +381,9 @@ void tst_WiFiFunction::replyDecoding_data()
         << "scan"
         << "aa:bb:cc:dd:ee:05 2462 -70 [ESS] open" << false << ""
         << "";
+    QTest::newRow("scan: no BSSID") << "scan"
+                                    << "\t2462\t-70\t[ESS]\topen" << false << ""
+                                    << "";
     QTest::newRow("scan: header") << "scan"
                                   << "bssid / frequency / signal level / flags / ssid" << false
                                   << ""
