@@ -66,7 +66,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     case 1: {
         MAPData record;
         if (MWiFi::decodeScanResultLine(text, &record)) {
-            if (record.fBSSID.isEmpty() || record.fScanSSID.isEmpty())
+            // A hidden network has no SSID; every record has its access point.
+            if (record.fBSSID.isEmpty())
                 abort();
             if (record.fChannel != -1 &&
                 MAPData::freqToChannel(record.fFrequency) != record.fChannel)

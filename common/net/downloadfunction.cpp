@@ -21,6 +21,19 @@ namespace {
 std::atomic<bool> gTlsVerification{true};
 std::atomic<int> gDownloadTimeoutMs{60000};
 std::atomic<int> gDownloadIdleTimeoutMs{30000};
+std::atomic<qint64> gDownloadLowSpeedBytes{1024};
+std::atomic<int> gDownloadLowSpeedWindowMs{60000};
+
+// The statuses whose body is the file asked for: the server's own, or a proxy's copy of it.
+bool carriesWholeFile(int httpStatus)
+{
+    return httpStatus == 200 || httpStatus == 203;
+}
+
+int defaultPort(const QUrl &url)
+{
+    return url.scheme() == QLatin1String("https") ? 443 : 80;
+}
 
 bool isHttpScheme(const QString &scheme)
 {
@@ -37,8 +50,9 @@ QString loggedUrl(const QUrl &url)
 
 MDownloadFunction::MDownloadFunction(QObject *parent)
     : QObject(parent), fIdleTimeoutMs(downloadIdleTimeoutMs()),
+      fLowSpeedBytes(downloadLowSpeedBytes()), fLowSpeedWindowMs(downloadLowSpeedWindowMs()),
       fManager(new QNetworkAccessManager(this)), fIdleTimer(new QTimer(this)),
-      fTotalTimer(new QTimer(this)), fStatusText(tr("No errors"))
+      fTotalTimer(new QTimer(this)), fLowSpeedTimer(new QTimer(this)), fStatusText(tr("No errors"))
 {
     connect(fManager, &QNetworkAccessManager::authenticationRequired, this,
             &MDownloadFunction::slotAuthenticationRequired);
@@ -46,6 +60,7 @@ MDownloadFunction::MDownloadFunction(QObject *parent)
     fIdleTimer->setSingleShot(true);
     fTotalTimer->setSingleShot(true);
     connect(fIdleTimer, &QTimer::timeout, this, &MDownloadFunction::idleTimedOut);
+    connect(fLowSpeedTimer, &QTimer::timeout, this, &MDownloadFunction::lowSpeedCheck);
     connect(fTotalTimer, &QTimer::timeout, this, [this] {
         abortDownload(ecTimedOut,
                       tr("Download timed out: not finished in %1 ms.").arg(fTotalTimeoutMs));
@@ -95,6 +110,22 @@ void MDownloadFunction::setDownloadIdleTimeoutMs(int ms)
     gDownloadIdleTimeoutMs = ms;
 }
 
+qint64 MDownloadFunction::downloadLowSpeedBytes()
+{
+    return gDownloadLowSpeedBytes;
+}
+
+int MDownloadFunction::downloadLowSpeedWindowMs()
+{
+    return gDownloadLowSpeedWindowMs;
+}
+
+void MDownloadFunction::setDownloadLowSpeedLimit(qint64 bytes, int windowMs)
+{
+    gDownloadLowSpeedBytes = bytes;
+    gDownloadLowSpeedWindowMs = windowMs;
+}
+
 bool MDownloadFunction::setCaCertificatesFile(const QString &path)
 {
     QFile file(path);
@@ -116,6 +147,7 @@ bool MDownloadFunction::downloadFile(const QUrl &url, const QString &fileName,
     downloader.setCaCertificates(caCertificates);
     downloader.setIdleTimeoutMs(downloadIdleTimeoutMs());
     downloader.setTotalTimeoutMs(downloadTimeoutMs());
+    downloader.setLowSpeedLimit(downloadLowSpeedBytes(), downloadLowSpeedWindowMs());
 
     // The downloader's own limits end every download, so the wait needs no timer.
     QEventLoop loop;
@@ -133,10 +165,17 @@ bool MDownloadFunction::downloadFile(const QUrl &url, const QString &fileName,
 
 void MDownloadFunction::startDownloadFile(const QUrl &url)
 {
+    if (isRunning()) {
+        refuseWhileRunning(url);
+        return;
+    }
     fCanceled = false;
     fFinished = false;
     fRedirectCount = 0;
+    fBytesReceived = 0;
+    fBytesInWindow = 0;
     fUrl = url;
+    fStartUrl = url;
     if (!url.isValid()) {
         fail(ecBadUrl, tr("Bad URL"));
         return;
@@ -151,7 +190,33 @@ void MDownloadFunction::startDownloadFile(const QUrl &url)
     fStatusText = tr("No errors");
     if (fTotalTimeoutMs > 0)
         fTotalTimer->start(fTotalTimeoutMs);
+    if (fLowSpeedBytes > 0 && fLowSpeedWindowMs > 0)
+        fLowSpeedTimer->start(fLowSpeedWindowMs);
     startRequest();
+}
+
+bool MDownloadFunction::isRunning() const
+{
+    return !fReply.isNull();
+}
+
+void MDownloadFunction::refuseWhileRunning(const QUrl &url)
+{
+    qWarning().noquote() << QStringLiteral("MDownloadFunction: %1 refused: a download of this "
+                                           "object runs")
+                                .arg(loggedUrl(url));
+    // The refusal's own signal shows its own outcome; the running download's is back right
+    // after it, and its file, reply and timers were never touched.
+    const int runningCode = fErrorCode;
+    const QString runningText = fStatusText;
+    const bool runningFinished = fFinished;
+    fErrorCode = ecBusy;
+    fStatusText = tr("Download refused: another download of this object is running.");
+    fFinished = true;
+    emit downloadFinished();
+    fErrorCode = runningCode;
+    fStatusText = runningText;
+    fFinished = runningFinished;
 }
 
 void MDownloadFunction::cancelDownload()
@@ -184,6 +249,22 @@ void MDownloadFunction::idleTimedOut()
     abortDownload(ecTimedOut, tr("Download timed out: no data for %1 ms.").arg(fIdleTimeoutMs));
 }
 
+void MDownloadFunction::lowSpeedCheck()
+{
+    // Data that arrived while the event loop was busy elsewhere counts for this window.
+    if (fReply && fFile && fReply->bytesAvailable() > 0)
+        reqReadyRead();
+    if (!fReply)
+        return;
+    if (fBytesInWindow < fLowSpeedBytes) {
+        abortDownload(ecTimedOut, tr("Download too slow: less than %1 bytes in %2 ms.")
+                                      .arg(fLowSpeedBytes)
+                                      .arg(fLowSpeedWindowMs));
+        return;
+    }
+    fBytesInWindow = 0;
+}
+
 void MDownloadFunction::reqFinished()
 {
     if (!fReply)
@@ -205,7 +286,17 @@ void MDownloadFunction::reqFinished()
                 : tr("Download failed: %1 (code: %2).").arg(fReply->errorString()).arg(httpCode));
     } else if (!target.isValid()) {
         // The new file replaces the old one only once all of it is on the disk.
-        if (!writeAvailable() || !fFile->commit()) {
+        if (!writeAvailable()) {
+            failDownload(ecFileNotWritten, writeFailure());
+            return;
+        }
+        const QString incomplete = incompleteReplyReason();
+        if (!incomplete.isEmpty()) {
+            failDownload(ecDownloadFailed,
+                         tr("Download failed: %1 (code: %2).").arg(incomplete).arg(httpCode));
+            return;
+        }
+        if (!fFile->commit()) {
             failDownload(ecFileNotWritten, writeFailure());
             return;
         }
@@ -253,8 +344,45 @@ bool MDownloadFunction::writeAvailable()
                 return false;
             done += written;
         }
+        fBytesReceived += got;
+        fBytesInWindow += got;
     }
     return true;
+}
+
+QString MDownloadFunction::incompleteReplyReason() const
+{
+    const QVariant status = fReply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+    // A reply without a status is no HTTP reply (a local file): nothing to check.
+    if (!status.isValid())
+        return QString();
+    // Qt ends a reply without an error for every status below 400: 204 and 304 bring no
+    // body, 206 a part nobody asked for, 202 and 3xx without a target something else.
+    if (!carriesWholeFile(status.toInt()))
+        return tr("the reply holds no whole file: %1")
+            .arg(fReply->attribute(QNetworkRequest::HttpReasonPhraseAttribute).toString());
+    // The body went out undecoded: only a server that ignores the request encodes it, and
+    // what Qt does not decode cannot be checked to be whole.
+    const QByteArray encoding = fReply->rawHeader("Content-Encoding").trimmed();
+    if (!encoding.isEmpty() && encoding.compare("identity", Qt::CaseInsensitive) != 0)
+        return tr("the body is encoded as %1, which was not asked for")
+            .arg(QString::fromLatin1(encoding));
+    // Qt joins repeated headers with commas and takes the first length alone: lengths
+    // that disagree leave the end of the body unknown.
+    const QByteArray lengths = fReply->rawHeader("Content-Length");
+    if (lengths.isEmpty())
+        return QString();
+    qint64 length = -1;
+    for (const QByteArray &text : lengths.split(',')) {
+        bool isNumber = false;
+        const qint64 value = text.trimmed().toLongLong(&isNumber);
+        if (!isNumber || value < 0 || (length >= 0 && value != length))
+            return tr("Content-Length headers disagree: %1").arg(QString::fromLatin1(lengths));
+        length = value;
+    }
+    if (fBytesReceived != length)
+        return tr("%1 of %2 bytes received").arg(fBytesReceived).arg(length);
+    return QString();
 }
 
 QString MDownloadFunction::writeFailure() const
@@ -267,8 +395,16 @@ void MDownloadFunction::updateDataReadProgress(qint64 bytesRead, qint64 totalByt
     emit dataReadProgress(bytesRead, totalBytes);
 }
 
-void MDownloadFunction::slotAuthenticationRequired(QNetworkReply *, QAuthenticator *authenticator)
+void MDownloadFunction::slotAuthenticationRequired(QNetworkReply *reply,
+                                                   QAuthenticator *authenticator)
 {
+    // A redirect may lead anywhere: the credentials are the start host's alone. Left
+    // unanswered, the request fails with the server's refusal.
+    if (!reply || !isStartOrigin(reply->url())) {
+        qWarning().noquote() << QStringLiteral("MDownloadFunction: credentials withheld from %1")
+                                    .arg(reply ? loggedUrl(reply->url()) : QString());
+        return;
+    }
     authenticator->setUser(fUserName);
     authenticator->setPassword(fPassword);
 }
@@ -288,6 +424,13 @@ void MDownloadFunction::sslErrors(QNetworkReply *reply, const QList<QSslError> &
     }
     // The handshake fails next; reqFinished ends the download then, once.
     fErrorCode = ecDownloadFailed;
+}
+
+bool MDownloadFunction::isStartOrigin(const QUrl &url) const
+{
+    return url.scheme() == fStartUrl.scheme() &&
+           url.host().compare(fStartUrl.host(), Qt::CaseInsensitive) == 0 &&
+           url.port(defaultPort(url)) == fStartUrl.port(defaultPort(fStartUrl));
 }
 
 bool MDownloadFunction::skipsCertificateChecks() const
@@ -320,6 +463,9 @@ void MDownloadFunction::startRequest()
     // the manager (Qt 6 would follow them on its own).
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
                          QNetworkRequest::ManualRedirectPolicy);
+    // The file as the server holds it: Qt's own decoding of a compressed body reports no
+    // error for a body cut short.
+    request.setRawHeader("Accept-Encoding", "identity");
     if (fUrl.scheme() == QLatin1String("https")) {
         QSslConfiguration tls = request.sslConfiguration();
         if (skipsCertificateChecks()) {
@@ -354,6 +500,7 @@ void MDownloadFunction::startRequest()
 void MDownloadFunction::followRedirect(const QUrl &target)
 {
     ++fRedirectCount;
+    fBytesReceived = 0;
     fUrl = target;
     releaseReply();
     // The redirect's own body is no part of the file.
@@ -424,6 +571,7 @@ void MDownloadFunction::finish()
 {
     fIdleTimer->stop();
     fTotalTimer->stop();
+    fLowSpeedTimer->stop();
     fFinished = true;
     emit downloadFinished();
 }

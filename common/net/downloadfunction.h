@@ -36,7 +36,8 @@ public:
         ecDownloadFailed = -5,
         ecBadFileNameOrRedirect = -6,
         ecFileNotWritten = -7,
-        ecTimedOut = -8
+        ecTimedOut = -8,
+        ecBusy = -9
     };
 
     explicit MDownloadFunction(QObject *parent = nullptr);
@@ -74,6 +75,18 @@ public:
     int idleTimeoutMs() const { return fIdleTimeoutMs; }
     void setTotalTimeoutMs(int ms) { fTotalTimeoutMs = ms; }
     int totalTimeoutMs() const { return fTotalTimeoutMs; }
+    // The low-speed limit, as curl's speed-limit and speed-time: a download that receives
+    // fewer than bytes in a window of windowMs is aborted as timed out. A trickle that keeps
+    // the idle limit from firing ends so, while a slow line that moves is never cut. Starts
+    // as the class-wide downloadLowSpeedBytes() in downloadLowSpeedWindowMs(); 0 for either
+    // switches it off.
+    void setLowSpeedLimit(qint64 bytes, int windowMs)
+    {
+        fLowSpeedBytes = bytes;
+        fLowSpeedWindowMs = windowMs;
+    }
+    qint64 lowSpeedBytes() const { return fLowSpeedBytes; }
+    int lowSpeedWindowMs() const { return fLowSpeedWindowMs; }
 
     int errorCode() const { return fErrorCode; }
     QString statusText() const { return fStatusText; }
@@ -99,6 +112,11 @@ public:
     // limit); downloadFile uses it and every new downloader starts with it.
     static int downloadIdleTimeoutMs();
     static void setDownloadIdleTimeoutMs(int ms);
+    // Class-wide: the low-speed limit downloadFile uses and every new downloader starts
+    // with, fewer than 1024 bytes in 60000 ms unless changed (0 for either: no limit).
+    static qint64 downloadLowSpeedBytes();
+    static int downloadLowSpeedWindowMs();
+    static void setDownloadLowSpeedLimit(qint64 bytes, int windowMs);
     // Redirects followed for one download before it fails.
     static const int kMaxRedirects = 10;
     // The most a download holds in memory between the network and the file.
@@ -109,6 +127,9 @@ signals:
     void dataReadProgress(qint64 bytesRead, qint64 totalBytes);
 
 public slots:
+    // Starts a download of url into fileName(). While a download of this object runs,
+    // another start is refused: it gets a downloadFinished() of its own, during which
+    // errorCode() is ecBusy, and the running download goes on untouched.
     void startDownloadFile(const QUrl &url);
     void cancelDownload();
     void reqFinished();
@@ -119,6 +140,14 @@ public slots:
 
 private:
     bool skipsCertificateChecks() const;
+    bool isRunning() const;
+    void refuseWhileRunning(const QUrl &url);
+    // Whether url is of the scheme, host and port the download started with: the only
+    // place its credentials go.
+    bool isStartOrigin(const QUrl &url) const;
+    // Why the finished reply does not hold the whole file; empty when it does.
+    QString incompleteReplyReason() const;
+    void lowSpeedCheck();
     bool openOutputFile();
     void startRequest();
     void followRedirect(const QUrl &target);
@@ -150,13 +179,19 @@ private:
     int fRedirectCount = 0;
     int fIdleTimeoutMs;
     int fTotalTimeoutMs = 0;
+    qint64 fLowSpeedBytes;
+    int fLowSpeedWindowMs;
+    qint64 fBytesInWindow = 0;
+    qint64 fBytesReceived = 0;
     QUrl fUrl;
+    QUrl fStartUrl;
     QNetworkAccessManager *fManager;
     QPointer<QNetworkReply> fReply;
     QSaveFile *fFile = nullptr;
     QByteArray fChunk;
     QTimer *fIdleTimer;
     QTimer *fTotalTimer;
+    QTimer *fLowSpeedTimer;
     QList<QSslCertificate> fCaCertificates;
     QString fFileName;
     QString fUserName;

@@ -21,9 +21,9 @@ public:
     };
 
     bool fUnknownMethod = false; // the iface line names none of dhcp, static, loopback
-    bool fEnabled = false;       // an "auto" or "allow-hotplug" line names the interface
+    bool fEnabled = false;       // an "auto", "allow-auto" or "allow-hotplug" line names it
     bool fPresent = false;       // an iface line with the inet family exists
-    int fIndex = -1;             // line index of that iface line
+    int fIndex = -1;             // line index of that iface line (its first, when continued)
     bool fSpare = false;
     QString fName;
     QString fWpaConf = QStringLiteral("/etc/wpa1.conf");

@@ -1,9 +1,11 @@
 // MNetwork's interfaces file: reading a stanza, and editing the file line by line.
 //
 // The file is edited, not regenerated: what the program does not manage (comments, source
-// lines, other address families, options it does not model, methods it does not know)
-// stays where it was, because the same file is edited by hand and by the image's own
-// tools, and ifupdown refuses the whole file, loopback included, over one bad line.
+// lines, other address families, options it does not model, methods it does not know,
+// mappings and the logical interfaces they choose from) stays where it was, because the
+// same file is edited by hand and by the image's own tools, and ifupdown refuses the whole
+// file, loopback included, over one bad line. The file is read as ifupdown reads it: lines
+// continued with a backslash are one line.
 
 #include "netfunction.h"
 
@@ -68,6 +70,41 @@ bool isCommentOrBlank(const QString &line)
     return trimmed.isEmpty() || trimmed.startsWith(QLatin1Char('#'));
 }
 
+// The interfaces file as ifupdown reads it: a line that ends in a backslash goes on in the
+// next one (the backslash dropped, the next line joined as it is), but a comment line never
+// goes on. Each logical line keeps the physical lines it came from, so that a line the edit
+// leaves alone is written back byte for byte.
+struct LogicalLines
+{
+    QStringList texts;       // continuations joined: what is read and matched
+    QStringList raw;         // the physical lines of each, joined with line ends
+    QVector<int> firstLines; // the index of each one's first physical line
+};
+
+LogicalLines joinContinuations(const QStringList &physical)
+{
+    LogicalLines logical;
+    for (int i = 0; i < physical.size(); ++i) {
+        const int first = i;
+        QString text = physical.at(i);
+        QStringList raw{text};
+        if (!text.trimmed().startsWith(QLatin1Char('#'))) {
+            while (text.endsWith(QLatin1Char('\\'))) {
+                text.chop(1);
+                if (i + 1 >= physical.size())
+                    break;
+                ++i;
+                text += physical.at(i);
+                raw << physical.at(i);
+            }
+        }
+        logical.texts << text;
+        logical.raw << raw.join(QLatin1Char('\n'));
+        logical.firstLines << first;
+    }
+    return logical;
+}
+
 // The words that make ifupdown start a new stanza; an option block ends at the first of
 // them.
 bool startsStanza(const QString &line)
@@ -82,11 +119,14 @@ bool startsStanza(const QString &line)
            word.startsWith(QLatin1String("allow-"));
 }
 
-// An "auto" or "allow-hotplug" line: the lines that make an interface enabled.
+// An "auto", "allow-auto" or "allow-hotplug" line: the lines that make an interface
+// enabled. ifupdown reads "allow-auto" as "auto"; other classes ("allow-ppp") enable
+// nothing here and their lines are left as they are.
 bool isEnablingLine(const QStringList &fields)
 {
     return fields.size() > 1 &&
-           (isSameWord(fields.first(), "auto") || isSameWord(fields.first(), "allow-hotplug"));
+           (isSameWord(fields.first(), "auto") || isSameWord(fields.first(), "allow-auto") ||
+            isSameWord(fields.first(), "allow-hotplug"));
 }
 
 bool namesInterface(const QStringList &fields, const QString &name)
@@ -137,6 +177,30 @@ QList<InetStanza> inetStanzas(const QStringList &lines)
         stanzas << stanza;
     }
     return stanzas;
+}
+
+// The logical interfaces that mapping blocks name on their "map" lines. The mapping's
+// script picks one of them when the physical interface comes up, so their stanzas are the
+// mapping author's: never dropped, never edited.
+QStringList mappedNames(const QStringList &lines)
+{
+    QStringList names;
+    for (int i = 0; i < lines.size(); ++i) {
+        const QStringList fields = fieldsOf(lines.at(i));
+        if (isCommentOrBlank(lines.at(i)) || !isSameWord(fields.value(0), "mapping"))
+            continue;
+        const QStringList physical = fields.mid(1);
+        for (int j = i + 1; j < lines.size() && !startsStanza(lines.at(j)); ++j) {
+            const QStringList option = fieldsOf(lines.at(j));
+            if (isCommentOrBlank(lines.at(j)) || !isSameWord(option.value(0), "map"))
+                continue;
+            for (const QString &word : option.mid(1)) {
+                if (!physical.contains(word, Qt::CaseInsensitive))
+                    names << word;
+            }
+        }
+    }
+    return names;
 }
 
 // The first inet stanza of the name; ifupdown reads no second one for the same family.
@@ -411,9 +475,10 @@ QString refusedField(const MInterfaceSettings &settings, const MInterfaceSetting
 class LineEdit
 {
 public:
-    explicit LineEdit(const QStringList &lines)
-        : fLines(lines), fReplaced(lines.size()), fIsReplaced(lines.size(), false),
-          fDropped(lines.size(), false), fBefore(lines.size())
+    // The logical lines, each written back as its physical lines unless replaced.
+    explicit LineEdit(const LogicalLines &lines)
+        : fLines(lines.texts), fRaw(lines.raw), fReplaced(fLines.size()),
+          fIsReplaced(fLines.size(), false), fDropped(fLines.size(), false), fBefore(fLines.size())
     {}
 
     const QStringList &lines() const { return fLines; }
@@ -435,8 +500,13 @@ public:
         for (int i = 0; i < fLines.size(); ++i) {
             out << fBefore.at(i);
             if (!fDropped.at(i))
-                out << (fIsReplaced.at(i) ? fReplaced.at(i) : fLines.at(i));
+                out << (fIsReplaced.at(i) ? fReplaced.at(i) : fRaw.at(i));
         }
+        // A last line ending in a backslash would take the next one into itself; a blank
+        // line ends it as ifupdown reads it, and is no stanza's end.
+        if ((!fExtended.isEmpty() || !fAppended.isEmpty()) && !out.isEmpty() &&
+            out.last().endsWith(QLatin1Char('\\')))
+            out << QString();
         out << fExtended;
         if (!fAppended.isEmpty() && !out.isEmpty() && !out.last().trimmed().isEmpty())
             out << QString();
@@ -446,6 +516,7 @@ public:
 
 private:
     QStringList fLines;
+    QStringList fRaw;
     QVector<QString> fReplaced;
     QVector<bool> fIsReplaced;
     QVector<bool> fDropped;
@@ -535,8 +606,7 @@ void editOptions(LineEdit *edit, const InetStanza &stanza, const MInterfaceSetti
         setOption(edit, stanza, "dns-nameservers", options.dnsServers, indent);
 }
 
-// Takes the names off the "auto" and "allow-hotplug" lines; a line left without a name
-// goes.
+// Takes the names off the enabling lines; a line left without a name goes.
 void dropEnablingMentions(LineEdit *edit, const QStringList &names)
 {
     if (names.isEmpty())
@@ -616,7 +686,13 @@ QStringList editLines(QStringList lines, const QList<MInterfaceSettings> &list, 
     // The header is the program's own: it is written once, at the top.
     if (isOwnHeader(lines))
         lines = lines.mid(4);
+    const LogicalLines logical = joinContinuations(lines);
+    lines = logical.texts;
     const QList<InetStanza> stanzas = inetStanzas(lines);
+    const QStringList mapped = mappedNames(lines);
+    const auto isOwned = [&mapped](const QString &name) {
+        return !mapped.contains(name, Qt::CaseInsensitive);
+    };
 
     QStringList seen;
     for (const MInterfaceSettings &settings : list) {
@@ -626,6 +702,8 @@ QStringList editLines(QStringList lines, const QList<MInterfaceSettings> &list, 
             return {};
         }
         seen << settings.fName;
+        if (!isOwned(settings.fName))
+            continue;
         const InetStanza *stanza = findStanza(stanzas, settings.fName);
         const MInterfaceSettings inFile =
             stanza ? readSettings(lines, stanza->name) : MInterfaceSettings();
@@ -634,18 +712,21 @@ QStringList editLines(QStringList lines, const QList<MInterfaceSettings> &list, 
             return {};
     }
 
-    LineEdit edit(lines);
+    LineEdit edit(logical);
     QStringList notEnabled;
     for (const InetStanza &stanza : stanzas) {
         // A method the program does not model (manual, ppp, ...) is not the program's: such
         // a stanza stays as written; the list only says whether it comes up at boot.
         const bool listed = seen.contains(stanza.name, Qt::CaseInsensitive);
-        if (!listed && methodOfWord(stanza.method) != MInterfaceSettings::imUnknown) {
+        if (!listed && isOwned(stanza.name) &&
+            methodOfWord(stanza.method) != MInterfaceSettings::imUnknown) {
             dropStanza(&edit, stanza);
             notEnabled << stanza.name;
         }
     }
     for (const MInterfaceSettings &settings : list) {
+        if (!isOwned(settings.fName))
+            continue;
         const InetStanza *stanza = findStanza(stanzas, settings.fName);
         const bool enabledInFile = isEnabledInLines(lines, settings.fName);
         if (!stanza) {
@@ -733,7 +814,7 @@ void refusal(const char *operation, const QString &text)
 QStringList inetStanzaNames(const QStringList &lines)
 {
     QStringList names;
-    for (const InetStanza &stanza : inetStanzas(lines))
+    for (const InetStanza &stanza : inetStanzas(joinContinuations(lines).texts))
         names << stanza.name;
     // An interface with two inet stanzas is still one interface: listing it twice would
     // write its stanza twice.
@@ -743,7 +824,12 @@ QStringList inetStanzaNames(const QStringList &lines)
 
 MInterfaceSettings settingsFromLines(const QStringList &lines, const QString &name)
 {
-    return readSettings(lines, name);
+    const LogicalLines logical = joinContinuations(lines);
+    MInterfaceSettings settings = readSettings(logical.texts, name);
+    // The index a reader of the file counts: its physical lines.
+    if (settings.fIndex >= 0)
+        settings.fIndex = logical.firstLines.at(settings.fIndex);
+    return settings;
 }
 
 QStringList editedInterfaces(const QStringList &lines, const QList<MInterfaceSettings> &list,

@@ -267,15 +267,40 @@ MAPData MAPData::operator+(const MAPData &other) const
 
 // ---- decoding ------------------------------------------------------------------------
 
+QStringList MWiFi::replyLines(const QByteArray &reply)
+{
+    QStringList lines;
+    for (QByteArray line : reply.split('\n')) {
+        if (line.endsWith('\r'))
+            line.chop(1);
+        if (!line.isEmpty())
+            lines << QString::fromLocal8Bit(line);
+    }
+    return lines;
+}
+
+bool MWiFi::isFailureReply(const QByteArray &reply)
+{
+    const QByteArray text = reply.trimmed().toUpper();
+    return !text.contains('\n') && (text == "FAIL" || text.startsWith("FAIL-"));
+}
+
+bool MWiFi::isBusyReply(const QByteArray &reply)
+{
+    return reply.trimmed().toUpper() == "FAIL-BUSY";
+}
+
 MWiFiTypes::MWiFiWPAStatus MWiFi::decodeStatusReply(const QString &reply,
                                                     QMap<QString, QVariant> *map, QString *text)
 {
     map->clear();
-    for (const QString &word : reply.simplified().split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
-        const QStringList pair = word.split(QLatin1Char('='));
+    // One key=value pair a line; a value may hold blanks and further "=" (an SSID
+    // "Cafe=Free WiFi").
+    for (const QString &line : replyLines(reply.toLocal8Bit())) {
+        const int equals = line.indexOf(QLatin1Char('='));
         // The SSID comes escaped; the other values hold no backslash to decode.
-        if (pair.size() == 2)
-            map->insert(pair.at(0), decodeSupplicantText(pair.at(1)));
+        if (equals > 0)
+            map->insert(line.left(equals), decodeSupplicantText(line.mid(equals + 1)));
     }
 
     static const struct
@@ -311,8 +336,13 @@ MWiFiTypes::MWiFiWPAStatus MWiFi::decodeStatusReply(const QString &reply,
 
 bool MWiFi::decodeScanResultLine(const QString &line, MAPData *record)
 {
-    const QStringList fields = line.simplified().split(QLatin1Char(' '), Qt::SkipEmptyParts);
-    if (fields.size() < 5)
+    QString text = line;
+    if (text.endsWith(QLatin1Char('\r')))
+        text.chop(1);
+    // wpa_cli ends a hidden network's line with the tab before its empty SSID; a reply
+    // trimmed at its end has lost that tab.
+    const QStringList fields = text.split(QLatin1Char('\t'));
+    if (fields.size() < 4 || fields.at(0).isEmpty())
         return false;
     *record = MAPData();
     record->fBSSID = fields.at(0);
@@ -324,7 +354,7 @@ bool MWiFi::decodeScanResultLine(const QString &line, MAPData *record)
     flags.remove(QLatin1Char('['));
     record->fFlags = flags.split(QLatin1Char(']'), Qt::SkipEmptyParts);
     record->fSecurity = securityOf(fields.at(3));
-    record->fScanSSID = decodeSupplicantText(fields.mid(4).join(QLatin1Char(' ')));
+    record->fScanSSID = decodeSupplicantText(fields.mid(4).join(QLatin1Char('\t')));
     return true;
 }
 
@@ -502,7 +532,7 @@ bool MWiFi::intRunUntilNotBusy(const QStringList &args, QByteArray *output, int 
         output->clear();
         if (!intRunWPACli(args, output))
             return false;
-        if (!output->toLower().contains("fail-busy"))
+        if (!isBusyReply(*output))
             return true;
         if (*attempts < kBusyAttempts)
             MDelayWorks::delayMs(kBusyWaitMs);
@@ -521,13 +551,14 @@ bool MWiFi::intRunWPACliAndVerOk(const QStringList &args, QByteArray *reply, boo
                              << "( rets:" << quotedJoined({QString::fromLocal8Bit(output)}) << ")";
         return false;
     }
-    const QByteArray text = output.trimmed().simplified();
-    const QString lower = QString::fromLocal8Bit(text).toLower();
-    if (lower.contains(QLatin1String("fail-busy"))) {
+    // A reply keeps its lines: a status reply is read line by line, its values with their
+    // blanks.
+    const QByteArray text = output.trimmed();
+    if (isBusyReply(text)) {
         // Still busy after the last attempt.
-    } else if (lower.startsWith(QLatin1String("ok"))) {
+    } else if (text.toLower().startsWith("ok")) {
         return true;
-    } else if (lower.contains(QLatin1String("fail"))) {
+    } else if (isFailureReply(text)) {
         qWarning().noquote() << "intRunWPACliAndVerOk"
                              << "Failed run wpa_cli" << shown.value(shown.size() - 1) << "("
                              << QString::fromLocal8Bit(text) << ")";

@@ -163,10 +163,23 @@ public:
     int getWiFiConnectState();
 
     // ---- the replies of wpa_cli, decoded without running it
-    // The status reply into its key=value map and the state with its text.
+    // The lines of a reply as wpa_cli prints them: split at line ends, a carriage return
+    // before a line end dropped, empty lines left out; blanks and tabs stay, as they may be
+    // part of an SSID.
+    static QStringList replyLines(const QByteArray &reply);
+    // Whether a reply reports a failure: its only line is "FAIL" or starts with "FAIL-"
+    // (letter case ignored). A status or list that merely holds those letters, such as an
+    // SSID "WiFail", is no failure.
+    static bool isFailureReply(const QByteArray &reply);
+    // Whether the supplicant said it is busy ("FAIL-BUSY" as the only line).
+    static bool isBusyReply(const QByteArray &reply);
+    // The status reply into its key=value map (each line split at its first "=") and the
+    // state with its text.
     static MWiFiWPAStatus decodeStatusReply(const QString &reply, QMap<QString, QVariant> *map,
                                             QString *text);
-    // One line of scan_result; false for a line that gives no record.
+    // One line of scan_result: BSSID, frequency, level, flags and SSID, split at tabs only,
+    // so the SSID keeps every blank; a hidden network gives an empty SSID. False for a line
+    // that gives no record.
     static bool decodeScanResultLine(const QString &line, MAPData *record);
     // One line of list_networks (network id, SSID, BSSID, flags; tab-separated); false for
     // a line that gives no record.

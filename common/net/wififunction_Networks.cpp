@@ -111,7 +111,7 @@ bool MWiFi::scanAP()
     for (int attempt = 0; attempt < kScanResultAttempts; ++attempt) {
         QByteArray output;
         intRunWPACli({QStringLiteral("scan_result")}, &output);
-        lines = QString::fromLocal8Bit(output.trimmed()).split(QLatin1Char('\n'));
+        lines = replyLines(output);
         if (lines.size() >= 2)
             break;
         MDelayWorks::delayMs(kScanResultWaitMs);
@@ -417,12 +417,11 @@ bool MWiFi::loadGlobalParams()
     int attempts = 0;
     const bool ran = intRunUntilNotBusy(args, &output, &attempts);
     const QByteArray reply = output.trimmed().simplified();
-    const QByteArray lower = reply.toLower();
-    if (!ran || lower.contains("fail-busy")) {
+    if (!ran || isBusyReply(reply)) {
         qDebug().noquote() << "Failed get country!";
         return false;
     }
-    if (!reply.isEmpty() && !lower.startsWith("fail") && !lower.startsWith("ok"))
+    if (!reply.isEmpty() && !isFailureReply(reply) && !reply.toLower().startsWith("ok"))
         fCountry = QString::fromLocal8Bit(reply);
     return true;
 }

@@ -109,12 +109,17 @@ public:
     // Paths answered only when the request carries these credentials.
     QMap<QByteArray, QByteArray> fCredentials;
     QList<QByteArray> fRequestLines;
+    // Each request's head, its request line and header lines.
+    QList<QByteArray> fRequestHeads;
 
-    bool listenLocal() { return listen(QHostAddress::LocalHost); }
+    bool listenLocal(const QHostAddress &address = QHostAddress::LocalHost)
+    {
+        return listen(address);
+    }
     QByteArray base() const
     {
-        return "http" + QByteArray(fCertificate.isNull() ? "" : "s") +
-               "://127.0.0.1:" + QByteArray::number(serverPort());
+        return "http" + QByteArray(fCertificate.isNull() ? "" : "s") + "://" +
+               serverAddress().toString().toLatin1() + ':' + QByteArray::number(serverPort());
     }
     QUrl url(const QByteArray &path) const { return QUrl(QString::fromLatin1(base() + path)); }
     void useTls(const QSslCertificate &certificate, const QSslKey &key)
@@ -149,6 +154,7 @@ private:
         buffer.remove(0, end + 4);
         const QByteArray requestLine = head.split('\r').first();
         fRequestLines << requestLine;
+        fRequestHeads << head;
         // "GET /path HTTP/1.1", or the absolute form a proxy is sent.
         const QByteArray target = requestLine.split(' ').value(1);
         const QByteArray path = QUrl(QString::fromLatin1(target)).path().toLatin1();
@@ -195,19 +201,24 @@ public:
     ScopedDownloadSettings()
         : fVerify(MDownloadFunction::tlsVerification()),
           fTimeout(MDownloadFunction::downloadTimeoutMs()),
-          fIdleTimeout(MDownloadFunction::downloadIdleTimeoutMs())
+          fIdleTimeout(MDownloadFunction::downloadIdleTimeoutMs()),
+          fLowSpeedBytes(MDownloadFunction::downloadLowSpeedBytes()),
+          fLowSpeedWindow(MDownloadFunction::downloadLowSpeedWindowMs())
     {}
     ~ScopedDownloadSettings()
     {
         MDownloadFunction::setTlsVerification(fVerify);
         MDownloadFunction::setDownloadTimeoutMs(fTimeout);
         MDownloadFunction::setDownloadIdleTimeoutMs(fIdleTimeout);
+        MDownloadFunction::setDownloadLowSpeedLimit(fLowSpeedBytes, fLowSpeedWindow);
     }
 
 private:
     bool fVerify;
     int fTimeout;
     int fIdleTimeout;
+    qint64 fLowSpeedBytes;
+    int fLowSpeedWindow;
 };
 
 // Long enough for any loaded machine: a wait ends as soon as the signal arrives.
@@ -342,6 +353,13 @@ private slots:
     void tlsTrust_data();
     void tlsTrust();
     void httpsRedirectToHttpRefused();
+    void unusableReplies_data();
+    void unusableReplies();
+    void credentialsStayWithTheirOrigin_data();
+    void credentialsStayWithTheirOrigin();
+    void secondStartRefused();
+    void lowSpeedLimit_data();
+    void lowSpeedLimit();
 
 private:
     // Starts a download with the instance and waits for its one downloadFinished.
@@ -389,6 +407,7 @@ void tst_DownloadFunction::init()
     fTarget = fFolder + QStringLiteral("/out.bin");
     QVERIFY(writeFile(fTarget, kOldContent));
     fServer.fRequestLines.clear();
+    fServer.fRequestHeads.clear();
 }
 
 bool tst_DownloadFunction::oldFileKept() const
@@ -416,6 +435,11 @@ void tst_DownloadFunction::startsWithNoErrors()
     // A long download on a slow line is never cut by default; a dead one is.
     QCOMPARE(downloader.totalTimeoutMs(), 0);
     QCOMPARE(downloader.idleTimeoutMs(), 30000);
+    // A trickle that the idle limit never catches is ended all the same.
+    QCOMPARE(downloader.lowSpeedBytes(), qint64(1024));
+    QCOMPARE(downloader.lowSpeedWindowMs(), 60000);
+    QCOMPARE(MDownloadFunction::downloadLowSpeedBytes(), qint64(1024));
+    QCOMPARE(MDownloadFunction::downloadLowSpeedWindowMs(), 60000);
     QVERIFY(downloader.verifyPeer());
 }
 
@@ -941,6 +965,254 @@ void tst_DownloadFunction::httpsRedirectToHttpRefused()
     QCOMPARE(server.fRequestLines, QList<QByteArray>{"GET /down.bin HTTP/1.1"});
     QVERIFY(fServer.fRequestLines.isEmpty());
     QVERIFY(oldFileKept());
+}
+
+void tst_DownloadFunction::unusableReplies_data()
+{
+    QTest::addColumn<QByteArray>("reply");
+    QTest::addColumn<QString>("status");          // "*" stands for Qt's own text
+    QTest::addColumn<bool>("qtEndsWithoutError"); // a known gap of Qt's chunk decoding
+
+    const QByteArray chunked =
+        "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\nConnection: close\r\n\r\n";
+    const QByteArray gzipBody = QByteArray::fromHex(
+        "1f8b08000000000002034bafca2c5048ca4fa954c84f5328c94855c8494c4acd5148cbcc49e502006e1f2e"
+        "061c000000");
+    const auto withStatus = [](const QByteArray &statusLine, const QByteArray &body) {
+        return statusLine + "\r\nContent-Length: " + QByteArray::number(body.size()) +
+               "\r\nConnection: close\r\n\r\n" + body;
+    };
+    const auto refused = [](const char *phrase, int code) {
+        return QStringLiteral("Download failed: the reply holds no whole file: %1 (code: %2).")
+            .arg(QLatin1String(phrase))
+            .arg(code);
+    };
+    const QString notAsked = "Download failed: the body is encoded as gzip, which was not asked "
+                             "for (code: 200).";
+
+    QTest::newRow("200, chunked") << chunked + "a\r\nlabel data\r\n0\r\n\r\n"
+                                  << "Download success" << false;
+    QTest::newRow("203 of a proxy")
+        << withStatus("HTTP/1.1 203 Non-Authoritative Information", kBody) << "Download success"
+        << false;
+    QTest::newRow("the same length twice")
+        << "HTTP/1.1 200 OK\r\nContent-Length: " + QByteArray::number(kBody.size()) +
+               "\r\nContent-Length: " + QByteArray::number(kBody.size()) +
+               "\r\nConnection: close\r\n\r\n" + kBody
+        << "Download success" << false;
+    QTest::newRow("304") << QByteArray("HTTP/1.1 304 Not Modified\r\nConnection: close\r\n\r\n")
+                         << refused("Not Modified", 304) << false;
+    QTest::newRow("206, no range asked")
+        << QByteArray("HTTP/1.1 206 Partial Content\r\nContent-Range: bytes 0-4/10\r\n"
+                      "Content-Length: 5\r\nConnection: close\r\n\r\nlabel")
+        << refused("Partial Content", 206) << false;
+    QTest::newRow("300") << withStatus("HTTP/1.1 300 Multiple Choices", "pick one")
+                         << refused("Multiple Choices", 300) << false;
+    QTest::newRow("202") << withStatus("HTTP/1.1 202 Accepted", "later") << refused("Accepted", 202)
+                         << false;
+    QTest::newRow("204") << QByteArray("HTTP/1.1 204 No Content\r\nConnection: close\r\n\r\n")
+                         << refused("No Content", 204) << false;
+    QTest::newRow("unknown 399") << withStatus("HTTP/1.1 399 Odd", kBody) << refused("Odd", 399)
+                                 << false;
+    QTest::newRow("conflicting lengths")
+        << "HTTP/1.1 200 OK\r\nContent-Length: 10\r\nContent-Length: 1024\r\n"
+           "Connection: close\r\n\r\n" +
+               QByteArray(1024, 'x')
+        << "Download failed: Content-Length headers disagree: 10, 1024 (code: 200)." << false;
+    QTest::newRow("gzip, truncated")
+        << "HTTP/1.1 200 OK\r\nContent-Encoding: gzip\r\nContent-Length: " +
+               QByteArray::number(gzipBody.size() - 12) + "\r\nConnection: close\r\n\r\n" +
+               gzipBody.left(gzipBody.size() - 12)
+        << notAsked << false;
+    QTest::newRow("gzip, whole, never asked for")
+        << "HTTP/1.1 200 OK\r\nContent-Encoding: gzip\r\nContent-Length: " +
+               QByteArray::number(gzipBody.size()) + "\r\nConnection: close\r\n\r\n" + gzipBody
+        << notAsked << false;
+    QTest::newRow("chunk size zz") << chunked + "5\r\nlabel\r\nzz\r\n data\r\n0\r\n\r\n"
+                                   << "Download failed: * (code: 200)." << true;
+    QTest::newRow("chunk size -10") << chunked + "5\r\nlabel\r\n-10\r\n data\r\n0\r\n\r\n"
+                                    << "Download failed: * (code: 200)." << true;
+    QTest::newRow("chunk size ffffffffffffffff")
+        << chunked + "5\r\nlabel\r\nffffffffffffffff\r\n data\r\n0\r\n\r\n"
+        << "Download failed: * (code: 200)." << true;
+    QTest::newRow("chunk data without its CRLF") << chunked + "5\r\nlabelXX5\r\n data\r\n0\r\n\r\n"
+                                                 << "Download failed: * (code: 200)." << true;
+}
+
+void tst_DownloadFunction::unusableReplies()
+{
+    QFETCH(QByteArray, reply);
+    QFETCH(QString, status);
+    QFETCH(bool, qtEndsWithoutError);
+    fServer.fResponses["/reply.bin"] = reply;
+    MDownloadFunction downloader;
+    QVERIFY(runDownload(downloader, fServer.url("/reply.bin")));
+    // The file is asked for as the server holds it, never compressed on the way.
+    QVERIFY(fServer.fRequestHeads.value(0).contains("\r\nAccept-Encoding: identity"));
+    const bool succeeds = status == QLatin1String("Download success");
+    if (qtEndsWithoutError)
+        QEXPECT_FAIL("",
+                     "Qt 5.15 and 6.4 end a chunked body at a chunk line they cannot read "
+                     "and report no error; nothing Qt reports tells it from a whole body",
+                     Abort);
+    QCOMPARE(downloader.errorCode(), succeeds ? 0 : -5);
+    QRegularExpression expected(QRegularExpression::anchoredPattern(
+        QRegularExpression::escape(status).replace(QLatin1String("\\*"), QLatin1String(".*"))));
+    QVERIFY2(expected.match(downloader.statusText()).hasMatch(),
+             qPrintable(downloader.statusText()));
+    if (succeeds) {
+        QCOMPARE(filesIn(fFolder), QStringList{"out.bin"});
+        QCOMPARE(readFile(fTarget), QTest::currentDataTag() == QByteArray("200, chunked")
+                                        ? QByteArray("label data")
+                                        : kBody);
+    } else {
+        QVERIFY(oldFileKept());
+    }
+}
+
+void tst_DownloadFunction::credentialsStayWithTheirOrigin_data()
+{
+    QTest::addColumn<QString>("target"); // where the redirect leads
+    QTest::addColumn<bool>("given");
+    QTest::newRow("same host and port") << "same" << true;
+    QTest::newRow("another loopback address") << "address" << false;
+    QTest::newRow("another port") << "port" << false;
+}
+
+void tst_DownloadFunction::credentialsStayWithTheirOrigin()
+{
+    QFETCH(QString, target);
+    QFETCH(bool, given);
+    // Every server asks for the same credentials: only the start host may have them.
+    FakeHttpServer other;
+    QVERIFY(other.listenLocal(QHostAddress(target == "address" ? "127.0.0.2" : "127.0.0.1")));
+    FakeHttpServer &destination = target == "same" ? fServer : other;
+    destination.fResponses["/private.bin"] = okResponse(kBody);
+    destination.fCredentials["/private.bin"] = "tech:s3cr:et";
+    fServer.fResponses["/hop.bin"] = redirectResponse(destination.base() + "/private.bin");
+    fServer.fCredentials["/hop.bin"] = "tech:s3cr:et";
+
+    MDownloadFunction downloader;
+    downloader.setUserName("tech");
+    downloader.setPassword("s3cr:et");
+    downloader.setFollowRedirects(true);
+    if (!given)
+        QTest::ignoreMessage(QtWarningMsg, qPrintable("MDownloadFunction: credentials withheld "
+                                                      "from " +
+                                                      other.base() + "/private.bin"));
+    QVERIFY(runDownload(downloader, fServer.url("/hop.bin")));
+    QByteArray sentToDestination;
+    for (const QByteArray &head : destination.fRequestHeads) {
+        if (head.startsWith("GET /private.bin "))
+            sentToDestination += head;
+    }
+    QVERIFY(!sentToDestination.isEmpty());
+    QCOMPARE(sentToDestination.contains("\r\nAuthorization:"), given);
+    if (given) {
+        QVERIFY2(downloader.errorCode() == 0, qPrintable(downloader.statusText()));
+        QCOMPARE(readFile(fTarget), kBody);
+    } else {
+        QCOMPARE(downloader.errorCode(), -5);
+        QVERIFY2(downloader.statusText().endsWith("(code: 401)."),
+                 qPrintable(downloader.statusText()));
+        QVERIFY(oldFileKept());
+    }
+}
+
+void tst_DownloadFunction::secondStartRefused()
+{
+    // The first half of the body comes at once, the second a while later.
+    const QByteArray body = patternBody(2048);
+    fServer.fResponses["/halves.bin"] = Answer::paced(okHead(body.size()), body, 1024, 300);
+    MDownloadFunction downloader;
+    QStringList outcomes;
+    connect(&downloader, &MDownloadFunction::downloadFinished, this, [&] {
+        outcomes
+            << QStringLiteral("%1 %2").arg(downloader.errorCode()).arg(downloader.statusText());
+    });
+    downloader.setFileName(fTarget);
+    downloader.startDownloadFile(fServer.url("/halves.bin"));
+    QTRY_COMPARE_WITH_TIMEOUT(openFileSizesIn(fFolder), QList<qint64>{1024}, kSignalWaitMs);
+
+    QTest::ignoreMessage(QtWarningMsg, qPrintable("MDownloadFunction: " + fServer.base() +
+                                                  "/a.bin refused: a download of this object "
+                                                  "runs"));
+    downloader.startDownloadFile(fServer.url("/a.bin"));
+    QCOMPARE(outcomes,
+             QStringList{"-9 Download refused: another download of this object is running."});
+    // The running download is as it was.
+    QCOMPARE(downloader.errorCode(), 0);
+    QVERIFY(!downloader.isFinished());
+    QCOMPARE(downloader.url(), fServer.url("/halves.bin"));
+
+    QTRY_COMPARE_WITH_TIMEOUT(outcomes.size(), 2, kSignalWaitMs);
+    QCoreApplication::processEvents();
+    QCOMPARE(outcomes.size(), 2);
+    QCOMPARE(outcomes.last(), QString("0 Download success"));
+    QCOMPARE(filesIn(fFolder), QStringList{"out.bin"});
+    QVERIFY(readFile(fTarget) == body);
+    QCOMPARE(fServer.fRequestLines, QList<QByteArray>{"GET /halves.bin HTTP/1.1"});
+
+    // Once it has ended, the object takes the next download.
+    QVERIFY(runDownload(downloader, fServer.url("/a.bin")));
+    QCOMPARE(outcomes.size(), 3);
+    QCOMPARE(outcomes.last(), QString("0 Download success"));
+    QCOMPARE(readFile(fTarget), kBody);
+}
+
+void tst_DownloadFunction::lowSpeedLimit_data()
+{
+    QTest::addColumn<bool>("blocking");
+    QTest::addColumn<QByteArray>("path");
+    QTest::addColumn<int>("bytes");
+    QTest::addColumn<int>("windowMs");
+    QTest::addColumn<QString>("status"); // empty: the download succeeds
+
+    // The drip keeps the idle limit from firing: a byte every 50 ms for 20 s.
+    const QString tooSlow = "Download too slow: less than 1024 bytes in 500 ms.";
+    QTest::newRow("drip, instance") << false << QByteArray("/drip.bin") << 1024 << 500 << tooSlow;
+    QTest::newRow("drip, downloadFile")
+        << true << QByteArray("/drip.bin") << 1024 << 500 << tooSlow;
+    // Some 4 000 bytes a window: slow, but moving.
+    QTest::newRow("slow but steady, instance")
+        << false << QByteArray("/steady.bin") << kSteadyChunkBytes << 4 * kSteadyGapMs << "";
+    QTest::newRow("slow but steady, downloadFile")
+        << true << QByteArray("/steady.bin") << kSteadyChunkBytes << 4 * kSteadyGapMs << "";
+}
+
+void tst_DownloadFunction::lowSpeedLimit()
+{
+    QFETCH(bool, blocking);
+    QFETCH(QByteArray, path);
+    QFETCH(int, bytes);
+    QFETCH(int, windowMs);
+    QFETCH(QString, status);
+    const bool succeeds = status.isEmpty();
+    const QByteArray drip(400, 'd');
+    fServer.fResponses["/drip.bin"] = Answer::paced(okHead(drip.size()), drip, 1, 50);
+
+    if (blocking) {
+        ScopedDownloadSettings settings;
+        MDownloadFunction::setDownloadLowSpeedLimit(bytes, windowMs);
+        if (!succeeds)
+            QTest::ignoreMessage(QtWarningMsg,
+                                 qPrintable("MDownloadFunction::downloadFile: " +
+                                            QString::fromLatin1(fServer.base() + path) + ": " +
+                                            status));
+        QCOMPARE(MDownloadFunction::downloadFile(fServer.url(path), fTarget), succeeds);
+    } else {
+        MDownloadFunction downloader;
+        downloader.setLowSpeedLimit(bytes, windowMs);
+        QVERIFY(runDownload(downloader, fServer.url(path)));
+        QCOMPARE(downloader.statusText(), succeeds ? QStringLiteral("Download success") : status);
+        QCOMPARE(downloader.errorCode(), succeeds ? 0 : -8);
+    }
+    if (succeeds) {
+        QCOMPARE(filesIn(fFolder), QStringList{"out.bin"});
+        QCOMPARE(readFile(fTarget), kSteadyBody);
+    } else {
+        QVERIFY(oldFileKept());
+    }
 }
 
 int main(int argc, char **argv)

@@ -178,6 +178,8 @@ private slots:
     void ifquerySetups();
     void stockRoundTrip_data();
     void stockRoundTrip();
+    void ifupdownReadsTheSame_data();
+    void ifupdownReadsTheSame();
     void refusedValues_data();
     void refusedValues();
     void linkDaemonAbsentOrBlocked_data();
@@ -285,6 +287,34 @@ void tst_NetInterfaces::readStanza_data()
     QTest::newRow("other name with same start")
         << QByteArray("auto eth01\niface eth01 inet dhcp\n") << "eth0" << false << false << 0
         << false << -1 << ""
+        << ""
+        << "" << 0 << ""
+        << ""
+        << "" << noWpa;
+    // The lines as ifupdown reads them: continued lines are one, allow-auto is auto.
+    QTest::newRow("allow-auto") << QByteArray("allow-auto eth0\niface eth0 inet dhcp\n") << "eth0"
+                                << true << true << 2 << false << 1 << ""
+                                << ""
+                                << "" << 0 << ""
+                                << ""
+                                << "" << noWpa;
+    QTest::newRow("allow-ppp enables nothing")
+        << QByteArray("allow-ppp eth0\niface eth0 inet dhcp\n") << "eth0" << true << false << 2
+        << false << 1 << ""
+        << ""
+        << "" << 0 << ""
+        << ""
+        << "" << noWpa;
+    QTest::newRow("continued lines")
+        << QByteArray("auto lo \\\n eth0\niface eth0 inet \\\n static\n address \\\n10.0.0.7\n")
+        << "eth0" << true << true << 3 << false << 2 << "10.0.0.7"
+        << ""
+        << "" << 0 << ""
+        << ""
+        << "" << noWpa;
+    QTest::newRow("a comment line never continues")
+        << QByteArray("  # note \\\nauto eth0\niface eth0 inet dhcp\n") << "eth0" << true << true
+        << 2 << false << 2 << ""
         << ""
         << "" << 0 << ""
         << ""
@@ -568,6 +598,13 @@ void tst_NetInterfaces::ifquerySetups_data()
         << cidr << "eth0 netmask=255.255.0.0" << QStringList{"eth0"}
         << QByteArray("[eth0]\naddress: 10.0.0.20\ngateway: 10.0.0.1\nbroadcast: 10.0.255.255\n"
                       "netmask: 255.255.0.0\nexit 0\n[auto]\nlo\n[hotplug]\neth0\n");
+    QTest::newRow("option added after a continued last line")
+        << QByteArray("auto eth0\niface eth0 inet static\n address 10.0.0.2\n"
+                      " netmask 255.255.255.0 \\")
+        << "eth0 metric=3;eth1 dhcp enabled" << QStringList{"eth0", "eth1"}
+        << QByteArray("[eth0]\naddress: 10.0.0.2\nnetmask: 255.255.255.0\nmetric: 3\n"
+                      "broadcast: 10.0.0.255\nexit 0\n[eth1]\nexit 0\n"
+                      "[auto]\nlo\neth0\neth1\n[hotplug]\n");
     QTest::newRow("enabled interface disabled")
         << QByteArray("auto lo eth0\niface lo inet loopback\niface eth0 inet dhcp\n")
         << "eth0 disabled" << QStringList{"eth0"}
@@ -662,6 +699,79 @@ void tst_NetInterfaces::stockRoundTrip()
                                 ? file.mid(file.indexOf("\n\n") + 2)
                                 : file;
     QCOMPARE(root.read(kInterfaces), fileHeader() + body);
+}
+
+void tst_NetInterfaces::ifupdownReadsTheSame_data()
+{
+    QTest::addColumn<QByteArray>("file"); // "@MAP@": the path of a mapping script
+    QTest::addColumn<QStringList>("names");
+    QTest::addColumn<QString>("change");
+    QTest::addColumn<QByteArray>("changedFrom"); // what ifquery shows before the change...
+    QTest::addColumn<QByteArray>("changedTo");   // ...and after it
+
+    const QString change = "eth0 address=10.0.0.3";
+    const QByteArray from = "address: 10.0.0.2\n";
+    const QByteArray to = "address: 10.0.0.3\n";
+    QTest::newRow("allow-auto, continued, and another class")
+        << QByteArray("auto lo\niface lo inet loopback\n\n"
+                      "allow-auto eth0\niface eth0 inet static\n address 10.0.0.2\n"
+                      " netmask 255.255.255.0\n\n"
+                      "allow-auto wlan0 \\\n  eth1\niface wlan0 inet dhcp\niface eth1 inet dhcp\n\n"
+                      "allow-ppp ppp0\niface ppp0 inet ppp\n provider gsm\n")
+        << QStringList{"lo", "eth0", "wlan0", "eth1", "ppp0"} << change << from << to;
+    QTest::newRow("continued auto and iface lines")
+        << QByteArray("auto lo \\\n  eth0\niface lo inet loopback\n\n"
+                      "iface eth0 inet \\\n    static\n    address 10.0.0.2\n"
+                      "    netmask \\\n255.255.255.0\n    mtu 1400 \\\n# not a comment\n\n"
+                      "auto wlan0\niface wlan0 inet dhcp\n")
+        << QStringList{"lo", "eth0", "wlan0"} << change << from << to;
+    QTest::newRow("mapping with two logical interfaces")
+        << QByteArray("auto lo eth0\niface lo inet loopback\n\n"
+                      "mapping eth0\n script @MAP@\n map HOME eth0-home\n map WORK eth0-work\n\n"
+                      "iface eth0 inet static\n address 10.0.0.2\n netmask 255.255.255.0\n\n"
+                      "iface eth0-home inet static\n address 192.168.1.20\n"
+                      " netmask 255.255.255.0\n\n"
+                      "iface eth0-work inet dhcp\n metric 7\n")
+        << QStringList{"eth0", "eth0-home", "eth0-work"} << change << from << to;
+    QTest::newRow("tabs, CRLF and no final line end")
+        << QByteArray("auto lo\r\niface lo inet loopback\r\n\r\nauto\teth0\r\n"
+                      "iface\teth0\tinet\tstatic\r\n\taddress\t10.0.0.2\r\n"
+                      "\tnetmask 255.255.255.0\r\n\r\nallow-hotplug wlan0\r\n"
+                      "iface wlan0 inet dhcp\r\n\tmetric 20")
+        << QStringList{"lo", "eth0", "wlan0"} << change << from << to;
+}
+
+void tst_NetInterfaces::ifupdownReadsTheSame()
+{
+    QFETCH(QByteArray, file);
+    QFETCH(QStringList, names);
+    QFETCH(QString, change);
+    QFETCH(QByteArray, changedFrom);
+    QFETCH(QByteArray, changedTo);
+    if (ifqueryProgram().isEmpty())
+        QSKIP("ifupdown's ifquery is not unpacked (scripts/setup puts it in Q6_IFUPDOWN_DIR)");
+    SysRoot root;
+    // The mapping keeps the physical name, so that ifquery shows its own stanza.
+    const QString script = root.path("/etc/network/map-same");
+    QVERIFY(root.write("/etc/network/map-same", "#!/bin/sh\necho \"$1\"\n", true));
+    QVERIFY(root.write(kInterfaces, file.replace("@MAP@", QFile::encodeName(script))));
+    const QString stateDir = root.path("/run/network");
+    const QByteArray before = ifqueryDump(root.path(kInterfaces), names, stateDir);
+    QVERIFY2(!before.contains("exit 1") && !before.contains("ifquery:"), before.constData());
+    QVERIFY2(before.contains(changedFrom), before.constData());
+
+    MNetwork network;
+    network.enumerateInterfaces();
+    QVERIFY(network.saveInterfaces());
+    QCOMPARE(ifqueryDump(root.path(kInterfaces), names, stateDir), before);
+    // Nothing changed, so every byte stays; only a missing last line end is added.
+    QCOMPARE(root.read(kInterfaces), fileHeader() + file + (file.endsWith('\n') ? "" : "\n"));
+
+    network.enumerateInterfaces();
+    applyChanges(&network.interfaces(), change);
+    QVERIFY(network.saveInterfaces());
+    QCOMPARE(ifqueryDump(root.path(kInterfaces), names, stateDir),
+             QByteArray(before).replace(changedFrom, changedTo));
 }
 
 void tst_NetInterfaces::refusedValues_data()

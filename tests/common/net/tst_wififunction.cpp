@@ -270,6 +270,26 @@ void tst_WiFiFunction::replyDecoding_data()
                                             << "  12\n"
                                             << true << "reply 12"
                                             << "";
+    QTest::newRow("FAIL with a reason") << "cli"
+                                        << "FAIL-CHANNEL-UNAVAILABLE\n"
+                                        << false << "1 calls"
+                                        << "intRunWPACliAndVerOk Failed run wpa_cli reassociate "
+                                           "( FAIL-CHANNEL-UNAVAILABLE )";
+    // A reply that merely holds the letters of a failure is a reply: its lines stay.
+    QTest::newRow("SSID holding FAIL, asked for")
+        << "cli"
+        << "bssid=00:11:22:33:44:55\nssid=WiFail\nwpa_state=COMPLETED\n"
+        << true << "reply bssid=00:11:22:33:44:55\nssid=WiFail\nwpa_state=COMPLETED"
+        << "";
+    QTest::newRow("SSID FAIL-BUSY is no busy reply")
+        << "cli"
+        << "ssid=FAIL-BUSY\nwpa_state=COMPLETED" << true
+        << "reply ssid=FAIL-BUSY\nwpa_state=COMPLETED"
+        << "";
+    QTest::newRow("FAIL on a line of a longer reply")
+        << "cli"
+        << "ssid=x\nFAIL" << true << "reply ssid=x\nFAIL"
+        << "";
 
     QTest::newRow("no wpa_state") << "status"
                                   << "bssid=00:11:22:33:44:55\nssid=home\n"
@@ -301,6 +321,18 @@ void tst_WiFiFunction::replyDecoding_data()
         << "status"
         << "ssid=Caf\\xc3\\xa9\\\"\\\\\nwpa_state=COMPLETED" << true
         << QString::fromUtf8("Completed|WiFi connected|ssid=Caf\xc3\xa9\"\\") << "";
+    QTest::newRow("status: SSID with blanks") << "status"
+                                              << "ssid=Home  Net \nwpa_state=COMPLETED" << true
+                                              << "Completed|WiFi connected|ssid=Home  Net "
+                                              << "";
+    QTest::newRow("status: SSID with =") << "status"
+                                         << "ssid=Cafe=Free\r\nwpa_state=COMPLETED\r\n"
+                                         << true << "Completed|WiFi connected|ssid=Cafe=Free"
+                                         << "";
+    QTest::newRow("status: SSID with a leading blank")
+        << "status"
+        << "wpa_state=SCANNING\nssid= lead" << true << "Scanning|WiFi scanning...|ssid= lead"
+        << "";
     QTest::newRow("other state") << "status"
                                  << "wpa_state=AUTHENTICATING" << true
                                  << "Unknown|WiFi state unknown.|ssid="
@@ -316,24 +348,46 @@ void tst_WiFiFunction::replyDecoding_data()
                                         << true << "00:11:22:33:44:57|2412|1|-50|ESS||my \"q\"\ttab"
                                         << "";
     QTest::newRow("scan: level 60") << "scan"
-                                    << "00:11:22:33:44:56 5745 60 [WPA-PSK-TKIP] shop" << true
+                                    << "00:11:22:33:44:56\t5745\t60\t[WPA-PSK-TKIP]\tshop" << true
                                     << "00:11:22:33:44:56|5745|149|-70|WPA-PSK-TKIP|WPA|shop"
                                     << "";
     QTest::newRow("scan: WEP") << "scan"
-                               << "aa:bb:cc:dd:ee:ff 2412 -80 [WEP][ESS] old" << true
+                               << "aa:bb:cc:dd:ee:ff\t2412\t-80\t[WEP][ESS]\told" << true
                                << "aa:bb:cc:dd:ee:ff|2412|1|-80|WEP,ESS|WEP|old"
                                << "";
     QTest::newRow("scan: ad hoc") << "scan"
-                                  << "aa:bb:cc:dd:ee:01 2484 -60 [IBSS] peer" << true
+                                  << "aa:bb:cc:dd:ee:01\t2484\t-60\t[IBSS]\tpeer" << true
                                   << "aa:bb:cc:dd:ee:01|2484|14|-60|IBSS|IBSS|peer"
                                   << "";
     QTest::newRow("scan: open") << "scan"
-                                << "aa:bb:cc:dd:ee:02 2462 -70 [ESS] open" << true
+                                << "aa:bb:cc:dd:ee:02\t2462\t-70\t[ESS]\topen" << true
                                 << "aa:bb:cc:dd:ee:02|2462|11|-70|ESS||open"
                                 << "";
-    QTest::newRow("scan: no SSID") << "scan"
-                                   << "aa:bb:cc:dd:ee:03 2462 -70 [ESS]" << false << ""
-                                   << "";
+    QTest::newRow("scan: two blanks inside, one leading, one trailing")
+        << "scan"
+        << "00:11:22:33:44:58\t2412\t-50\t[ESS]\t Cafe  Free \r" << true
+        << "00:11:22:33:44:58|2412|1|-50|ESS|| Cafe  Free "
+        << "";
+    QTest::newRow("scan: hidden network")
+        << "scan"
+        << "aa:bb:cc:dd:ee:03\t2462\t-70\t[ESS]\t" << true << "aa:bb:cc:dd:ee:03|2462|11|-70|ESS||"
+        << "";
+    QTest::newRow("scan: hidden network, last tab trimmed")
+        << "scan"
+        << "aa:bb:cc:dd:ee:04\t2462\t-70\t[WPA2-PSK-CCMP]" << true
+        << "aa:bb:cc:dd:ee:04|2462|11|-70|WPA2-PSK-CCMP|WPA2|"
+        << "";
+    QTest::newRow("scan: blanks are no field separators")
+        << "scan"
+        << "aa:bb:cc:dd:ee:05 2462 -70 [ESS] open" << false << ""
+        << "";
+    QTest::newRow("scan: no BSSID") << "scan"
+                                    << "\t2462\t-70\t[ESS]\topen" << false << ""
+                                    << "";
+    QTest::newRow("scan: header") << "scan"
+                                  << "bssid / frequency / signal level / flags / ssid" << false
+                                  << ""
+                                  << "";
 
     QTest::newRow("list: disabled")
         << "list"
@@ -505,7 +559,11 @@ void tst_WiFiFunction::scanKeepsFirstOfEachSSID()
                 "00:11:22:33:44:66\t2412\t-80\t[WPA2-PSK-CCMP][ESS]\tCafe Free WiFi\n"
                 "00:11:22:33:44:77\t5745\t60\t[WPA-PSK-TKIP][ESS]\thome\n"
                 "00:11:22:33:44:88\t2462\t-70\t[ESS]\t\n"
-                "00:11:22:33:44:99\t2462\t-75\t[ESS]\t\n");
+                "00:11:22:33:44:99\t2462\t-75\t[ESS]\t\n"
+                // Names that differ only in their blanks are different networks.
+                "00:11:22:33:44:aa\t2412\t-60\t[ESS]\tCafe  Free WiFi\n"
+                "00:11:22:33:44:bb\t2412\t-61\t[ESS]\t home\n"
+                "00:11:22:33:44:cc\t2412\t-62\t[ESS]\t\n");
     MWiFi wifi;
     board.clearCalls();
     QVERIFY(wifi.scanAP());
@@ -514,8 +572,12 @@ void tst_WiFiFunction::scanKeepsFirstOfEachSSID()
     for (const MAPData &record : wifi.scannedAP())
         scanned << describe(record);
     QCOMPARE(scanned,
-             (QStringList{"00:11:22:33:44:55|2437|6|-48|WPA2-PSK-CCMP,ESS|WPA2|Cafe Free WiFi",
-                          "00:11:22:33:44:77|5745|149|-70|WPA-PSK-TKIP,ESS|WPA|home"}));
+             (QStringList{
+                 "00:11:22:33:44:55|2437|6|-48|WPA2-PSK-CCMP,ESS|WPA2|Cafe Free WiFi",
+                 "00:11:22:33:44:77|5745|149|-70|WPA-PSK-TKIP,ESS|WPA|home",
+                 "00:11:22:33:44:88|2462|11|-70|ESS||", "00:11:22:33:44:99|2462|11|-75|ESS||",
+                 "00:11:22:33:44:aa|2412|1|-60|ESS||Cafe  Free WiFi",
+                 "00:11:22:33:44:bb|2412|1|-61|ESS|| home", "00:11:22:33:44:cc|2412|1|-62|ESS||"}));
     QCOMPARE(wifi.scannedAPParams("home").fBSSID, QString("00:11:22:33:44:77"));
     QCOMPARE(wifi.scannedAPParams("none").fBSSID, QString());
 }

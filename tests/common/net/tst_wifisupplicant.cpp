@@ -99,6 +99,8 @@ private slots:
     void ssidsEndToEnd();
     void passPhrases_data();
     void passPhrases();
+    void statusOfConnectedNetwork_data();
+    void statusOfConnectedNetwork();
 
 private:
     bool startSupplicant();
@@ -554,6 +556,41 @@ int main(int argc, char **argv)
         return exitCode;
     tst_WiFiSupplicant test;
     return QTest::qExec(&test, argc, argv);
+}
+
+void tst_WiFiSupplicant::statusOfConnectedNetwork_data()
+{
+    QTest::addColumn<QString>("ssid");
+    QTest::newRow("holds FAIL") << "WiFail";
+    QTest::newRow("blank inside") << "Home Net";
+    QTest::newRow("two blanks, one leading") << " Home  Net";
+    QTest::newRow("equals sign") << "Cafe=Free";
+    QTest::newRow("is FAIL") << "FAIL";
+}
+
+void tst_WiFiSupplicant::statusOfConnectedNetwork()
+{
+    QFETCH(QString, ssid);
+    // The wired driver connects an open network at once when the supplicant does not
+    // scan; the status then names the network as it would a radio one.
+    QCOMPARE(wpaCli({"ap_scan", "0"}), QString("OK"));
+    struct ScanBack
+    {
+        const tst_WiFiSupplicant *test;
+        ~ScanBack() { test->wpaCli({"ap_scan", "1"}); }
+    } scanBack{this};
+    QCOMPARE(wpaCli({"add_network"}), QString("0"));
+    QCOMPARE(wpaCli({"set_network", "0", "ssid", '"' + ssid + '"'}), QString("OK"));
+    QCOMPARE(wpaCli({"set_network", "0", "key_mgmt", "NONE"}), QString("OK"));
+    QCOMPARE(wpaCli({"select_network", "0"}), QString("OK"));
+    QTRY_VERIFY_WITH_TIMEOUT(wpaCli({"status"}).contains("\nwpa_state=COMPLETED"), kWaitMs);
+
+    MWiFi wifi;
+    QVERIFY(wifi.getWiFiStatus());
+    QCOMPARE(wifi.status(), MWiFi::Completed);
+    QCOMPARE(wifi.statusText(), QString("WiFi connected"));
+    QCOMPARE(wifi.statusMap().value("ssid").toString(), ssid);
+    QCOMPARE(wifi.statusMap().value("key_mgmt").toString(), QString("NONE"));
 }
 
 #include "tst_wifisupplicant.moc"
