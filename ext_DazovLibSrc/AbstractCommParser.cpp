@@ -35,9 +35,6 @@ constexpr int kFarFrameStart = 300;
 constexpr int kAnswerPollMs = 5;
 constexpr int kReadTries = 10;
 
-// Bits a byte takes on the line: start bit, 8 data bits, stop bit.
-constexpr int kBitsPerByte = 10;
-
 // The error callback alone: the last-error number was set where the fault was found.
 void notifyError(const char *format, int errorNo, int command)
 {
@@ -276,14 +273,6 @@ void CommParser::msleep(int ms)
     }
 }
 
-int CommParser::burstGapMs(int baudRate)
-{
-    // A line of unknown speed is counted as the slowest of the table.
-    const int baud = baudRate > 0 ? baudRate : 1200;
-    const int byteTimesMs = (kGapByteTimes * kBitsPerByte * 1000 + baud - 1) / baud;
-    return std::max(kGapFloorMs, byteTimesMs);
-}
-
 bool CommParser::openWakePipe()
 {
     if (fWakePipe[0] >= 0)
@@ -383,9 +372,14 @@ bool CommParser::gapDeadline(TimePoint &deadline) const
 {
     if (fRecvLen <= fKeptLen)
         return false; // nothing unfinished
-    const SerialPort *port = dynamic_cast<const SerialPort *>(fDevice);
-    deadline = fLastBytesAt + std::chrono::milliseconds(burstGapMs(port ? port->baudRate() : 0));
+    deadline = fLastBytesAt + std::chrono::milliseconds(lineGapMs());
     return true;
+}
+
+int CommParser::lineGapMs() const
+{
+    const SerialPort *port = dynamic_cast<const SerialPort *>(fDevice);
+    return port ? port->burstGapMs() : burstGapMs(0);
 }
 
 int CommParser::gapTimeoutMs() const
@@ -576,6 +570,7 @@ void CommParser::keepFramePrefix()
 int CommParser::parseData()
 {
     fParsedEnd = 0;
+    fParsedFrameCount = 0;
     if (fRecvLen == 0)
         return 0;
     if (fProtocols.empty())
@@ -598,6 +593,13 @@ int CommParser::parseData()
             if (found > kFarFrameStart)
                 carriedOffset = offset;
             const int start = offset + found;
+            // A start byte inside a frame already taken (a 0x02 in a report's data) starts
+            // nothing: the search goes on behind that frame.
+            const int frameEnd = endOfParsedFrameAt(start);
+            if (frameEnd > start) {
+                offset = frameEnd;
+                continue;
+            }
             // The rest of this frame is still on its way; it is kept for the next burst.
             if (isHecr(protocol) &&
                 FrameStateAt(fRecvBuf + start, fRecvLen - start, kBufferSize) == FrameState::Prefix)
@@ -621,11 +623,12 @@ int CommParser::parseData()
                     completeRequest(fFrameData, n);
                 return frames;
             }
-            const int frameEnd = start + HecrProtocol::frameLength(n);
-            fParsedEnd = std::max(fParsedEnd, frameEnd);
+            const int hecrEnd = start + HecrProtocol::frameLength(n);
+            fParsedEnd = std::max(fParsedEnd, hecrEnd);
+            noteParsedFrame(start, hecrEnd);
             handleHecrFrame(protocol, fFrameData, n);
-            consumed += frameEnd - start;
-            offset = frameEnd;
+            consumed += hecrEnd - start;
+            offset = hecrEnd;
             if (offset >= fRecvLen) {
                 if (consumed == fRecvLen)
                     return frames;
@@ -634,6 +637,21 @@ int CommParser::parseData()
         }
     }
     return frames > 0 ? frames : -1;
+}
+
+void CommParser::noteParsedFrame(int start, int end)
+{
+    if (fParsedFrameCount < kMaxParsedFrames)
+        fParsedFrames[fParsedFrameCount++] = {start, end};
+}
+
+int CommParser::endOfParsedFrameAt(int position) const
+{
+    for (int i = 0; i < fParsedFrameCount; ++i) {
+        if (position >= fParsedFrames[i].start && position < fParsedFrames[i].end)
+            return fParsedFrames[i].end;
+    }
+    return -1;
 }
 
 void CommParser::dropDamagedAnswer(int command)

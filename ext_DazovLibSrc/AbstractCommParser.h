@@ -31,7 +31,9 @@
 #include "CommDevice.h"
 #include "DazovErrors.h"
 #include "DazovRecords.h"
+#include "HecrProtocol.h"
 #include "Protocol.h"
+#include "SerialLineKind.h"
 
 #include <atomic>
 #include <chrono>
@@ -42,8 +44,6 @@
 #include <vector>
 
 namespace DAZOV_TSXLIB {
-
-class HecrProtocol;
 
 class AbstractCommParser
 {
@@ -185,18 +185,16 @@ public:
     stDazovOpBoxData lastWeight();
 
     // The quiet time after which the reader takes an unfinished burst as it is: a lone
-    // acknowledgement byte, garbage, or the start of a frame whose rest is late. It is
-    // kGapByteTimes byte times at the line's speed, and never less than kGapFloorMs.
-    // Kept frame starts survive the gap anyway; what it decides is whether a lone 0x02 or
-    // 0x03 is an acknowledgement or the first byte of a Pecr frame still on its way.
-    static int burstGapMs(int baudRate);
-    // A USB serial adapter hands on what it has received when its latency timer runs out,
-    // 16 ms by default, so a frame's first byte can reach us that long before the rest. The
-    // floor adds a 1 ms USB frame and 7 ms for the kernel to hand the second burst on.
-    static constexpr int kGapFloorMs = 24;
-    // A sender pauses within a frame for less than a byte or two: four byte times of quiet
-    // are an end, as a slow line's only measure once they exceed the floor.
-    static constexpr int kGapByteTimes = 4;
+    // acknowledgement byte, garbage, or the start of a frame whose rest is late. Kept frame
+    // starts survive the gap anyway; what it decides is whether a lone 0x02 or 0x03 is an
+    // acknowledgement or the first byte of a Pecr frame still on its way. It follows what
+    // carries the line (SerialLineKind.h); this is the gap of a line of unknown kind, the
+    // longest.
+    static int burstGapMs(int baudRate) { return BurstGapMs(SerialLineFacts(), baudRate); }
+    static constexpr int kGapFloorMs = kAdapterGapFloorMs;
+    static constexpr int kGapByteTimes = DAZOV_TSXLIB::kGapByteTimes;
+    // The gap of the line the parser reads now.
+    int lineGapMs() const;
 
 private:
     static void *readerEntry(void *parser);
@@ -236,6 +234,10 @@ private:
     // arrives now completes the waiting request: it answers one of that request's tries.
     // Uses up the try it answers either way. The reader calls it under fPairingMutex.
     bool answersActiveRequest(int command);
+    // The Hecr frames parseData has taken from the buffer so far, by their byte ranges.
+    void noteParsedFrame(int start, int end);
+    // The end of the taken frame that holds position; -1 when none does.
+    int endOfParsedFrameAt(int position) const;
     // A Hecr frame whose data CRC failed: the try it answered expects nothing more.
     void dropDamagedAnswer(int command);
     // True when the frame completed the waiting request.
@@ -275,6 +277,15 @@ private:
     int fKeptLen = 0;
     int fParsedEnd = 0;
     unsigned char fFrameData[kBufferSize] = {};
+    struct FrameRange
+    {
+        int start;
+        int end;
+    };
+    // As many frames as the buffer holds at the shortest Hecr frame's length.
+    static constexpr int kMaxParsedFrames = kBufferSize / HecrProtocol::kHeaderLength + 1;
+    FrameRange fParsedFrames[kMaxParsedFrames] = {};
+    int fParsedFrameCount = 0;
     // Set by a starting request; the reader empties the receive buffer before its next read.
     std::atomic<bool> fClearReceive{false};
     // Set by close(), cleared by start(): a request released by close() failed.
