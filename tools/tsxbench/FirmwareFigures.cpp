@@ -1,5 +1,6 @@
 #include "FirmwareFigures.h"
 
+#include "FloorWire.h"
 #include "PacedReplay.h"
 #include "SimProcess.h"
 
@@ -18,14 +19,18 @@ constexpr int kBaudRate = 115200;
 // The two bytes of a firmware file that name the module kind it is for; zeros fit any.
 constexpr long kKindOffset = 17492;
 const char kGoal[] = "<= 1.05 x replay";
+// The module clears its flash after the transfer's start: the library pauses this long
+// before the first block, and so does the replay.
+constexpr int kStartPauseMs = 500;
+constexpr unsigned char kFirmwareCommand = 0x0F;
+constexpr unsigned short kFirmwareStartParameter = 0;
 
-// A firmware file whose transfer carries imageSize bytes, fitting any module.
-bool writeFirmwareFile(const std::string &path, long imageSize)
+// A firmware file of size bytes, fitting any module.
+bool writeFirmwareFile(const std::string &path, long size)
 {
     std::FILE *file = std::fopen(path.c_str(), "wb");
     if (!file)
         return false;
-    const long size = PecrCommParser::kFirmwareStart + imageSize;
     bool written = true;
     for (long i = 0; i < size && written; ++i) {
         const bool kind = i == kKindOffset || i == kKindOffset + 1;
@@ -46,9 +51,14 @@ std::string sizeText(long bytes)
 Row firmwareFigure(const std::string &simulator, long imageSize, Row &wireRow)
 {
     const std::string figure = sizeText(imageSize) + " firmware, paced (library / C replay)";
+    if (imageSize < PecrCommParser::kMinFirmwareSize)
+        return {figure, "smaller than the 8 KiB boot area", kGoal};
     SimProcess sim;
     std::string error;
-    if (!sim.start(simulator, {"--pace", "--baud", std::to_string(kBaudRate)}, error))
+    // The restart the transfer ends with is reported at once: the replay has none to wait
+    // for.
+    if (!sim.start(simulator, {"--pace", "--baud", std::to_string(kBaudRate), "--upgrade-ms", "0"},
+                   error))
         return {figure, "simulator: " + error, kGoal};
     if (!Open())
         return {figure, format("Open failed (error %.0f)", GetLastError()), kGoal};
@@ -69,7 +79,17 @@ Row firmwareFigure(const std::string &simulator, long imageSize, Row &wireRow)
         return {figure, format("failed (error %.0f)", lastError), kGoal};
     double replay = 0;
     double wire = 0;
-    if (!replaySeconds(sim, mark, endMark, kBaudRate, replay, wire, error))
+    std::vector<Exchange> exchanges = sim.exchangesBetween(mark, endMark);
+    for (Exchange &exchange : exchanges) {
+        unsigned char command = 0;
+        unsigned short parameter = 0;
+        if (exchange.request.size() == kPecrFrameLength) {
+            pecrCommand(exchange.request.data(), command, parameter);
+            if (command == kFirmwareCommand && parameter == kFirmwareStartParameter)
+                exchange.pauseAfterMs = kStartPauseMs;
+        }
+    }
+    if (!replaySeconds(sim, exchanges, kBaudRate, replay, wire, error))
         return {figure, "replay: " + error, kGoal};
     wireRow.measured = format("%.3f s", wire);
     return {figure, format("%.3f s / %.3f s = %.3f x", seconds, replay, seconds / replay), kGoal};

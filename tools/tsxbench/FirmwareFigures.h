@@ -13,8 +13,8 @@
 
 namespace tsxbench {
 
-// imageSizes: the bytes each transfer carries (the file holds the 8 KiB boot area on top,
-// which stays on the module and is not sent). Two rows an image: the ratio, or why there is
+// imageSizes: the firmware files' sizes, each at least the 8 KiB boot area (the transfer
+// counts its blocks over the whole file). Two rows an image: the ratio, or why there is
 // none, and the wire time of the replayed bytes.
 void firmwareFigures(const std::string &simulator, const std::vector<long> &imageSizes,
                      std::vector<Row> &rows);

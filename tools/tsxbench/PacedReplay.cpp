@@ -3,6 +3,8 @@
 #include "BenchFigures.h"
 #include "FloorWire.h"
 
+#include <chrono>
+#include <thread>
 #include <vector>
 
 namespace tsxbench {
@@ -13,10 +15,9 @@ constexpr int kReplayAnswerWaitMs = 5000;
 
 } // namespace
 
-bool replaySeconds(SimProcess &sim, long mark, long endMark, int baudRate, double &seconds,
-                   double &wire, std::string &error)
+bool replaySeconds(SimProcess &sim, const std::vector<Exchange> &exchanges, int baudRate,
+                   double &seconds, double &wire, std::string &error)
 {
-    const std::vector<Exchange> exchanges = sim.exchangesBetween(mark, endMark);
     FloorClient client;
     const long replayMark = sim.transcriptMark();
     const Clock::time_point start = Clock::now();
@@ -27,6 +28,8 @@ bool replaySeconds(SimProcess &sim, long mark, long endMark, int baudRate, doubl
             error = "no answer";
             return false;
         }
+        if (exchange.pauseAfterMs > 0)
+            std::this_thread::sleep_for(std::chrono::milliseconds(exchange.pauseAfterMs));
     }
     seconds = millisecondsSince(start) / 1000.0;
     client.close();

@@ -8,14 +8,15 @@
 #include "SimProcess.h"
 
 #include <string>
+#include <vector>
 
 namespace tsxbench {
 
-// The seconds the C client took to replay the exchanges the simulator took between the
-// two transcript marks, and the wire seconds of what it sent and got; false with the reason
-// in error when the line would not open or an answer did not come.
-bool replaySeconds(SimProcess &sim, long mark, long endMark, int baudRate, double &seconds,
-                   double &wireSeconds, std::string &error);
+// The seconds the C client took to replay the exchanges (SimProcess::exchangesBetween),
+// and the wire seconds of what it sent and got; false with the reason in error when the
+// line would not open or an answer did not come.
+bool replaySeconds(SimProcess &sim, const std::vector<Exchange> &exchanges, int baudRate,
+                   double &seconds, double &wireSeconds, std::string &error);
 
 } // namespace tsxbench
 

@@ -240,7 +240,8 @@ Row replay(SimProcess &sim, const Recorded &recorded, bool asRatio)
     double seconds = 0;
     double floor = 0;
     std::string error;
-    if (!replaySeconds(sim, recorded.mark, recorded.endMark, kBaudRate, seconds, floor, error))
+    if (!replaySeconds(sim, sim.exchangesBetween(recorded.mark, recorded.endMark), kBaudRate,
+                       seconds, floor, error))
         return {recorded.figure, error, "-"};
     return {recorded.figure,
             asRatio ? format("%.3f s / %.3f s = %.2f x", seconds, floor, seconds / floor)
