@@ -22,8 +22,12 @@ const char kGoal[] = "<= 1.05 x replay";
 // The module clears its flash after the transfer's start: the library pauses this long
 // before the first block, and so does the replay.
 constexpr int kStartPauseMs = 500;
+// The simulated module reports its restart this long after the transfer's end, which the
+// library waits for; the replay waits as long.
+constexpr int kRestartMs = 300;
 constexpr unsigned char kFirmwareCommand = 0x0F;
 constexpr unsigned short kFirmwareStartParameter = 0;
+constexpr unsigned short kFirmwareEndParameter = 1;
 
 // A firmware file of size bytes, fitting any module.
 bool writeFirmwareFile(const std::string &path, long size)
@@ -55,10 +59,9 @@ Row firmwareFigure(const std::string &simulator, long imageSize, Row &wireRow)
         return {figure, "smaller than the 8 KiB boot area", kGoal};
     SimProcess sim;
     std::string error;
-    // The restart the transfer ends with is reported at once: the replay has none to wait
-    // for.
-    if (!sim.start(simulator, {"--pace", "--baud", std::to_string(kBaudRate), "--upgrade-ms", "0"},
-                   error))
+    const std::vector<std::string> arguments = {"--pace", "--baud", std::to_string(kBaudRate),
+                                                "--upgrade-ms", std::to_string(kRestartMs)};
+    if (!sim.start(simulator, arguments, error))
         return {figure, "simulator: " + error, kGoal};
     if (!Open())
         return {figure, format("Open failed (error %.0f)", GetLastError()), kGoal};
@@ -87,6 +90,8 @@ Row firmwareFigure(const std::string &simulator, long imageSize, Row &wireRow)
             pecrCommand(exchange.request.data(), command, parameter);
             if (command == kFirmwareCommand && parameter == kFirmwareStartParameter)
                 exchange.pauseAfterMs = kStartPauseMs;
+            if (command == kFirmwareCommand && parameter == kFirmwareEndParameter)
+                exchange.pauseAfterMs = kRestartMs;
         }
     }
     if (!replaySeconds(sim, exchanges, kBaudRate, replay, wire, error))
