@@ -4,17 +4,17 @@
 // The command parser: it owns the line once it is open. A reader thread collects the bytes
 // the module sends, cuts them into frames with the registered protocols, hands unsolicited
 // weight and status reports to the event callbacks, and passes the answer of the one
-// pending request to the waiting caller.
+// pending request to the waiting caller. Its sources, by concern: AbstractCommParser.cpp
+// (the base class), _Reader.cpp (start, close, the reader thread and the line),
+// _Frames.cpp (cutting frames, answers and reports), _Requests.cpp (the request cycle).
 //
 // Threading contract: requests (sendCmdData and the senders of CommSenders.h) come from one
 // caller thread at a time; a second request while one waits fails with kErrorBusy. The reader
 // thread is the only one that reads the line, touches the receive buffer and runs the
-// report callbacks. The mutex is held around each read and write of the line and around
-// the result buffer; the request hand-over goes through the busy flag, which the reader
-// clears with release ordering after it stored the answer, and the caller reads with
-// acquire ordering. The caller sleeps on a futex word of its own that the reader bumps
-// after it cleared busy; the reader makes the wake-up call only when the caller sleeps, and
-// only once it holds none of the parser's locks, so the woken caller never blocks on one.
+// report callbacks. The mutex behind lock() is held around each read and write of the line
+// and around the result buffer. The answer goes from the reader to the caller through
+// AnswerHandOff.h: the reader stores it, completes the request, and wakes the caller only
+// once it holds none of the parser's locks, so the woken caller never blocks on one.
 //
 // A Hecr answer completes the waiting request only when it answers one of that request's
 // tries (AnswerExpectations.h): a late answer to a request that has ended is used up
@@ -23,15 +23,18 @@
 //
 // The reader sleeps in poll() on the line and on a wake-up pipe of its own; it wakes only
 // for bytes, for a close or abort, and, while bytes of an unfinished burst wait, once
-// the line has been quiet for a gap (burstGapMs). A lone acknowledgement byte is taken at
-// once when the waiting request can be answered by nothing else (the handshake); where a
-// whole Pecr frame may follow it, only the gap tells the two apart.
+// the line has been quiet for the line's gap (SerialLineKind.h). A lone acknowledgement byte
+// is taken at once when the waiting request can be answered by nothing else (the
+// handshake); where a whole Pecr frame may follow it, only the gap tells the two apart.
 
 #include "AnswerExpectations.h"
+#include "AnswerHandOff.h"
 #include "CommDevice.h"
 #include "DazovErrors.h"
 #include "DazovRecords.h"
+#include "HecrProtocol.h"
 #include "Protocol.h"
+#include "SerialLineKind.h"
 
 #include <atomic>
 #include <chrono>
@@ -42,8 +45,6 @@
 #include <vector>
 
 namespace DAZOV_TSXLIB {
-
-class HecrProtocol;
 
 class AbstractCommParser
 {
@@ -59,7 +60,8 @@ public:
     // Clears both buffers, prepares the lock; 0.
     virtual int start();
     virtual int close();
-    // One read of the line under the lock; -1 when there is no open line.
+    // One read of the line under the lock, with the device's 10 tries of 1 ms; -1 when there
+    // is no open line. CommParser's reader does not use it (see the source).
     virtual int readData(unsigned char *buf, int len);
     // Copies the last answer's data to out (kBufferSize bytes) and empties the result;
     // returns the number of bytes copied.
@@ -68,10 +70,11 @@ public:
     int getResultData(unsigned char *out, int capacity);
     // The parameter field of the last Hecr answer.
     virtual int getRetPara();
-    // One write of the line under the lock; -1 when there is no open line.
+    // One write of the line under the lock, then its drain; -1 when there is no open line.
     virtual int sendData(const unsigned char *buf, int len);
     virtual int sendCmdData(unsigned short cmd, const unsigned char *data, int len) = 0;
     virtual void msleep(int ms);
+    // The lock around the line and the result; no-ops in this class, which has no thread.
     virtual int initLock();
     virtual int lock();
     virtual int unlock();
@@ -99,6 +102,8 @@ protected:
     int fResultLen = 0; // under the lock
     std::atomic<int> fRetPara{0};
     std::atomic<int> fRunning{0};
+    // The base class's record of a write under way; the reader needs no look at it, since
+    // the lock keeps a read off the line while a write runs.
     std::atomic<bool> fSending{false};
     std::atomic<int> fDeviceError{0};
 };
@@ -178,25 +183,22 @@ public:
     // Pending now (true), or no wait at all (false).
     void setUpgradePending(bool pending) { fRestartWait = pending ? rwPending : rwNone; }
     bool upgradePending() const { return fRestartWait == rwPending; }
-    bool isBusy() const { return fBusy.load(std::memory_order_acquire); }
+    bool isBusy() const { return fHandOff.isPending(); }
     bool isThreadActive() const { return fThreadActive; }
     // The last reports the reader decoded.
     stDazovVEZStatus lastStatus();
     stDazovOpBoxData lastWeight();
 
     // The quiet time after which the reader takes an unfinished burst as it is: a lone
-    // acknowledgement byte, garbage, or the start of a frame whose rest is late. It is
-    // kGapByteTimes byte times at the line's speed, and never less than kGapFloorMs.
-    // Kept frame starts survive the gap anyway; what it decides is whether a lone 0x02 or
-    // 0x03 is an acknowledgement or the first byte of a Pecr frame still on its way.
-    static int burstGapMs(int baudRate);
-    // A USB serial adapter hands on what it has received when its latency timer runs out,
-    // 16 ms by default, so a frame's first byte can reach us that long before the rest. The
-    // floor adds a 1 ms USB frame and 7 ms for the kernel to hand the second burst on.
-    static constexpr int kGapFloorMs = 24;
-    // A sender pauses within a frame for less than a byte or two: four byte times of quiet
-    // are an end, as a slow line's only measure once they exceed the floor.
-    static constexpr int kGapByteTimes = 4;
+    // acknowledgement byte, garbage, or the start of a frame whose rest is late. Kept frame
+    // starts survive the gap anyway; what it decides is whether a lone 0x02 or 0x03 is an
+    // acknowledgement or the first byte of a Pecr frame still on its way. It follows what
+    // carries the line (SerialLineKind.h); this is the gap of a line of unknown kind, the
+    // longest.
+    static int burstGapMs(int baudRate) { return BurstGapMs(SerialLineFacts(), baudRate); }
+    static constexpr int kGapFloorMs = kAdapterGapFloorMs;
+    // The gap of the line the parser reads now.
+    int lineGapMs() const;
 
 private:
     static void *readerEntry(void *parser);
@@ -211,8 +213,6 @@ private:
     // The line was quiet at `at`: an unfinished burst whose gap is up is taken as it is.
     void takeQuiet(TimePoint at);
     bool holdsAwaitedAcknowledgement() const;
-    // Wakes the caller when a request was completed and it sleeps.
-    void wakeCaller();
     // One wait of the reader: false when it is to end.
     bool waitForLine();
     // The bytes read, or the failed read's result with errno kept.
@@ -224,7 +224,6 @@ private:
     void settleBurst();
     void keepFramePrefix();
     void emptyReceiveBuffer();
-    bool waitForAnswer(std::chrono::steady_clock::time_point deadline);
     // Makes ready for a try of request and records it; false when an answer to an earlier
     // try has completed the request meanwhile.
     bool beginTry(int awaited, std::uint32_t request, AnswerKind kind,
@@ -236,6 +235,10 @@ private:
     // arrives now completes the waiting request: it answers one of that request's tries.
     // Uses up the try it answers either way. The reader calls it under fPairingMutex.
     bool answersActiveRequest(int command);
+    // The Hecr frames parseData has taken from the buffer so far, by their byte ranges.
+    void noteParsedFrame(int start, int end);
+    // The end of the taken frame that holds position; -1 when none does.
+    int endOfParsedFrameAt(int position) const;
     // A Hecr frame whose data CRC failed: the try it answered expects nothing more.
     void dropDamagedAnswer(int command);
     // True when the frame completed the waiting request.
@@ -246,8 +249,6 @@ private:
     void handleWeightReport(const unsigned char *data, int n);
     void handleStatusReport(const unsigned char *data, int n);
     void endRequest();
-    // Clears busy; the caller is woken by wakeCaller(), once no lock is held.
-    void releaseCaller();
 
     std::atomic<bool> fStop{false};
     pthread_t fThread{};
@@ -256,7 +257,6 @@ private:
     bool fLockReady = false;
     std::vector<Protocol *> fProtocols;
     std::atomic<int> fAwaitedCommand{0};
-    std::atomic<bool> fBusy{false};
     stDazovVEZStatus fLastStatus; // under the lock
     stDazovOpBoxData fLastWeight; // under the lock
     std::atomic<int> fRetryCount{kDefaultRetryCount};
@@ -275,6 +275,15 @@ private:
     int fKeptLen = 0;
     int fParsedEnd = 0;
     unsigned char fFrameData[kBufferSize] = {};
+    struct FrameRange
+    {
+        int start;
+        int end;
+    };
+    // As many frames as the buffer holds at the shortest Hecr frame's length.
+    static constexpr int kMaxParsedFrames = kBufferSize / HecrProtocol::kHeaderLength + 1;
+    FrameRange fParsedFrames[kMaxParsedFrames] = {};
+    int fParsedFrameCount = 0;
     // Set by a starting request; the reader empties the receive buffer before its next read.
     std::atomic<bool> fClearReceive{false};
     // Set by close(), cleared by start(): a request released by close() failed.
@@ -299,12 +308,9 @@ private:
     std::atomic<AnswerKind> fActiveKind{AnswerKind::Hecr};
     std::uint32_t fLastRequest = 0; // caller's thread only
 
-    // The caller's wait for busy to clear: a futex word the reader bumps when it lets the
-    // caller go, and whether the caller sleeps on it (the reader makes no wake-up call
-    // otherwise). fWakePending: the reader's own note to wake the caller once it holds no
-    // lock.
-    std::atomic<int> fAnswerSignal{0};
-    std::atomic<bool> fCallerAsleep{false};
+    // The request's busy state and the caller's wait for its answer. fWakePending: the
+    // reader completed the request and wakes the caller once it holds no lock.
+    AnswerHandOff fHandOff;
     bool fWakePending = false;
 };
 

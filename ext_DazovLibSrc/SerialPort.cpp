@@ -78,6 +78,8 @@ void SerialPort::restoreAndClose(int &closeResult)
     closeResult = close(fd);
     fFd = 0;
     fOpen = false;
+    fLineKind = SerialLineKind::Unknown;
+    fLatencyTimerMs = -1;
 }
 
 int SerialPort::closeDev()
@@ -173,8 +175,16 @@ int SerialPort::openDev()
     if (applySpeed() != 0 || applyFraming() != 0)
         return failOpen(errno);
     fLineSpeed = currentSpeed();
+    const SerialLineFacts facts = ProbeSerialLine(fDevName, fd);
+    fLineKind = facts.kind;
+    fLatencyTimerMs = facts.latencyTimerMs;
     fOpen = true;
     return 0;
+}
+
+SerialLineFacts SerialPort::lineFacts() const
+{
+    return {fLineKind, fLatencyTimerMs};
 }
 
 int SerialPort::currentSpeed() const

@@ -1,12 +1,13 @@
 #ifndef SERIALPORT_H
 #define SERIALPORT_H
 
-// A tty in raw 8N1 mode at one of the speeds of the table below, read with a short poll
+// A tty in raw 8N1 mode at one of the speeds of the table below, read without blocking
 // and written with a drain. The settings the line had before the open come back at close.
 // While open the line is ours alone: an exclusive flock() and the terminal's TIOCEXCL keep
 // other programs off it, and children of this process do not inherit it.
 
 #include "CommDevice.h"
+#include "SerialLineKind.h"
 
 #include <atomic>
 #include <chrono>
@@ -32,10 +33,11 @@ public:
     // Why the last openDev failed: the system's error number of the step that refused the
     // device (ENOENT for an empty name); 0 after a successful open and for a line in use.
     int openErrno() const { return fOpenErrno; }
-    // timeout 0: one plain read. Polled mode (the mode of an opened port): timeout counts
-    // tries of 1 ms, spent only while nothing comes; an empty line returns 0 at once since
-    // the descriptor is non-blocking. Wait mode: waits up to timeout ms for readability.
-    // -1 when not open.
+    // timeout 0: one plain read (the command parser's reader, which waits in poll() itself).
+    // Read mode 0 (the mode of an opened port): timeout counts tries of 1 ms, spent only
+    // while nothing comes; an empty line returns 0 at once since the descriptor is
+    // non-blocking. Other read modes wait up to timeout ms for readability. -1 when not
+    // open.
     int readData(unsigned char *buf, int len, int timeout) override;
     // Writes all bytes and drains. -1 when not open or len is 0; a failed write returns its
     // negative result (or the count so far once bytes went out). A full output queue is
@@ -62,13 +64,19 @@ public:
     // the line refuses the setting.
     int changeSpeed(int baudRate);
     int baudRate() const { return fBaudRate; }
-    // 0 = polled reads, other = reads that wait for readability. openDev resets it to 0.
+    // 0 = tries of 1 ms, other = reads that wait for readability. openDev resets it to 0;
+    // kept for callers of readData with a time-out, which the command parser is not.
     void setReadMode(unsigned char readMode) { fReadMode = readMode; }
     unsigned char readMode() const { return fReadMode; }
     // -1 before the first open, 0 after a close.
     int handle() const { return fFd; }
     // The speed the open line runs at when it is one of the table's, else 0.
     int lineSpeed() const override { return fLineSpeed; }
+    // What carries the line, learnt at each open (SerialLineKind.h); unknown while closed
+    // and before the first open.
+    SerialLineFacts lineFacts() const;
+    // The quiet time after which a burst on this line is over, at the set speed.
+    int burstGapMs() const { return BurstGapMs(lineFacts(), fBaudRate); }
 
 private:
     int applySpeed();
@@ -88,6 +96,9 @@ private:
     std::atomic<int> fBaudRate{115200};
     unsigned char fReadMode = 0;
     std::atomic<int> fLineSpeed{0};
+    // Atomic: the reader reads them for its quiet gap.
+    std::atomic<SerialLineKind> fLineKind{SerialLineKind::Unknown};
+    std::atomic<int> fLatencyTimerMs{-1};
     struct termios fSavedSettings = {};
     int fOpenErrno = 0;
     std::mutex fDrainMutex;

@@ -83,6 +83,7 @@ VEZDevice *VEZDevice::Instance()
 VEZDevice::VEZDevice()
     : fInfo(new DazovVEZInfo), fParser(nullptr), fPort(new SerialPort(cmSerialPort))
 {
+    // Reads that wait, as the owner's setting; every open returns the port to tries of 1 ms.
     fPort->setReadMode(1);
     fParser = new CommParser(fPort);
     fParser->addProtocol(new HecrProtocol(poMainBoard));

@@ -1,13 +1,17 @@
 // The command parser against a scripted module: the test holds the pty's master end, reads
 // the requests the parser writes and answers them burst by burst with its own timing. The
-// parser reaches the pty through a board tree (Q6_SYSROOT/dev/ttyS1).
+// parser reaches the pty through a board tree (Q6_SYSROOT/dev/ttyS1), whose sysfs shows the
+// line as a USB adapter at its default latency, the line with the longest quiet gap, unless
+// a test makes it look like another kind.
 
 #include "AbstractCommParser.h"
 #include "CommSenders.h"
+#include "DazovCommands.h"
 #include "HecrProtocol.h"
 #include "LibGlobals.h"
 #include "PecrProtocol.h"
 #include "SerialPort.h"
+#include "SysfsTree.h"
 
 #include <QtTest>
 
@@ -252,9 +256,21 @@ struct Answer
     QByteArray data;
 };
 
+// What the board tree's sysfs shows the line as.
+enum class Line
+{
+    AdapterAt16Ms,
+    AdapterAt1Ms,
+    NativeUart,
+    UnknownBus,
+    // No entry: the pty is known as what it is.
+    PseudoTerminal
+};
+
 } // namespace
 
 Q_DECLARE_METATYPE(Script)
+Q_DECLARE_METATYPE(Line)
 
 class tst_CommParser : public QObject
 {
@@ -293,6 +309,10 @@ private slots:
     void lonePecrStartByte();
     void answerSplitWithinTheGap_data();
     void answerSplitWithinTheGap();
+    void gapFollowsTheLine_data();
+    void gapFollowsTheLine();
+    void startBytesInsideAReport_data();
+    void startBytesInsideAReport();
 
 private:
     std::future<Answer> hecrRequest(int command, ProtocolOption option = poMainBoard);
@@ -302,6 +322,11 @@ private:
     // The device-information query, which a whole frame answers, or the handshake, which
     // the module answers with a lone acknowledgement only.
     std::future<Answer> pecrRequest(bool handshake = false);
+    // A firmware block, which the module answers with a lone acknowledgement, though a
+    // whole frame could answer it too.
+    std::future<Answer> firmwareBlockRequest();
+    // Opens the line again with sysfs showing it as line, under a parser without a reader.
+    bool reopenAs(Line line);
     // A parser on the open line whose reader thread never starts: the test hands it what
     // the reader would read, at times of its own.
     void useReaderlessParser();
@@ -333,6 +358,8 @@ void tst_CommParser::init()
     QVERIFY(QFile::link(QString::fromLocal8Bit(fPeer->slaveName()),
                         fTree->filePath(QStringLiteral("dev/ttyS1"))));
     qputenv("Q6_SYSROOT", QFile::encodeName(fTree->path()));
+    QVERIFY(SysfsTree::add(fTree->path(), QStringLiteral("ttyS1"),
+                           SysfsTree::usbSerialAdapter(QStringLiteral("ttyS1"), 16)));
 
     fPort.reset(new SerialPort);
     fPort->setDevName("/dev/ttyS1");
@@ -389,6 +416,49 @@ std::future<Answer> tst_CommParser::pecrRequest(bool handshake)
             answer.data = QByteArray(reinterpret_cast<const char *>(buffer), answer.result);
         return answer;
     });
+}
+
+std::future<Answer> tst_CommParser::firmwareBlockRequest()
+{
+    CommParser *parser = fParser.get();
+    return std::async(std::launch::async, [parser] {
+        Answer answer;
+        unsigned char block[256] = {};
+        PecrCommParser sender(parser);
+        answer.result =
+            sender.sendCmdData(ccmFirmware, kCmdFirmware, 2, block, sizeof block, nullptr, 0);
+        return answer;
+    });
+}
+
+bool tst_CommParser::reopenAs(Line line)
+{
+    fParser.reset();
+    fPort->closeDev();
+    const QString tty = QStringLiteral("ttyS1");
+    if (!SysfsTree::removeEntry(fTree->path(), tty))
+        return false;
+    bool built = true;
+    switch (line) {
+    case Line::AdapterAt16Ms:
+        built = SysfsTree::add(fTree->path(), tty, SysfsTree::usbSerialAdapter(tty, 16));
+        break;
+    case Line::AdapterAt1Ms:
+        built = SysfsTree::add(fTree->path(), tty, SysfsTree::usbSerialAdapter(tty, 1));
+        break;
+    case Line::NativeUart:
+        built = SysfsTree::add(fTree->path(), tty, SysfsTree::platformUart());
+        break;
+    case Line::UnknownBus:
+        built = SysfsTree::add(fTree->path(), tty, SysfsTree::virtualDevice());
+        break;
+    case Line::PseudoTerminal:
+        break;
+    }
+    if (!built || fPort->openDev() != 0)
+        return false;
+    useReaderlessParser();
+    return true;
 }
 
 void tst_CommParser::useReaderlessParser()
@@ -1073,6 +1143,108 @@ void tst_CommParser::answerSplitWithinTheGap()
         QCOMPARE(got.data, kAnswerData);
     if (result == PecrProtocol::kPayloadLength)
         QCOMPARE(got.data.mid(PecrProtocol::kDataOffset, 5), QByteArray("VE515"));
+}
+
+void tst_CommParser::gapFollowsTheLine_data()
+{
+    QTest::addColumn<Line>("line");
+    QTest::addColumn<bool>("firmwareBlock");
+    QTest::addColumn<int>("gapMs");
+    // When the rest of the frame comes after its lone first byte; -1: it never does, and
+    // the byte is an acknowledgement once the gap is up.
+    QTest::addColumn<int>("restAfterMs");
+    QTest::addColumn<int>("result");
+
+    const int whole = PecrProtocol::kPayloadLength;
+    // An adapter hands on a frame's first byte alone and the rest when its latency timer
+    // has run out again.
+    QTest::newRow("adapter at 16 ms, the rest 15 ms after the first byte")
+        << Line::AdapterAt16Ms << false << 24 << 15 << whole;
+    QTest::newRow("adapter at 16 ms, a firmware block's acknowledgement")
+        << Line::AdapterAt16Ms << true << 24 << -1 << 0;
+    QTest::newRow("adapter at 1 ms, a firmware block's acknowledgement")
+        << Line::AdapterAt1Ms << true << 9 << -1 << 0;
+    QTest::newRow("native UART, a firmware block's acknowledgement")
+        << Line::NativeUart << true << 1 << -1 << 0;
+    QTest::newRow("pseudo-terminal, a firmware block's acknowledgement")
+        << Line::PseudoTerminal << true << 1 << -1 << 0;
+    QTest::newRow("device on an unknown bus, a firmware block's acknowledgement")
+        << Line::UnknownBus << true << 24 << -1 << 0;
+}
+
+// A lone 0x02 after a request that a whole frame could answer waits the gap of the line it
+// came on: the time is the test's own.
+void tst_CommParser::gapFollowsTheLine()
+{
+    QFETCH(Line, line);
+    QFETCH(bool, firmwareBlock);
+    QFETCH(int, gapMs);
+    QFETCH(int, restAfterMs);
+    QFETCH(int, result);
+
+    QVERIFY(reopenAs(line));
+    QCOMPARE(fParser->lineGapMs(), gapMs);
+    fParser->setTimeout(60000);
+    std::future<Answer> answer = firmwareBlock ? firmwareBlockRequest() : pecrRequest();
+    QCOMPARE(fPeer->receive(5000, PecrProtocol::kFrameLength).size(), PecrProtocol::kFrameLength);
+
+    const QByteArray frame = pecrFrame(0x0E, QByteArray("VE515", 5));
+    const CommParser::TimePoint first = std::chrono::steady_clock::now();
+    fParser->takeReadAt(reinterpret_cast<const unsigned char *>(frame.constData()), 1, first);
+    CommParser::TimePoint deadline;
+    QVERIFY(fParser->gapDeadline(deadline));
+    QVERIFY(deadline == first + std::chrono::milliseconds(gapMs));
+    fParser->takeQuietAt(deadline - std::chrono::milliseconds(1));
+    QVERIFY(fParser->isBusy());
+    if (restAfterMs >= 0) {
+        const CommParser::TimePoint rest = first + std::chrono::milliseconds(restAfterMs);
+        fParser->takeQuietAt(rest);
+        fParser->takeReadAt(reinterpret_cast<const unsigned char *>(frame.constData()) + 1,
+                            int(frame.size()) - 1, rest);
+    } else {
+        fParser->takeQuietAt(deadline);
+    }
+    const Answer got = answer.get();
+    QCOMPARE(got.result, result);
+    if (result == PecrProtocol::kPayloadLength)
+        QCOMPARE(got.data.mid(PecrProtocol::kDataOffset, 5), QByteArray("VE515"));
+}
+
+void tst_CommParser::startBytesInsideAReport_data()
+{
+    QTest::addColumn<QByteArray>("reports");
+    QTest::addColumn<int>("statuses");
+    QTest::addColumn<int>("weights");
+
+    // Both start bytes in the data, where a search for a frame start would stop first.
+    const QByteArray status = hecrFrame(0x5008, QByteArray::fromHex("1003020300000203"));
+    const QByteArray weight = hecrFrame(0x8300, QByteArray::fromHex("0002030300023003"), poOpBox);
+    QTest::newRow("status report") << status << 1 << 0;
+    QTest::newRow("weight report") << weight << 0 << 1;
+    QTest::newRow("weight and status report") << weight + status << 1 << 1;
+}
+
+// A report whose data holds 0x02 and 0x03 and a whole Pecr answer behind it, in one burst:
+// both are taken, the answer whole.
+void tst_CommParser::startBytesInsideAReport()
+{
+    QFETCH(QByteArray, reports);
+    QFETCH(int, statuses);
+    QFETCH(int, weights);
+
+    useReaderlessParser();
+    fParser->setTimeout(60000);
+    std::future<Answer> answer = pecrRequest();
+    QCOMPARE(fPeer->receive(5000, PecrProtocol::kFrameLength).size(), PecrProtocol::kFrameLength);
+    const QByteArray burst = reports + pecrFrame(0x0E, QByteArray("VE515", 5));
+    fParser->takeBurst(reinterpret_cast<const unsigned char *>(burst.constData()),
+                       int(burst.size()));
+    QVERIFY(!fParser->isBusy());
+    const Answer got = answer.get();
+    QCOMPARE(got.result, PecrProtocol::kPayloadLength);
+    QCOMPARE(got.data.mid(PecrProtocol::kDataOffset, 5), QByteArray("VE515"));
+    QCOMPARE(gLog.statusCount(), statuses);
+    QCOMPARE(gLog.weightCount(), weights);
 }
 
 QTEST_GUILESS_MAIN(tst_CommParser)

@@ -48,6 +48,8 @@ struct Exchange
 {
     Bytes request;
     AnswerKind answer = AnswerKind::Hecr;
+    // A pause the module needs after the answer, which any client makes.
+    int pauseAfterMs = 0;
 };
 
 // The exchanges of the library's open sequence: weight reports off, handshake, device

@@ -2,13 +2,16 @@
 // its reader wakes on a quiet line. It starts tsxsim itself, in a board tree of its own,
 // and prints every figure next to its goal, so one run before a change and one after it,
 // on the same machine, can be laid side by side. With --floor it sets the library beside
-// a plain C client on one pty pair instead (FloorFigures.h).
+// a plain C client on one pty pair instead (FloorFigures.h); with --firmware it times
+// firmware transfers on a paced line beside a C replay of them (FirmwareFigures.h).
 
 #include "BenchFigures.h"
 #include "BenchRequests.h"
+#include "FirmwareFigures.h"
 #include "FloorFigures.h"
 #include "FloorPeer.h"
 #include "FloorWire.h"
+#include "PacedReplay.h"
 #include "SimProcess.h"
 
 #include "CommSenders.h"
@@ -31,8 +34,8 @@ namespace {
 constexpr int kBaudRate = 115200;
 constexpr int kWarmUpRequests = 5;
 constexpr int kIdleSeconds = 2;
-constexpr int kReplayAnswerWaitMs = 5000;
 constexpr long kDefaultDownloadBytes = 64 * 1024;
+constexpr long kDefaultImageBytes = 64 * 1024;
 constexpr int kSilentTimeoutMs = 200;
 constexpr int kSilentSamples = 10;
 constexpr int kModuleErrorNumber = 5;
@@ -47,6 +50,8 @@ struct Settings
     bool floor = false;
     int countRequests = -1;
     bool cClient = false;
+    bool firmware = false;
+    std::vector<long> imageSizes;
 };
 
 // Median and 95th percentile of one request's round trip, and what the process used per
@@ -232,20 +237,12 @@ Row pacedLabelDownload(const SimProcess &sim, long size, std::vector<Recorded> &
 // wire a plain client gets on this simulator and machine.
 Row replay(SimProcess &sim, const Recorded &recorded, bool asRatio)
 {
-    const std::vector<Exchange> exchanges = sim.exchangesBetween(recorded.mark, recorded.endMark);
-    FloorClient client;
+    double seconds = 0;
+    double floor = 0;
     std::string error;
-    const long mark = sim.transcriptMark();
-    const Clock::time_point start = Clock::now();
-    if (!client.open(sim.treePath("/dev/ttyS1"), kBaudRate, error))
+    if (!replaySeconds(sim, sim.exchangesBetween(recorded.mark, recorded.endMark), kBaudRate,
+                       seconds, floor, error))
         return {recorded.figure, error, "-"};
-    for (const Exchange &exchange : exchanges) {
-        if (!client.exchange(exchange, kReplayAnswerWaitMs))
-            return {recorded.figure, "no answer", "-"};
-    }
-    const double seconds = millisecondsSince(start) / 1000.0;
-    client.close();
-    const double floor = wireSeconds(sim.wireBytesSince(mark), kBaudRate);
     return {recorded.figure,
             asRatio ? format("%.3f s / %.3f s = %.2f x", seconds, floor, seconds / floor)
                     : format("%.3f s / %.3f s = %.1f %%", seconds, floor, 100.0 * floor / seconds),
@@ -330,12 +327,21 @@ bool parseArguments(int argc, char **argv, Settings &settings)
                 return false;
         } else if (argument == "--c-client") {
             settings.cClient = true;
+        } else if (argument == "--firmware") {
+            settings.firmware = true;
+        } else if (argument == "--image-size" && hasValue) {
+            long bytes = 0;
+            if (!parseSize(argv[++i], bytes))
+                return false;
+            settings.imageSizes.push_back(bytes);
         } else {
             return false;
         }
     }
     if (settings.downloadSizes.empty())
         settings.downloadSizes.push_back(kDefaultDownloadBytes);
+    if (settings.imageSizes.empty())
+        settings.imageSizes.push_back(kDefaultImageBytes);
     return true;
 }
 
@@ -356,11 +362,13 @@ int main(int argc, char **argv)
 
     Settings settings;
     if (!parseArguments(argc, argv, settings)) {
-        std::fputs("Usage: tsxbench [--sim PATH-TO-TSXSIM] [--samples N] [--rounds N]\n"
-                   "                [--download-size BYTES[K|M]]...\n"
-                   "       tsxbench --floor [--samples N] [--rounds N]\n"
-                   "       tsxbench --count-run N [--c-client]\n",
-                   stderr);
+        std::fputs(
+            "Usage: tsxbench [--sim PATH-TO-TSXSIM] [--samples N] [--rounds N]\n"
+            "                [--download-size BYTES[K|M]]...\n"
+            "       tsxbench --floor [--samples N] [--rounds N]\n"
+            "       tsxbench --firmware [--sim PATH-TO-TSXSIM] [--image-size BYTES[K|M]]...\n"
+            "       tsxbench --count-run N [--c-client]\n",
+            stderr);
         return 2;
     }
     SetBaudRate(kBaudRate);
@@ -369,6 +377,11 @@ int main(int argc, char **argv)
         return countRun(argv[0], settings.countRequests, settings.cClient) ? 0 : 1;
 
     std::vector<Row> rows;
+    if (settings.firmware) {
+        firmwareFigures(settings.simulator, settings.imageSizes, rows);
+        printRows(rows);
+        return 0;
+    }
     if (settings.floor) {
         std::printf("%s at the start\n", machineLoad().c_str());
         if (!floorFigures(argv[0], settings.rounds, settings.samples, rows))

@@ -82,22 +82,24 @@ Transmission FaultInjector::shape(const Request &request, const OutFrame &answer
     transmission.due = earliest;
     if (const auto *rule = findRule(fFaults.delaysMs, request))
         transmission.due += Millis(rule->value);
+    // The garbage goes out in one write with the answer's first burst: a host that ends a
+    // burst after a short quiet gap must find both in it, as a module sending them without a
+    // pause would give them.
+    Bytes first;
     if (const auto *rule = findRule(fFaults.garbage, request)) {
-        const Bytes garbage = garbageBytes(static_cast<std::size_t>(rule->value));
-        if (!garbage.empty()) {
-            transmission.log.push_back({"tx-raw", garbage});
-            transmission.bursts.push_back({garbage, 0});
-        }
+        first = garbageBytes(static_cast<std::size_t>(rule->value));
+        if (!first.empty())
+            transmission.log.push_back({"tx-raw", first});
     }
     transmission.log.push_back({"tx", packed});
     const auto *split = findRule(fFaults.splitGapMs, request);
-    if (split && packed.size() >= 2) {
-        const auto middle = packed.begin() + static_cast<long>(packed.size() / 2);
-        transmission.bursts.push_back({Bytes(packed.begin(), middle), 0});
+    const auto middle = split && packed.size() >= 2
+                            ? packed.begin() + static_cast<long>(packed.size() / 2)
+                            : packed.end();
+    first.insert(first.end(), packed.begin(), middle);
+    transmission.bursts.push_back({std::move(first), 0});
+    if (middle != packed.end())
         transmission.bursts.push_back({Bytes(middle, packed.end()), split->value});
-    } else {
-        transmission.bursts.push_back({std::move(packed), 0});
-    }
     return transmission;
 }
 
