@@ -1,7 +1,6 @@
 // The driver's firmware update and internal SD card operations against the module
 // simulator: what reaches the module, what is logged, and what the operations return.
 
-#include "CommSenders.h"
 #include "Q6ScaleTSARMDriver.h"
 #include "RefusedFiles.h"
 #include "VEzDriverHarness.h"
@@ -187,7 +186,7 @@ void tst_VEzDriverFirmware::refusedFirmwareFiles_data()
                                << "The file size does not fit the transfer!";
     // Blocks are addressed from 32 by 16 bits; one block more than that addresses, no data.
     QTest::newRow("sparse, one block over")
-        << int(rfSparse) << qint64(DAZOV_TSXLIB::PecrCommParser::kMaxFirmwareSize + 256) << 4102
+        << int(rfSparse) << qint64(DAZOV_TSXLIB::kMaxFirmwareFileSize + 256) << 4102
         << "The file size does not fit the transfer!";
 }
 

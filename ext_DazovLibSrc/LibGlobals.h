@@ -6,17 +6,15 @@
 // Threading: gLastErrorNo is written by the caller's thread and by the reader thread, so
 // it is atomic. The callback pointers are installed before the line is opened and only
 // read afterwards; the reader thread's start orders the two.
+//
+// Kept behind the facade: a caller writing the callback pointers would bypass the null rule
+// of the facade's InitOn*CallBack, and gLastErrorNo is read through GetLastError().
 
 #include "DazovRecords.h"
 
 #include <atomic>
 
 namespace DAZOV_TSXLIB {
-
-typedef void (*OnErrorCallBack)(int errorNo, const char *text);
-typedef void (*OnProgressCallBack)(int total, int done);
-typedef void (*OnOpboxCallBack)(stDazovOpBoxData data);
-typedef void (*OnReceiptInfoCallBack)(stDazovVEZStatus status);
 
 extern std::atomic<int> gLastErrorNo;
 

@@ -1,9 +1,11 @@
 #ifndef LABELINFO_H
 #define LABELINFO_H
 
-// Label records: the numbered text items the module prints from (Element), a label format
-// as its file describes it (LabelInfo with its LabelItem fields), and the texts of one
-// goods item that fill such a format (LabelPluInfo).
+// Label records inside the library: the numbered text items the module prints from
+// (Element) and a label format as its file describes it (LabelInfo with its LabelItem
+// fields). Callers hand over only the texts that fill a format (LabelPluInfo.h).
+
+#include "DazovLimits.h"
 
 #include <cstdint>
 #include <string>
@@ -76,6 +78,7 @@ struct LabelInfo
     // The item count is one byte: a file of more items than it can count is no format.
     static constexpr int kMaxItems = 255;
     static constexpr int kMaxFileLength = kHeaderLength + kMaxItems * LabelItem::kFileLength;
+    static_assert(kMaxFileLength == kMaxLabelFormatFileLength, "the published limit");
 
     uint16_t version = 22065;
     unsigned char type = 0;
@@ -90,27 +93,6 @@ struct LabelInfo
     // Fills the format from a whole file: false when the bytes are no label format (a
     // header shorter than 40 bytes, or a part item after it).
     bool Parse(const unsigned char *bytes, int length);
-};
-
-// The texts of one goods item, by the field group and index of a label format's items.
-// Null texts are printed empty.
-struct LabelPluInfo
-{
-    static constexpr int kMaxIndex = 129;
-
-    const char *group1[9] = {};
-    const char *group2[5] = {};
-    const char *group3[4] = {};
-    const char *group4[6] = {};
-    const char *group5[6] = {};
-    int group6[3] = {};
-    const char *group7[64] = {};
-    int group8 = 0;
-    const char *group9[16] = {};
-    const char *group10[16] = {};
-
-    // The text an item of that group and index prints; empty when the record has none.
-    std::string Text(int group, int index) const;
 };
 
 } // namespace DAZOV_TSXLIB
