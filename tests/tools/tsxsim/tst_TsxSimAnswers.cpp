@@ -28,6 +28,7 @@ private slots:
     void damagedRequestsGetNoAnswer();
     void transcriptRecordsEveryFrameInOrder();
     void transcriptNotesHostLineSpeed();
+    void hostLineRefusesUnknownSpeed();
     void firmwareEndChecksBlockSum_data();
     void firmwareEndChecksBlockSum();
 };
@@ -387,6 +388,25 @@ void tst_TsxSimAnswers::transcriptNotesHostLineSpeed()
     QCOMPARE(transcript.size(), 4);
     QCOMPARE(transcript[0], "rx@9600 " + hexLine(bootHandshake));
     QVERIFY(transcript[2].startsWith("rx AA "));
+}
+
+// A speed the harness cannot set is refused, and the line keeps the one it had, rather than
+// running the test at 115200 unasked.
+void tst_TsxSimAnswers::hostLineRefusesUnknownSpeed()
+{
+    SimRun sim;
+    QVERIFY2(sim.start(), qPrintable(sim.error()));
+    HostLine line;
+    QVERIFY(!line.open(sim.linkPath(), 12345));
+    QVERIFY(line.open(sim.linkPath(), 9600));
+    QVERIFY(!line.setBaudRate(14400));
+    const QByteArray handshake = pecrRequest(0x0E, 1,
+                                             QByteArray::fromHex("0000171d210426140509"
+                                                                 "04"));
+    QVERIFY(line.send(handshake));
+    QCOMPARE(line.readUntil([](const QByteArray &b) { return !b.isEmpty(); }, kAnswerTimeoutMs),
+             QByteArray("\x02", 1));
+    QCOMPARE(sim.transcript().value(0), "rx@9600 " + hexLine(handshake));
 }
 
 void tst_TsxSimAnswers::firmwareEndChecksBlockSum_data()
