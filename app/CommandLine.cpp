@@ -159,20 +159,17 @@ MFixerOptions parse(const QStringList &arguments)
     return options;
 }
 
+// The library's rule for what SetMacId sends, and printable ASCII on top: a control
+// character or DEL would end up in /etc/macno. Upper-casing leaves ASCII digits as they
+// are, so the check holds for the number as written.
 bool isValidSerialNumber(const QString &serialNumber)
 {
-    if (serialNumber.size() != 13)
-        return false;
-    for (int i = 0; i < serialNumber.size(); ++i) {
-        const ushort c = serialNumber.at(i).unicode();
-        // Printable ASCII only: a control character or DEL would end up in /etc/macno.
-        if (c < 0x20 || c >= 0x7f)
-            return false;
-        // Upper-casing leaves ASCII digits as they are, so the digit test needs no copy.
-        if (i >= 5 && (c < '0' || c > '9'))
+    for (const QChar c : serialNumber) {
+        if (c.unicode() < 0x20 || c.unicode() >= 0x7f)
             return false;
     }
-    return true;
+    const QByteArray ascii = serialNumber.toLatin1();
+    return DAZOV_TSXLIB::MacIdFaultPosition(ascii.constData(), int(ascii.size())) == 0;
 }
 
 QString serialNumberRule()

@@ -2,6 +2,8 @@
 
 #include <QVector>
 
+#include <cstring>
+
 namespace MConsoleText {
 
 namespace {
@@ -57,6 +59,11 @@ QString echoed(const QString &text, int maxLength)
         shown += character;
     }
     return shown + kCutMark;
+}
+
+QString systemReason(int error)
+{
+    return QString::fromLocal8Bit(std::strerror(error));
 }
 
 } // namespace MConsoleText

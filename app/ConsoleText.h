@@ -21,6 +21,9 @@ QString quoted(const QString &text);
 // ends in "..." and never in the middle of an escape.
 QString echoed(const QString &text, int maxLength = 64);
 
+// The system's own words for an error number (strerror in the locale's encoding).
+QString systemReason(int error);
+
 } // namespace MConsoleText
 
 #endif // CONSOLETEXT_H

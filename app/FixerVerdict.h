@@ -19,10 +19,20 @@ struct MWriteOutcome
     int errorResponse = 0;   // the module's error number when it refused the number
 };
 
+// The program's exit codes. An interrupted run ends with MRunInterrupt::exitCodeFor(signal),
+// 130 or 143.
+enum MFixerExitCode
+{
+    ecProvisioned = 0,
+    ecIdentified = 0, // --read: the module answered and reported its serial number
+    ecNotProvisioned = 1,
+    ecUsageError = 2
+};
+
 struct MFixerVerdict
 {
     QString text;
-    int exitCode = 1;
+    int exitCode = ecNotProvisioned;
 };
 
 namespace MFixerVerdicts {

@@ -46,7 +46,7 @@ int main(int argc, char *argv[])
                      options.usageError.toLocal8Bit().constData(),
                      MFixerCommandLine::usage(programName).toLocal8Bit().constData());
         MFixerResult result;
-        result.exitCode = MSerialNumberFixer::ecUsageError;
+        result.exitCode = ecUsageError;
         result.error = options.usageError;
         if (options.jsonRequested)
             printJsonReport(result);

@@ -18,11 +18,6 @@
 
 namespace {
 
-QString applicationTitle()
-{
-    return QString::fromLatin1(APPLICATION_TITLE);
-}
-
 void writeSystemLog(const QString &text)
 {
     // Notice, like every entry of this program: a normal start or end is no emergency,
@@ -43,18 +38,12 @@ QString libraryPortName()
     return QString::fromLocal8Bit(DAZOV_TSXLIB::CommName().c_str());
 }
 
-// The system's own words for an error number.
-QString systemReason(int error)
-{
-    return QString::fromLocal8Bit(std::strerror(error));
-}
-
 // Why the board's copy of the number was not rewritten: the system's words, or the
 // library's refusal of a FIFO or device in its place.
 QString boardCopyReason(int error)
 {
     return error == DAZOV_TSXLIB::kErrorFileNotRegular ? QStringLiteral("not a regular file")
-                                                       : systemReason(error);
+                                                       : MConsoleText::systemReason(error);
 }
 
 // The module's device identifier, from the same answer as its firmware version: empty
@@ -77,8 +66,8 @@ MSerialNumberFixer::MSerialNumberFixer(const MFixerOptions &options, const MRunI
 
 int MSerialNumberFixer::run()
 {
-    logStart();
     setApplicationIdentity();
+    logStart();
     qDebug() << "Start...";
 
     int exitCode = ecNotProvisioned;
@@ -99,19 +88,20 @@ int MSerialNumberFixer::run()
 
 void MSerialNumberFixer::logStart() const
 {
-    writeSystemLog(QStringLiteral("%1 starting.").arg(applicationTitle()));
+    writeSystemLog(QStringLiteral("%1 starting.").arg(QCoreApplication::applicationName()));
 }
 
 void MSerialNumberFixer::logEnd() const
 {
-    writeSystemLog(QStringLiteral("%1 end work..").arg(applicationTitle()));
+    writeSystemLog(QStringLiteral("%1 end work..").arg(QCoreApplication::applicationName()));
 }
 
 void MSerialNumberFixer::setApplicationIdentity() const
 {
     QCoreApplication::setOrganizationName(QStringLiteral("Morvanta"));
     QCoreApplication::setOrganizationDomain(QStringLiteral("Russia"));
-    QCoreApplication::setApplicationName(applicationTitle());
+    // The one source of the program's title: the log and the system log read it back.
+    QCoreApplication::setApplicationName(QString::fromLatin1(APPLICATION_TITLE));
     QCoreApplication::setApplicationVersion(QString::fromLatin1(PROJECT_COMPILE_VERSION));
     // The log's header block names the build it comes from.
     MLogSystem::setBuildIdentification(

@@ -15,15 +15,7 @@ class VEzDriver;
 class MSerialNumberFixer
 {
 public:
-    enum ExitCode
-    {
-        ecProvisioned = 0,
-        ecIdentified = 0, // --read: the module answered and reported its serial number
-        ecNotProvisioned = 1,
-        ecUsageError = 2
-        // An interrupted run: MRunInterrupt::exitCodeFor(signal), 130 or 143.
-    };
-
+    // run() returns one of MFixerExitCode (FixerVerdict.h).
     // interrupt: the watcher of SIGINT and SIGTERM the run stops for, none when null.
     explicit MSerialNumberFixer(const MFixerOptions &options,
                                 const MRunInterrupt *interrupt = nullptr);

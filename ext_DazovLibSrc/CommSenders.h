@@ -5,6 +5,7 @@
 // the parser, and gets back the answer's data or -1 with gLastErrorNo set.
 
 #include "AbstractCommParser.h"
+#include "DazovLimits.h"
 #include "HecrProtocol.h"
 
 #include <cstdio>
@@ -74,12 +75,13 @@ public:
 
     // Downloads to the main controller travel in blocks of this size, numbered from 0 in
     // the parameter, each with the command and the extra byte of its download.
-    static constexpr int kBlockSize = 256;
+    static constexpr int kBlockSize = kDownloadBlockSize;
 
     // Block numbers are 16 bits wide: 65536 blocks of 256 bytes, 16 MiB, is the largest file
     // a download addresses.
     static constexpr long long kMaxBlocks = 0x10000;
-    static constexpr long long kMaxFileSize = kMaxBlocks * kBlockSize;
+    static constexpr long long kMaxFileSize = kMaxDownloadFileSize;
+    static_assert(kMaxFileSize == kMaxBlocks * kBlockSize, "16-bit block numbers");
     // The number the last block of a file of that size goes out with; above 0xFFFF for a
     // file the download cannot address.
     static long long LastBlockNumber(long long size);
@@ -137,10 +139,12 @@ public:
     // A firmware file keeps its boot area of 8192 bytes (32 blocks) where it is; the first
     // block sent is addressed 32. Blocks are counted over the whole file and addressed from
     // 32, so the last one's 16-bit number is the block count + 31.
-    static constexpr long long kFirmwareStart = 8192;
+    static constexpr long long kFirmwareStart = kFirmwareBootAreaSize;
     static constexpr int kFirmwareBlockBase = 31;
     static constexpr long long kMinFirmwareSize = kFirmwareStart;
-    static constexpr long long kMaxFirmwareSize = (0xFFFF - kFirmwareBlockBase) * 256LL;
+    static constexpr long long kMaxFirmwareSize = kMaxFirmwareFileSize;
+    static_assert(kMaxFirmwareSize == (0xFFFF - kFirmwareBlockBase) * 256LL,
+                  "16-bit block numbers from 32");
     // The number the last block of a firmware file of that size goes out with; above 0xFFFF
     // for a file the transfer cannot address.
     static long long LastFirmwareBlockNumber(long long size);

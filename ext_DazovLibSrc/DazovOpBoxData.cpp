@@ -18,45 +18,48 @@ double signedWeight(const unsigned char *field, int decimals)
 
 } // namespace
 
+DazovOpBoxData::DazovOpBoxData()
+{
+    setFlags(fRecord);
+}
+
+void DazovOpBoxData::setFlags(stDazovOpBoxData &record)
+{
+    record.isZero = record.status & 0x80;
+    record.isFirmWeight = record.status & 0x01;
+    record.isOverFlow = record.status & 0x02;
+    record.isCanSale = (record.status & 0x0E) == 0;
+    record.isTare = record.tareMode == 1 || record.tareMode == 2;
+}
+
 int DazovOpBoxData::Execute(const unsigned char *data, int len)
 {
     if (!data || len < kMinLength)
         return 0;
-    *this = DazovOpBoxData();
-    fStatus = data[0];
-    fTareMode = data[1];
-    fByte2 = data[2];
-    fDecimals = data[3];
-    fNetWeight = signedWeight(data + 4, fDecimals);
-    if (IsTare()) {
+    stDazovOpBoxData read;
+    read.status = data[0];
+    read.tareMode = data[1];
+    read.byte2 = data[2];
+    read.decimals = data[3];
+    setFlags(read);
+    read.netWeight = signedWeight(data + 4, read.decimals);
+    if (read.isTare) {
         if (len >= 12)
-            fTareWeight = signedWeight(data + 8, fDecimals);
+            read.tareWeight = signedWeight(data + 8, read.decimals);
         if (len >= 16)
-            fThirdWeight = signedWeight(data + 12, fDecimals);
-    } else if (fTareMode == kTareModeRawValues) {
+            read.thirdWeight = signedWeight(data + 12, read.decimals);
+    } else if (read.tareMode == kTareModeRawValues) {
         for (int i = 0; i < 4 && 8 + 2 * i + 2 <= len; ++i)
-            fRawValues[i] = static_cast<int>(ReadBigEndian(data + 8 + 2 * i, 2));
+            read.rawValues[i] = static_cast<int>(ReadBigEndian(data + 8 + 2 * i, 2));
     }
+    fRecord = read;
     return 1;
 }
 
 stDazovOpBoxData DazovOpBoxData::record(bool withOverflow) const
 {
-    stDazovOpBoxData data;
-    data.isZero = IsZero();
-    data.isTare = IsTare();
-    data.isFirmWeight = IsFirmWeight();
-    data.isCanSale = IsCanSale();
-    data.isOverFlow = withOverflow && IsOverFlow();
-    data.status = fStatus;
-    data.tareMode = fTareMode;
-    data.byte2 = fByte2;
-    data.decimals = fDecimals;
-    data.netWeight = fNetWeight;
-    data.tareWeight = fTareWeight;
-    data.thirdWeight = fThirdWeight;
-    for (int i = 0; i < 4; ++i)
-        data.rawValues[i] = fRawValues[i];
+    stDazovOpBoxData data = fRecord;
+    data.isOverFlow = withOverflow && fRecord.isOverFlow;
     return data;
 }
 

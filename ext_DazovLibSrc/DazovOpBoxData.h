@@ -18,28 +18,26 @@ class DazovOpBoxData
 public:
     static constexpr int kMinLength = 8;
 
+    DazovOpBoxData();
+
     // 1 when read; 0 for fewer than kMinLength bytes, changing nothing. Values that the
     // tare mode announces but the answer is too short to hold are 0.
     int Execute(const unsigned char *data, int len);
 
-    bool IsZero() const { return fStatus & 0x80; }
-    bool IsFirmWeight() const { return fStatus & 0x01; }
-    bool IsOverFlow() const { return fStatus & 0x02; }
-    bool IsCanSale() const { return (fStatus & 0x0E) == 0; }
-    bool IsTare() const { return fTareMode == 1 || fTareMode == 2; }
+    bool IsZero() const { return fRecord.isZero; }
+    bool IsFirmWeight() const { return fRecord.isFirmWeight; }
+    bool IsOverFlow() const { return fRecord.isOverFlow; }
+    bool IsCanSale() const { return fRecord.isCanSale; }
+    bool IsTare() const { return fRecord.isTare; }
 
     // The public record; the overflow flag only for reports handed to the event callback.
     stDazovOpBoxData record(bool withOverflow = false) const;
 
 private:
-    int fStatus = 0;
-    int fTareMode = 0;
-    int fByte2 = 0;
-    int fDecimals = 0;
-    double fNetWeight = 0.0;
-    double fTareWeight = 0.0;
-    double fThirdWeight = 0.0;
-    int fRawValues[4] = {0, 0, 0, 0};
+    // The flags the status byte and the tare mode give.
+    static void setFlags(stDazovOpBoxData &record);
+
+    stDazovOpBoxData fRecord;
 };
 
 } // namespace DAZOV_TSXLIB

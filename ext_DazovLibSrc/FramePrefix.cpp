@@ -2,7 +2,7 @@
 
 #include "ByteOrder.h"
 #include "HecrProtocol.h"
-#include "PecrProtocol.h"
+#include "PecrFrame.h"
 
 #include <algorithm>
 
@@ -21,7 +21,7 @@ bool isHecrStart(unsigned char byte)
 
 bool isPecrStart(unsigned char byte)
 {
-    return byte == PecrProtocol::kAnswerStart || byte == PecrProtocol::kRequestStart;
+    return byte == PecrFrame::kAnswerStart || byte == PecrFrame::kRequestStart;
 }
 
 // The length a Hecr header announces for its frame.
@@ -48,12 +48,12 @@ FrameState hecrState(const unsigned char *buf, int len, int capacity)
 FrameState pecrState(const unsigned char *buf, int len)
 {
     // Between the start byte and the end byte every byte of a Pecr frame has bit 7 set.
-    const int checked = std::min(len, PecrProtocol::kFrameLength - 1);
+    const int checked = std::min(len, PecrFrame::kFrameLength - 1);
     for (int i = 1; i < checked; ++i) {
         if (!(buf[i] & 0x80))
             return FrameState::Broken;
     }
-    return len < PecrProtocol::kFrameLength ? FrameState::Prefix : FrameState::Complete;
+    return len < PecrFrame::kFrameLength ? FrameState::Prefix : FrameState::Complete;
 }
 
 } // namespace

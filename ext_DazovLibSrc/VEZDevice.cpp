@@ -9,6 +9,7 @@
 #include "CommSenders.h"
 #include "DateTime.h"
 #include "DazovCommands.h"
+#include "DazovLimits.h"
 #include "DazovOpBoxData.h"
 #include "DazovVEZInfo.h"
 #include "DazovVEZStatus.h"
@@ -51,15 +52,6 @@ constexpr int kReportFrequencyOpen = 10;
 unsigned short highByteParameter(int value)
 {
     return static_cast<unsigned short>((value & 0xFF) << 8);
-}
-
-bool allDigits(const char *text, int from, int to)
-{
-    for (int i = from; i < to; ++i) {
-        if (!std::isdigit(static_cast<unsigned char>(text[i])))
-            return false;
-    }
-    return true;
 }
 
 bool validSerialAnswer(const unsigned char *answer, int length)
@@ -311,10 +303,12 @@ int VEZDevice::ErrorResponse() const
     return fParser->deviceError();
 }
 
+// The board's file holds the number SetMacId writes.
+static_assert(kMacIdLength == kSerialNumberLength, "one serial number length");
+
 int VEZDevice::SetMacId(const char *text, int len)
 {
-    if (!text || len != kSerialNumberLength || strnlen(text, len + 1) != size_t(len) ||
-        !allDigits(text, 5, kSerialNumberLength))
+    if (MacIdFaultPosition(text, len) != 0)
         return 0;
     // Once the request is out the module may hold the new number even when its answer is
     // lost, so the cached one is no longer known to be true either way.

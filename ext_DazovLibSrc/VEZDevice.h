@@ -12,9 +12,11 @@
 // reason is in gLastErrorNo.
 
 #include "DazovErrors.h"
+#include "DazovLimits.h"
 #include "DazovRecords.h"
 #include "HecrProtocol.h"
 #include "LabelInfo.h"
+#include "LabelPluInfo.h"
 
 #include <atomic>
 #include <mutex>
@@ -149,8 +151,8 @@ public:
     int TestLabel();
 
     // Label items: the list the module prints from, and label formats read from files.
-    static constexpr int kLabelDataMax = 4096;
-    static constexpr int kLabelIdMax = 32;
+    static constexpr int kLabelDataMax = kMaxLabelItemsLength;
+    static constexpr int kLabelIdMax = kMaxLabelFormatId;
     // Appends an item; the low bytes of id and type are sent. A null text is empty.
     int AddLabel(int id, const char *text, int type);
     int Clearlabel();

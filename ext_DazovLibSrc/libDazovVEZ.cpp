@@ -1,5 +1,6 @@
 #include "libDazovVEZ.h"
 
+#include "LibGlobals.h"
 #include "SerialNumberFile.h"
 #include "SerialPort.h"
 #include "VEZDevice.h"

@@ -155,6 +155,8 @@ public slots:
 
 private:
     void log(const QString &message, int level) const;
+    // The table's text for a module or library number; the table's last entry for others.
+    QString errorText(int code) const;
     QString libraryPortName() const;
     bool failInit();
     void fillWeightInfo();

@@ -24,11 +24,19 @@ int VEzDriver::lastError() const
     return fLastErrorCode;
 }
 
+// After a refusal GetLastError() holds the module's number negated, where it meets the
+// library's own numbers (the module's 7 would read as the library's time-out, -7): the
+// module's number is taken from ErrorResponse(), which holds it alone.
 QString VEzDriver::lastErrorString() const
 {
-    const int libraryError = DAZOV_TSXLIB::GetLastError();
+    const int moduleError = DAZOV_TSXLIB::ErrorResponse();
+    return errorText(moduleError != 0 ? moduleError : DAZOV_TSXLIB::GetLastError());
+}
+
+QString VEzDriver::errorText(int code) const
+{
     for (const MTSxErrors &entry : fErrors) {
-        if (entry.code == libraryError)
+        if (entry.code == code)
             return entry.text;
     }
     return fErrors.isEmpty() ? QString() : fErrors.last().text;

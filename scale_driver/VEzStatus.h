@@ -1,6 +1,10 @@
 #ifndef VEZSTATUS_H
 #define VEZSTATUS_H
 
+// The driver's error table: the module's and the library's error numbers with the texts the
+// driver logs and shows, in the driver's translation context. The unit keeps the maker's
+// name, VEzStatus, with its helper object MTSxStatus.
+
 #include <QList>
 #include <QObject>
 #include <QString>

@@ -62,6 +62,13 @@ constexpr int kLabelFormatRefused = -4;   // the bytes are no label format
 // The library's English words for one of the error numbers above (kErrorOpenRefused
 // included; LoadLabelFormat's results are its own); any other number is taken for the
 // module's error response. Never null.
+//
+// Which text for what: a program without a table of its own shows ErrorText() of
+// GetLastError(). A program with its own words (the Qt driver's translated table) looks up
+// ErrorResponse() when it is not 0, the module's refusal, and GetLastError() otherwise;
+// never GetLastError() alone, whose negated module numbers meet the library's (-7 is both
+// the module's 7 and the time-out). The line the error callback receives is a log line
+// with the failure's details (the command, the block), not words for a user.
 const char *ErrorText(int errorNo);
 
 } // namespace DAZOV_TSXLIB

@@ -111,6 +111,14 @@ struct stSensorsCheck
 static_assert(sizeof(stDazovVEZStatus) == 40, "status record layout");
 static_assert(sizeof(stDazovOpBoxData) == 64, "weighing record layout");
 
+// The event callbacks, installed through the facade's InitOn*CallBack. The error callback
+// gets the number GetLastError() then holds and the library's English line about the
+// failure, for a log (see DazovErrors.h for the texts to show).
+typedef void (*OnErrorCallBack)(int errorNo, const char *text);
+typedef void (*OnProgressCallBack)(int total, int done);
+typedef void (*OnOpboxCallBack)(stDazovOpBoxData data);
+typedef void (*OnReceiptInfoCallBack)(stDazovVEZStatus status);
+
 } // namespace DAZOV_TSXLIB
 
 #endif // DAZOVRECORDS_H

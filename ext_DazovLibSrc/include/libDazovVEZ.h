@@ -15,9 +15,9 @@
 // Out-parameters may be null; the call still goes to the module.
 
 #include "DazovErrors.h"
+#include "DazovLimits.h"
 #include "DazovRecords.h"
-#include "LabelInfo.h"
-#include "LibGlobals.h"
+#include "LabelPluInfo.h"
 
 #include <string>
 #include <vector>
@@ -53,6 +53,7 @@ int OpenSystemError();
 // (GetLastError() is then its negation), 0 otherwise.
 int ErrorResponse();
 
+// The callback types are DazovRecords.h's, beside the records they carry.
 void InitOnErrorCallBack(OnErrorCallBack callback);
 void InitOnProgressCallBack(OnProgressCallBack callback);
 void InitOnOpboxCallBack(OnOpboxCallBack callback);
@@ -71,6 +72,7 @@ void SetRetryCount(int count);
 std::string DeviceName();
 bool DeviceInfo(stDazovDeviceInfo *info);
 std::string EcrId();
+// Sends nothing and returns false for a number MacIdFaultPosition (DazovLimits.h) refuses.
 bool SetMacId(const char *serial, int length);
 // The board's copy of the serial number, which Open() and EcrId() rewrite when it differs
 // from the module's: its path (Q6_SYSROOT in front when set), and 0 while every rewrite
@@ -139,16 +141,17 @@ bool EnableEpsonMode();
 bool DisableEpsonMode();
 
 // Label items: cleared, added one by one, printed together (the list stays after
-// printing). A list that packs to more than 4096 bytes is refused unsent (kErrorDownload).
+// printing). A list that packs to more than kMaxLabelItemsLength bytes is refused unsent
+// (kErrorDownload).
 bool AddLabelItem(int id, const char *text, int type);
 bool ClearLabelItems();
 bool PrintAllItems();
-// Prints a label of a format stored by LoadLabelFormat (ids up to 32) with the record's
-// texts; false without a format, for a higher id or a null record.
+// Prints a label of a format stored by LoadLabelFormat (ids up to kMaxLabelFormatId) with the
+// record's texts; false without a format, for a higher id or a null record.
 bool PrintLabel(int labelId, const LabelPluInfo *info);
 // The label id of the stored format, or kLabelFormatNotOpened (no path, not openable, no
 // regular file), kLabelFormatTooShort (under 6 bytes), kLabelFormatUnread (read error) or
-// kLabelFormatRefused (no label format; longer than LabelInfo::kMaxFileLength, refused
+// kLabelFormatRefused (no label format; longer than kMaxLabelFormatFileLength, refused
 // unread). A file refused before reading also leaves its reason in GetLastError(), as the
 // downloads below do.
 int LoadLabelFormat(const char *path);
@@ -156,10 +159,9 @@ int LoadLabelFormat(const char *path);
 // Downloads in 256-byte blocks. The file is opened without blocking and checked first;
 // nothing is sent, not even the pause of the reports, when it cannot be opened
 // (kErrorOpenFile), is no regular file (a folder, FIFO or device: kErrorFileNotRegular), is
-// empty (kErrorFileEmpty) or is larger than the 16-bit block numbers address, 16 MiB
-// (kErrorFileSize). A block the module does not take ends the download with
-// kErrorDownload. Progress goes to the progress callback as (blocks, blocks sent). The
-// weighing unit's reports pause while a download runs.
+// empty (kErrorFileEmpty) or is larger than kMaxDownloadFileSize (kErrorFileSize). A block the
+// module does not take ends the download with kErrorDownload. Progress goes to the progress
+// callback as (blocks, blocks sent). The weighing unit's reports pause while a download runs.
 bool DownloadLabelFormat(const char *path, int n);
 bool DownloadLabelBakMap(const char *path, int n);
 // Also refused unsent (kErrorNotBmpImage) unless the file starts with a BMP header whose
@@ -171,7 +173,8 @@ bool DownloadLabelBakMapData(const char *path, int n);
 bool Downloadfont(int option, const char *path);
 // The module's firmware at 115200 baud (n is not used); boot: through the module's boot
 // loader, whose handshake goes out at 9600 baud. The file is checked as for the downloads
-// above, and must hold at least its 8192-byte boot area, before the module is unlocked. A
+// above, and must hold at least its boot area (kFirmwareBootAreaSize) and at most
+// kMaxFirmwareFileSize, before the module is unlocked. A
 // block the module takes on no try ends the transfer (false). After the end it waits up
 // to 10 s for a status report that comes after the end's answer. False also when the module
 // refuses to be locked again afterwards (not in boot mode).

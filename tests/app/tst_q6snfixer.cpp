@@ -8,34 +8,16 @@
 
 namespace {
 
-struct Run
-{
-    int exitCode = -1;
-    QByteArray out;
-    QByteArray err;
-};
-
 // Runs the program in the board tree at boardRoot with these variables added to its
 // environment.
 Run runFixerOnBoard(const QStringList &arguments, const QString &boardRoot,
                     const QStringList &variables = QStringList())
 {
-    QProcess process;
     QProcessEnvironment environment = fixerEnvironment(boardRoot);
     for (const QString &variable : variables)
         environment.insert(variable.section(QLatin1Char('='), 0, 0),
                            variable.section(QLatin1Char('='), 1));
-    process.setProcessEnvironment(environment);
-    process.setProgram(QStringLiteral(Q6SNFIXER_PATH));
-    process.setArguments(arguments);
-    process.start();
-    Run run;
-    if (!process.waitForFinished(20000))
-        return run;
-    run.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
-    run.out = process.readAllStandardOutput();
-    run.err = process.readAllStandardError();
-    return run;
+    return runProgram(QStringLiteral(Q6SNFIXER_PATH), arguments, environment);
 }
 
 Run runFixer(const QStringList &arguments)

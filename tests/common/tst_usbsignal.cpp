@@ -1,8 +1,10 @@
 #include "KernelEvents.h"
+#include "MessageCatcher.h"
 #include "usbsignal.h"
 
-#include <QMutex>
 #include <QtTest>
+
+#include <memory>
 
 #include <unistd.h>
 
@@ -12,31 +14,6 @@ namespace {
 
 // Generous: the machine may be loaded; the waits end as soon as the result is there.
 const int kWaitMs = 30000;
-
-// Debug output of the listener's thread, kept for the checks and passed on.
-QMutex gDebugMutex;
-QStringList gDebugLines;
-QtMessageHandler gPreviousHandler = nullptr;
-
-void keepDebugOutput(QtMsgType type, const QMessageLogContext &context, const QString &text)
-{
-    {
-        QMutexLocker lock(&gDebugMutex);
-        gDebugLines << text;
-    }
-    if (gPreviousHandler)
-        gPreviousHandler(type, context, text);
-}
-
-QStringList debugLinesContaining(const QString &part)
-{
-    QMutexLocker lock(&gDebugMutex);
-    QStringList found;
-    for (const QString &line : std::as_const(gDebugLines))
-        if (line.contains(part))
-            found << line;
-    return found;
-}
 
 // One report of the listener, as "signal name" text.
 QString report(const char *signal, const QString &name)
@@ -77,16 +54,18 @@ private:
     QList<QStringList> fDebugData;
     QString fMarker;
     QList<QMetaObject::Connection> fConnections;
+    std::unique_ptr<MessageCatcher> fDebugOutput;
 };
 
 void tst_USBSignal::initTestCase()
 {
-    gPreviousHandler = qInstallMessageHandler(keepDebugOutput);
+    // Debug output of the listener's thread, kept for the checks and passed on.
+    fDebugOutput = std::make_unique<MessageCatcher>(true);
 }
 
 void tst_USBSignal::cleanupTestCase()
 {
-    qInstallMessageHandler(gPreviousHandler);
+    fDebugOutput.reset();
 }
 
 void tst_USBSignal::init()
@@ -239,7 +218,7 @@ void tst_USBSignal::longEvents()
     // The message as sent: each line ends with a zero byte.
     const int whole = header.size() + 1 + filler.size() + 1 + last.size() + 1;
     const QStringList cutReports =
-        debugLinesContaining(QStringLiteral(" of %1 bytes).").arg(whole));
+        MessageCatcher::linesContaining(QStringLiteral(" of %1 bytes).").arg(whole));
     if (cut) {
         const int kept = MUSBSignal::kEventBufferSize - header.size() - 1;
         QCOMPARE(debugDataOf(header),

@@ -20,33 +20,6 @@
 #include <termios.h>
 #include <unistd.h>
 
-struct Run
-{
-    int exitCode = -1;
-    bool finished = false;
-    QByteArray err;
-    QByteArray syslog;
-    QByteArray out;
-};
-
-// A run that outlasts this is hung: it is killed and the test fails.
-inline constexpr int kRunLimitMs = 30000;
-
-// Waits (bounded) for a started program; kills it by its own pid when it overruns.
-inline Run finishRun(QProcess &process)
-{
-    Run run;
-    run.finished = process.waitForFinished(kRunLimitMs);
-    if (!run.finished) {
-        process.kill();
-        process.waitForFinished(kRunLimitMs);
-    }
-    run.exitCode = process.exitCode();
-    run.err = process.readAllStandardError();
-    run.out = process.readAllStandardOutput();
-    return run;
-}
-
 inline bool canCatchSyslog()
 {
     return ::geteuid() == 0;
@@ -75,12 +48,8 @@ inline Run runFixer(const QStringList &arguments, const QString &boardRoot,
     QTemporaryDir logDir;
     const QString logFile = logDir.filePath(QStringLiteral("syslog.txt"));
     QStringList command = fixerCommand(arguments, logFile, wrapper);
-    QProcess process;
-    process.setProcessEnvironment(fixerEnvironment(boardRoot));
-    process.setWorkingDirectory(workingDirectory);
     const QString program = command.takeFirst();
-    process.start(program, command);
-    Run run = finishRun(process);
+    Run run = runProgram(program, command, fixerEnvironment(boardRoot), workingDirectory);
     QFile log(logFile);
     if (log.open(QIODevice::ReadOnly))
         run.syslog = log.readAll();

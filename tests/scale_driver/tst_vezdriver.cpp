@@ -1,6 +1,7 @@
 #include "Q6ScaleTSARMDriver.h"
 #include "VEzDriverHarness.h"
 
+#include "LibGlobals.h"
 #include "libDazovVEZ.h"
 
 #include <QtTest>
@@ -193,7 +194,6 @@ void tst_VEzDriver::lastErrorStringFromLibraryNumber_data()
     QTest::newRow("4098") << 4098 << "Data CRC error!";
     QTest::newRow("-7") << -7 << "Answer command timeout!";
     QTest::newRow("-8") << -8 << "Line in use by another program";
-    QTest::newRow("24") << 24 << "No paper";
     QTest::newRow("0") << 0 << "No error.";
     QTest::newRow("25 is not in the table") << 25 << "Error code not found.";
     QTest::newRow("-1") << -1 << "Error code not found.";

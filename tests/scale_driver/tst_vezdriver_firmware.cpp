@@ -1,7 +1,6 @@
 // The driver's firmware update and internal SD card operations against the module
 // simulator: what reaches the module, what is logged, and what the operations return.
 
-#include "CommSenders.h"
 #include "Q6ScaleTSARMDriver.h"
 #include "RefusedFiles.h"
 #include "VEzDriverHarness.h"
@@ -28,6 +27,8 @@ private slots:
     void refusedFirmwareFiles_data();
     void refusedFirmwareFiles();
     void lockRefusedAfterTransfer();
+    void refusalNamedByModuleNumber_data();
+    void refusalNamedByModuleNumber();
 
 private:
     std::unique_ptr<DriverBench> fBench;
@@ -185,7 +186,7 @@ void tst_VEzDriverFirmware::refusedFirmwareFiles_data()
                                << "The file size does not fit the transfer!";
     // Blocks are addressed from 32 by 16 bits; one block more than that addresses, no data.
     QTest::newRow("sparse, one block over")
-        << int(rfSparse) << qint64(DAZOV_TSXLIB::PecrCommParser::kMaxFirmwareSize + 256) << 4102
+        << int(rfSparse) << qint64(DAZOV_TSXLIB::kMaxFirmwareFileSize + 256) << 4102
         << "The file size does not fit the transfer!";
 }
 
@@ -231,6 +232,62 @@ void tst_VEzDriverFirmware::lockRefusedAfterTransfer()
         QByteArray("{5}"));
     QVERIFY(!fBench->log.text().contains("Check OPBox procedure upgrade"));
     QCOMPARE(fBench->module.commandsBeforeMarker(before), (QList<int>{0x9114, 0x9115}));
+}
+
+void tst_VEzDriverFirmware::refusalNamedByModuleNumber_data()
+{
+    QTest::addColumn<bool>("print");
+    QTest::addColumn<QStringList>("fault");
+    QTest::addColumn<QString>("text");
+
+    // The module's 5 and 7 share their numbers with library errors (-5 is no library
+    // number, -7 is its time-out), 24 is a printer condition; a silent module is the
+    // library's own time-out.
+    const struct
+    {
+        int number;
+        const char *text;
+    } refusals[] = {
+        {5, "Failed to download the program"},
+        {7, "Downloading data lenght is over lenght(address overflow)"},
+        {24, "No paper"},
+    };
+    for (const auto &refusal : refusals) {
+        QTest::newRow(qPrintable(QStringLiteral("unlock refused %1").arg(refusal.number)))
+            << false << QStringList{"--error", QStringLiteral("0x9114:%1").arg(refusal.number)}
+            << refusal.text;
+        QTest::newRow(qPrintable(QStringLiteral("print refused %1").arg(refusal.number)))
+            << true << QStringList{"--error", QStringLiteral("0x5004:%1").arg(refusal.number)}
+            << refusal.text;
+    }
+    QTest::newRow("unlock unanswered")
+        << false << QStringList{"--delay", "0x9114:30000"} << "Answer command timeout!";
+    QTest::newRow("print unanswered")
+        << true << QStringList{"--delay", "0x5004:30000"} << "Answer command timeout!";
+}
+
+// The log names the module's own words for the number it refused with, not the text of a
+// library number that happens to equal its negation.
+void tst_VEzDriverFirmware::refusalNamedByModuleNumber()
+{
+    QFETCH(bool, print);
+    QFETCH(QStringList, fault);
+    QFETCH(QString, text);
+
+    VEzDriver driver;
+    QVERIFY(fBench->connect(driver, fault));
+    if (print) {
+        QVERIFY(!driver.printVersionLabel({"v"}, {}, {}));
+        QCOMPARE(driver.lastErrorString(), text);
+        return;
+    }
+    const QString file = writeFirmware(fBench->module.root());
+    QVERIFY(!file.isEmpty());
+    QVERIFY(!driver.updateFirmware(file));
+    const QByteArray line = QStringLiteral("VEzDriver: Update firmware from <%1> file failed: %2")
+                                .arg(file, text)
+                                .toUtf8();
+    QCOMPARE(fBench->log.levelOf(line), QByteArray("{5}"));
 }
 
 QTEST_GUILESS_MAIN(tst_VEzDriverFirmware)

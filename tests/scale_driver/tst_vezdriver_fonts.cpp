@@ -1,7 +1,6 @@
 // The driver's font, label and picture downloads against the module simulator: which fonts
 // a configuration loads for a language and a firmware, what each download sends, and the
 // log lines that report it.
-#include "CommSenders.h"
 #include "LabelData.h"
 #include "PathConsts.h"
 #include "Q6ScaleTSARMDriver.h"
@@ -533,7 +532,7 @@ void tst_VEzDriverFonts::refusedFiles_data()
         {rfDevZero, 0, 4100, "The file is not a regular file!"},
         {rfEmpty, 0, 4101, "The file is empty!"},
         // One block more than 16-bit block numbers address, no data.
-        {rfSparse, DAZOV_TSXLIB::HecrCommParser::kMaxFileSize + 256, 4102,
+        {rfSparse, DAZOV_TSXLIB::kMaxDownloadFileSize + 256, 4102,
          "The file size does not fit the transfer!"},
         {rfMissing, 0, 4097, "Open file error!"},
     };

@@ -3,6 +3,7 @@
 #include "Q6ScaleTSARMDriver.h"
 #include "VEzDriverHarness.h"
 
+#include "LibGlobals.h"
 #include "libDazovVEZ.h"
 
 #include <QTranslator>

@@ -42,6 +42,8 @@ int resultOf(const tsxsim::HecrCodec::Frame &frame)
     return -1;
 }
 
+// The termios speed for one of the speeds the tests use; B0 for any other, which is refused
+// rather than quietly replaced by another speed the test did not ask for.
 speed_t speedOf(int baudRate)
 {
     switch (baudRate) {
@@ -49,10 +51,14 @@ speed_t speedOf(int baudRate)
         return B9600;
     case 19200:
         return B19200;
+    case 38400:
+        return B38400;
     case 57600:
         return B57600;
-    default:
+    case 115200:
         return B115200;
+    default:
+        return B0;
     }
 }
 
@@ -190,12 +196,13 @@ bool HostLine::open(const QString &path, int baudRate)
 
 bool HostLine::setBaudRate(int baudRate)
 {
+    const speed_t speed = speedOf(baudRate);
     termios settings{};
-    if (tcgetattr(fFd, &settings) != 0)
+    if (speed == B0 || tcgetattr(fFd, &settings) != 0)
         return false;
     cfmakeraw(&settings);
-    cfsetispeed(&settings, speedOf(baudRate));
-    cfsetospeed(&settings, speedOf(baudRate));
+    cfsetispeed(&settings, speed);
+    cfsetospeed(&settings, speed);
     return tcsetattr(fFd, TCSANOW, &settings) == 0;
 }
 

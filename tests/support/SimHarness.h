@@ -57,6 +57,7 @@ class HostLine
 public:
     HostLine() = default;
     ~HostLine();
+    // False for a speed other than 9600, 19200, 38400, 57600 and 115200.
     bool open(const QString &path, int baudRate = 115200);
     void close();
     bool setBaudRate(int baudRate);

@@ -6,6 +6,7 @@
 // lies in the board tree anyway.
 
 #include "FakeControlSocket.h"
+#include "MessageCatcher.h"
 #include "TestSupport.h"
 #include "wififunction.h"
 
@@ -130,26 +131,6 @@ private:
     SysRoot fRoot;
     FakePrograms fFakes;
     QScopedPointer<FakeControlSocket> fControl;
-};
-
-// Every debug and warning line while it lives.
-class MessageCatcher
-{
-public:
-    MessageCatcher() { fPrevious = qInstallMessageHandler(&MessageCatcher::handler); }
-    ~MessageCatcher() { qInstallMessageHandler(fPrevious); }
-    static QStringList &lines()
-    {
-        static QStringList caught;
-        return caught;
-    }
-
-private:
-    static void handler(QtMsgType, const QMessageLogContext &, const QString &message)
-    {
-        lines() << message;
-    }
-    QtMessageHandler fPrevious = nullptr;
 };
 
 QString describe(const MAPData &record)
@@ -862,7 +843,6 @@ void tst_WiFiFunction::noSecretInAnyLogOrCommandLine()
                                 QCryptographicHash::Sha1, passPhrase.toUtf8(), "IEEE", 4096, 32)
                                 .toHex());
 
-    MessageCatcher::lines().clear();
     {
         MessageCatcher catcher;
         MWiFi wifi;
@@ -983,7 +963,6 @@ void tst_WiFiFunction::countryAndCommands()
 
     // A supplicant without a country answers FAIL: the country stays, quietly.
     board.reply("get", "FAIL\n");
-    MessageCatcher::lines().clear();
     {
         MessageCatcher catcher;
         QVERIFY(wifi.loadGlobalParams());

@@ -6,6 +6,7 @@
 // the manager. The supplicant is the test's own child, stopped by its pid. Without unshare
 // (no root) the tests are skipped.
 
+#include "MessageCatcher.h"
 #include "TestSupport.h"
 #include "wififunction.h"
 
@@ -27,30 +28,6 @@ bool ip(const QStringList &args)
 {
     return QProcess::execute(QStringLiteral("ip"), args) == 0;
 }
-
-// Every debug and warning line while it lives.
-class MessageCatcher
-{
-public:
-    MessageCatcher()
-    {
-        lines().clear();
-        fPrevious = qInstallMessageHandler(&MessageCatcher::handler);
-    }
-    ~MessageCatcher() { qInstallMessageHandler(fPrevious); }
-    static QStringList &lines()
-    {
-        static QStringList caught;
-        return caught;
-    }
-
-private:
-    static void handler(QtMsgType, const QMessageLogContext &, const QString &message)
-    {
-        lines() << message;
-    }
-    QtMessageHandler fPrevious = nullptr;
-};
 
 // A value as the supplicant writes it to its file and gives it to get_network: a quoted
 // text, or the bytes in hex.

@@ -1,0 +1,3 @@
+#ifndef PRINTER_H
+#define PRINTER_H
+#endif

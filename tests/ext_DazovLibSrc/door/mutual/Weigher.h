@@ -1,0 +1,3 @@
+#ifndef WEIGHER_H
+#define WEIGHER_H
+#endif

@@ -1,0 +1,157 @@
+// Answers stay with their requests while the module streams reports: a report written
+// right after an answer, or right before a bare acknowledgement, goes to its callback and
+// never becomes (or spoils) the answer. Against the simulator, in a board tree of its own.
+
+#include "DazovVEZStatus.h"
+#include "SimHarness.h"
+#include "libDazovVEZ.h"
+
+#include <QtTest>
+
+#include <atomic>
+
+using namespace DAZOV_TSXLIB;
+using SimHarness::SimRun;
+
+namespace {
+
+std::atomic<int> gWeightReports{0};
+std::atomic<int> gStatusReports{0};
+
+void onWeight(stDazovOpBoxData)
+{
+    ++gWeightReports;
+}
+
+void onStatus(stDazovVEZStatus)
+{
+    ++gStatusReports;
+}
+
+// Status records as the module sends them, and the weighing-unit version it reports.
+const char kStatusHex[] = "1003050700000000000000";
+const char kOpBoxVersion[] = "0A1B";
+
+} // namespace
+
+class tst_AnswerPairing : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void cleanup();
+
+    void answersStayWithTheirRequests_data();
+    void answersStayWithTheirRequests();
+    void openWithReportsNextToAcknowledgements_data();
+    void openWithReportsNextToAcknowledgements();
+
+private:
+    bool startSim(const QStringList &arguments);
+
+    QScopedPointer<SimRun> fSim;
+};
+
+void tst_AnswerPairing::initTestCase()
+{
+    InitOnOpboxCallBack(onWeight);
+    InitOnReceiptInfoCallBack(onStatus);
+    SetCommName("/dev/ttyS1");
+}
+
+void tst_AnswerPairing::cleanup()
+{
+    Close();
+    fSim.reset();
+    qunsetenv("Q6_SYSROOT");
+}
+
+bool tst_AnswerPairing::startSim(const QStringList &arguments)
+{
+    fSim.reset(new SimRun);
+    if (!fSim->startAsBoard(arguments)) {
+        qWarning("%s", qPrintable(fSim->error()));
+        return false;
+    }
+    return true;
+}
+
+void tst_AnswerPairing::answersStayWithTheirRequests_data()
+{
+    QTest::addColumn<QStringList>("reports");
+    QTest::addColumn<int>("weightAfterEach"); // reports that follow each answer in its write
+    QTest::addColumn<int>("statusAfterEach");
+    // The open sequence leaves the module's own reports at 10 a second in every row.
+    QTest::newRow("reports on their own") << QStringList() << 0 << 0;
+    QTest::newRow("a weight report after every answer")
+        << QStringList{"--report-after", "weight"} << 1 << 0;
+    QTest::newRow("a status report after every answer")
+        << QStringList{"--report-after", "status"} << 0 << 1;
+}
+
+void tst_AnswerPairing::answersStayWithTheirRequests()
+{
+    QFETCH(QStringList, reports);
+    QFETCH(int, weightAfterEach);
+    QFETCH(int, statusAfterEach);
+    QVERIFY(
+        startSim(QStringList{"--opbox-version", kOpBoxVersion, "--status", kStatusHex} + reports));
+    QVERIFY(Open());
+    const QByteArray statusBytes = QByteArray::fromHex(kStatusHex);
+    DazovVEZStatus expected;
+    QVERIFY(expected.execute(reinterpret_cast<const unsigned char *>(statusBytes.constData()),
+                             int(statusBytes.size())));
+    const int weightBefore = gWeightReports;
+    const int statusBefore = gStatusReports;
+
+    int wrongVersions = 0;
+    int wrongStatuses = 0;
+    for (int i = 0; i < 200; ++i) {
+        if (i % 2 == 0) {
+            const std::string version = GetOpBoxVer();
+            if (version != kOpBoxVersion && wrongVersions++ == 0)
+                qWarning("call %d: version \"%s\"", i, version.c_str());
+            continue;
+        }
+        stDazovVEZStatus status;
+        const bool answered = QueryStatus(&status);
+        if ((!answered || status != expected.record()) && wrongStatuses++ == 0)
+            qWarning("call %d: answered %d, error %d", i, int(answered), GetLastError());
+    }
+    QCOMPARE(wrongVersions, 0);
+    QCOMPARE(wrongStatuses, 0);
+    // Every report reaches its callback, also the one in an answer's write; the module's
+    // own weight reports come on top.
+    QTRY_VERIFY_WITH_TIMEOUT(gWeightReports - weightBefore > 200 * weightAfterEach, 2000);
+    QTRY_VERIFY_WITH_TIMEOUT(gStatusReports - statusBefore >= 200 * statusAfterEach, 2000);
+}
+
+void tst_AnswerPairing::openWithReportsNextToAcknowledgements_data()
+{
+    QTest::addColumn<QStringList>("faults");
+    QTest::addColumn<bool>("opens");
+    QTest::newRow("weight report before each acknowledgement")
+        << QStringList{"--report-before-ack", "weight"} << true;
+    QTest::newRow("status report before each acknowledgement")
+        << QStringList{"--report-before-ack", "status"} << true;
+    // Bytes that start no frame are junk, whatever follows them.
+    QTest::newRow("junk before each acknowledgement")
+        << QStringList{"--garbage", "pecr:5"} << false;
+}
+
+void tst_AnswerPairing::openWithReportsNextToAcknowledgements()
+{
+    QFETCH(QStringList, faults);
+    QFETCH(bool, opens);
+    // The module streams reports from the start, as on a second connection of a run.
+    QVERIFY(startSim(QStringList{"--frequency", "10"} + faults));
+    for (int run = 0; run < 10; ++run) {
+        QCOMPARE(Open(), opens);
+        QCOMPARE(Active(), opens);
+        Close();
+    }
+}
+
+QTEST_GUILESS_MAIN(tst_AnswerPairing)
+#include "tst_answerpairing.moc"
