@@ -63,6 +63,17 @@ bool isDecimalNumber(const QString &text)
     return true;
 }
 
+// The URL is never echoed: it may hold a password.
+void chooseJournal(MFixerOptions &options, const QString &url, bool passwordAllowed,
+                   const QString &source)
+{
+    QString error;
+    if (MJournalLocations::parse(url, passwordAllowed, options.journal, error))
+        options.journalChosen = true;
+    else
+        options.usageError = QStringLiteral("%1: %2").arg(source, error);
+}
+
 } // namespace
 
 bool isVersionSwitch(const char *argument)
@@ -126,6 +137,14 @@ MFixerOptions parse(const QStringList &arguments)
             options.jsonRequested = true;
         } else if (argument == QLatin1String("--history")) {
             options.historyRequested = true;
+        } else if (argument == QLatin1String("--journal-init")) {
+            options.journalInit = true;
+        } else if (argument == QLatin1String("--reassign")) {
+            options.reassign = true;
+        } else if (takeOption(arguments, i, QStringLiteral("--journal"), value,
+                              options.usageError)) {
+            if (options.usageError.isEmpty())
+                chooseJournal(options, value, false, QStringLiteral("option --journal"));
         } else if (takeOption(arguments, i, QStringLiteral("--port"), value, options.usageError)) {
             if (options.usageError.isEmpty() && value.isEmpty())
                 options.usageError = QStringLiteral("option --port needs a device name");
@@ -156,7 +175,24 @@ MFixerOptions parse(const QStringList &arguments)
                 .arg(MConsoleText::echoed(options.serialNumber));
     if (options.usageError.isEmpty() && options.readRequested && options.historyRequested)
         options.usageError = QStringLiteral("options --read and --history exclude each other");
+    if (options.usageError.isEmpty() && options.journalInit &&
+        (options.readRequested || options.historyRequested || serialGiven))
+        options.usageError =
+            QStringLiteral("option --journal-init writes nothing to a module and takes no SERIAL, "
+                           "--read or --history");
     return options;
+}
+
+void chooseJournalFromEnvironment(MFixerOptions &options, const QString &environmentValue)
+{
+    if (!options.usageError.isEmpty())
+        return;
+    if (!options.journalChosen && !environmentValue.isNull())
+        chooseJournal(options, environmentValue, true, QStringLiteral("Q6SNFIXER_JOURNAL"));
+    if (options.usageError.isEmpty() && options.journalInit &&
+        (!options.journalChosen || options.journal.kind == MJournalLocation::jkNone))
+        options.usageError = QStringLiteral(
+            "option --journal-init needs a journal: --journal URL or Q6SNFIXER_JOURNAL");
 }
 
 bool isValidSerialNumber(const QString &serialNumber)

@@ -20,7 +20,8 @@ public:
         ecProvisioned = 0,
         ecIdentified = 0, // --read: the module answered and reported its serial number
         ecNotProvisioned = 1,
-        ecUsageError = 2
+        ecUsageError = 2,
+        ecRefusedByJournal = 3 // the chosen journal refused the write, or could not be asked
         // An interrupted run: MRunInterrupt::exitCodeFor(signal), 130 or 143.
     };
 
@@ -47,6 +48,7 @@ private:
     void printBoardCopyWarning() const;
     int reportVerdict(const MWriteOutcome &write, const QString &readBack,
                       const QString &serialNumber);
+    int refuseByJournal();
     bool interrupted() const;
     int reportInterrupted(bool serialNumberSent);
     void completeJournal(const QString &verdict, int exitCode);

@@ -14,6 +14,9 @@ public:
 
     static constexpr int kBusyTimeoutMs = 10000;
 
+    bool isShared() const override { return false; }
+    QString insertionOrder() const override { return QStringLiteral("rowid"); }
+
 protected:
     bool prepare(OpenMode mode) override;
     QString driverName() const override;
@@ -22,6 +25,7 @@ protected:
     bool readSchemaVersion(int &version) override;
     bool writeSchemaVersion(int version) override;
     QString beginWriteStatement() const override;
+    bool makesOwnTables() const override { return true; }
 
 private:
     bool makeFolder(const QString &folder);
