@@ -49,7 +49,10 @@ bool MFixerJournal::beforeWrite(const MFixerOptions &options, const MFixerResult
         return true;
     }
     reportAbandonedRuns();
-    reportConfirmedElsewhere(result.serialRequested, deviceId);
+    // A guard that refuses names the holder in its verdict; one told to write anyway
+    // still warns.
+    if (!fGuards || options.reassign)
+        reportConfirmedElsewhere(result.serialRequested, deviceId);
 
     fRun.runId = QUuid::createUuid().toString(QUuid::WithoutBraces);
     fRun.startedAt = QDateTime::currentDateTimeUtc();

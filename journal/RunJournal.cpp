@@ -120,25 +120,34 @@ QList<MJournalRun> MRunJournal::takeAbandonedRuns()
         if (isAbandoned(run))
             abandoned << run;
     }
-    if (!selected || !markUnfinished(abandoned) || !fStore->commit()) {
+    QList<MJournalRun> marked;
+    if (!selected || !markUnfinished(abandoned, marked) || !fStore->commit()) {
         fStore->rollback();
         return {};
     }
-    return abandoned;
+    return marked;
 }
 
-bool MRunJournal::markUnfinished(const QList<MJournalRun> &runs)
+// Only a row still started is marked: on a shared server another board's transaction does
+// not wait for this one, and a run that finished and ended between the look and the mark
+// keeps its finished row.
+bool MRunJournal::markUnfinished(const QList<MJournalRun> &runs, QList<MJournalRun> &marked)
 {
     for (const MJournalRun &run : runs) {
         QSqlQuery query(fStore->database());
-        query.prepare(QStringLiteral("UPDATE runs SET state = :state WHERE run_id = :run_id"));
+        query.prepare(QStringLiteral(
+            "UPDATE runs SET state = :state WHERE run_id = :run_id AND state = :started"));
         query.bindValue(QStringLiteral(":state"),
                         MJournalRunText::stateName(MJournalRun::rsUnfinished));
         query.bindValue(QStringLiteral(":run_id"), run.runId);
+        query.bindValue(QStringLiteral(":started"),
+                        MJournalRunText::stateName(MJournalRun::rsStarted));
         if (!query.exec()) {
             setError(query.lastError().text());
             return false;
         }
+        if (query.numRowsAffected() == 1)
+            marked << run;
     }
     return true;
 }
@@ -276,29 +285,33 @@ MRunJournal::ClaimOutcome MRunJournal::claimAndBegin(const MJournalRun &run, boo
 MRunJournal::ClaimOutcome MRunJournal::takeClaim(const MJournalRun &run, bool moduleHoldsSerial,
                                                  MJournalRun &holder)
 {
-    MJournalRun claim, confirmed;
-    if (!readClaim(run.serialRequested, claim) ||
-        !lastConfirmedWrite(run.serialRequested, confirmed))
-        return coFailed;
-    if (!run.reassigned && !moduleHoldsSerial) {
-        // A run still writing the number, here or on another board.
-        if (!claim.runId.isEmpty() && claim.state == MJournalRun::rsStarted &&
-            !isAbandoned(claim)) {
-            holder = claim;
-            return coRefused;
+    // Each pass judges what is there now; a claim that changed between the look and the
+    // write is judged again. Another run taking it every time is a run going on.
+    for (int pass = 0; pass < kClaimPasses; ++pass) {
+        MJournalRun claim, confirmed;
+        if (!readClaim(run.serialRequested, claim) ||
+            !lastConfirmedWrite(run.serialRequested, confirmed))
+            return coFailed;
+        if (!run.reassigned && !moduleHoldsSerial) {
+            // A run still writing the number, here or on another board.
+            if (!claim.runId.isEmpty() && claim.state == MJournalRun::rsStarted &&
+                !isAbandoned(claim)) {
+                holder = claim;
+                return coRefused;
+            }
+            // The number confirmed on another module, and not written back to this one
+            // since.
+            if (!confirmed.runId.isEmpty() && confirmed.deviceId != run.deviceId) {
+                holder = confirmed;
+                return coRefused;
+            }
         }
-        // The number confirmed on another module, and not written back to this one since.
-        if (!confirmed.runId.isEmpty() && confirmed.deviceId != run.deviceId) {
-            holder = confirmed;
-            return coRefused;
-        }
+        bool written = false;
+        if (!writeClaim(run, claim, written))
+            return coFailed;
+        if (written)
+            return coClaimed;
     }
-    bool written = false;
-    if (!writeClaim(run, claim.runId, written))
-        return coFailed;
-    if (written)
-        return coClaimed;
-    // Another run took the claim between the look and the write: it is going on.
     if (!readClaim(run.serialRequested, holder))
         return coFailed;
     return coRefused;
@@ -345,11 +358,12 @@ bool MRunJournal::lastConfirmedWrite(const QString &serialNumber, MJournalRun &c
     return true;
 }
 
-bool MRunJournal::writeClaim(const MJournalRun &run, const QString &previousRunId, bool &written)
+bool MRunJournal::writeClaim(const MJournalRun &run, const MJournalRun &previous, bool &written)
 {
-    // The claim read a moment ago is replaced only if it is still that one; an insert that
-    // meets a claim where there was none replaces nothing. The key decides between two
-    // boards that looked at once.
+    // The claim read a moment ago is replaced only if it is still that one, in the state it
+    // was judged in (a run that finished since, and ended, may have confirmed the number);
+    // an insert that meets a claim where there was none replaces nothing. The key decides
+    // between two boards that looked at once.
     QSqlQuery query(fStore->database());
     query.prepare(QStringLiteral(
         "INSERT INTO claims (serial, run_id, device_id, host, claimed_at, process_id, boot_id, "
@@ -357,7 +371,8 @@ bool MRunJournal::writeClaim(const MJournalRun &run, const QString &previousRunI
         ":boot_id, 0) ON CONFLICT (serial) DO UPDATE SET run_id = excluded.run_id, "
         "device_id = excluded.device_id, host = excluded.host, "
         "claimed_at = excluded.claimed_at, process_id = excluded.process_id, "
-        "boot_id = excluded.boot_id, finished = 0 WHERE claims.run_id = :previous"));
+        "boot_id = excluded.boot_id, finished = 0 WHERE claims.run_id = :previous AND "
+        "claims.finished = :previous_finished"));
     query.bindValue(QStringLiteral(":serial"), run.serialRequested);
     query.bindValue(QStringLiteral(":run_id"), run.runId);
     query.bindValue(QStringLiteral(":device_id"), run.deviceId);
@@ -367,7 +382,9 @@ bool MRunJournal::writeClaim(const MJournalRun &run, const QString &previousRunI
     query.bindValue(QStringLiteral(":boot_id"), currentBootId());
     // Never null: a null would compare unknown, and no claim would ever be replaced.
     query.bindValue(QStringLiteral(":previous"),
-                    previousRunId.isNull() ? QString(QLatin1String("")) : previousRunId);
+                    previous.runId.isNull() ? QString(QLatin1String("")) : previous.runId);
+    query.bindValue(QStringLiteral(":previous_finished"),
+                    previous.state == MJournalRun::rsFinished ? 1 : 0);
     if (!query.exec()) {
         setError(query.lastError().text());
         return false;

@@ -71,7 +71,11 @@ public:
     static QString currentBootId();
 
 private:
-    bool markUnfinished(const QList<MJournalRun> &runs);
+    // How often a claim that changed under the guard is judged again.
+    static constexpr int kClaimPasses = 3;
+
+    // Marks the runs unfinished; marked: those that were still started.
+    bool markUnfinished(const QList<MJournalRun> &runs, QList<MJournalRun> &marked);
     bool insertRun(const MJournalRun &run);
     bool commitWrite();
     // The claim on serialNumber as a run's fields (runId empty when there is none); state
@@ -81,9 +85,9 @@ private:
     bool lastConfirmedWrite(const QString &serialNumber, MJournalRun &confirmed);
     // Decides and takes the claim; holder set when refused.
     ClaimOutcome takeClaim(const MJournalRun &run, bool moduleHoldsSerial, MJournalRun &holder);
-    // Replaces the claim that was read (none: inserts one) with the run's; false in found
-    // when another run took it in between.
-    bool writeClaim(const MJournalRun &run, const QString &previousRunId, bool &written);
+    // Replaces the claim that was read (none: inserts one) with the run's; false in written
+    // when another run took it, or its run finished, in between.
+    bool writeClaim(const MJournalRun &run, const MJournalRun &previous, bool &written);
     // The rows WHERE condition (with its ORDER BY) holds, values bound by name; false with
     // errorText() when the query fails.
     bool selectRuns(const QString &condition, const QVariantMap &values, QList<MJournalRun> &runs);
