@@ -3,6 +3,8 @@
 
 #include "JournalStore.h"
 
+class QSqlError;
+
 // The journal in an SQLite file on the board. Its folder is made 0750 and the file 0640
 // when they are created (the journal names the station's modules and serial numbers);
 // the database runs in WAL mode with full synchronisation, so a committed row survives a
@@ -31,6 +33,9 @@ private:
     bool makeFolder(const QString &folder);
     bool makeFile();
     bool pragmaValue(const QString &pragma, QString &value);
+    static bool isBusy(const QSqlError &error);
+
+    static constexpr int kBusyRetryMs = 20;
 };
 
 #endif // SQLITEJOURNALSTORE_H
