@@ -16,6 +16,11 @@
 #include <QSysInfo>
 #include <QUuid>
 
+#include <cstring>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
 namespace {
 
 const QString kBoardRole = QStringLiteral("board");
@@ -78,6 +83,7 @@ private slots:
     void refusedBeforeTheWrite_data();
     void refusedBeforeTheWrite();
     void stoppedServerRefusesTheRun();
+    void silentServerRefusesTheRun();
     void noPasswordAnywhere();
 
 private:
@@ -480,6 +486,45 @@ void tst_E2ESharedJournal::stoppedServerRefusesTheRun()
                                   .toUtf8();
     QVERIFY2(verdictOf(refused).startsWith(prefix), refused.err.constData());
     QVERIFY(verdictOf(refused).endsWith("). Nothing was sent."));
+    QCOMPARE(setMacIdCount(sim), 0);
+}
+
+// A socket that takes the connection and never answers: the run gives up after its
+// connect_timeout instead of hanging, and is refused.
+void tst_E2ESharedJournal::silentServerRefusesTheRun()
+{
+    QTemporaryDir folder;
+    QVERIFY(folder.isValid());
+    const QByteArray path = QFile::encodeName(folder.filePath(QStringLiteral(".s.PGSQL.5432")));
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    QVERIFY(size_t(path.size()) < sizeof address.sun_path);
+    std::memcpy(address.sun_path, path.constData(), size_t(path.size()));
+    const int listener = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    QVERIFY(listener >= 0);
+    const bool listening =
+        ::bind(listener, reinterpret_cast<const sockaddr *>(&address), sizeof address) == 0 &&
+        ::listen(listener, 4) == 0;
+    SimHarness::SimRun sim;
+    const bool simStarted = listening && sim.start({"--id", "42"});
+    const Run refused =
+        simStarted ? run({QStringLiteral("--journal"),
+                          QStringLiteral("postgresql://board@/journal?host=%1&connect_timeout=1")
+                              .arg(folder.path()),
+                          QString::fromLatin1(kNewSerial)},
+                         sim.root())
+                   : Run();
+    ::close(listener);
+    QVERIFY(listening);
+    QVERIFY2(simStarted, qPrintable(sim.error()));
+    QVERIFY2(refused.finished, "the run hung on a server that does not answer");
+    QCOMPARE(refused.exitCode, 3);
+    QVERIFY2(verdictOf(refused).startsWith(
+                 QStringLiteral("Result: refused, the journal "
+                                "postgresql://board@/journal?host=%1 cannot be used (")
+                     .arg(folder.path())
+                     .toUtf8()),
+             refused.err.constData());
     QCOMPARE(setMacIdCount(sim), 0);
 }
 
