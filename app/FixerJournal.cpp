@@ -11,10 +11,6 @@
 #include <cstdio>
 #include <syslog.h>
 
-MFixerJournal::MFixerJournal(const QString &location)
-    : fLocation(location.isEmpty() ? MJournalStore::defaultLocation() : location)
-{}
-
 MFixerJournal::MFixerJournal(const MFixerOptions &options)
     : fLocation(MJournalStore::defaultLocation()), fChosen(options.journal),
       fGuards(options.journalChosen)

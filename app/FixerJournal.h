@@ -18,8 +18,6 @@ class MRunJournal;
 class MFixerJournal
 {
 public:
-    // location: the journal's file; the board's own one when empty.
-    explicit MFixerJournal(const QString &location = QString());
     // The journal options chose; the board's own one when they chose none.
     explicit MFixerJournal(const MFixerOptions &options);
     ~MFixerJournal();
@@ -51,7 +49,7 @@ private:
     void giveUp();
     static void warn(const QString &text);
 
-    QString fLocation;
+    QString fLocation; // as shown: the board's file, or the chosen URL without its password
     MJournalLocation fChosen;
     bool fGuards = false; // the operator chose the journal: it guards the write
     std::unique_ptr<MRunJournal> fJournal;
