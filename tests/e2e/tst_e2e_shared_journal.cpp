@@ -84,6 +84,7 @@ private slots:
     void refusedBeforeTheWrite();
     void stoppedServerRefusesTheRun();
     void silentServerRefusesTheRun();
+    void noneKeepsNoJournal();
     void noPasswordAnywhere();
 
 private:
@@ -526,6 +527,20 @@ void tst_E2ESharedJournal::silentServerRefusesTheRun()
                      .toUtf8()),
              refused.err.constData());
     QCOMPARE(setMacIdCount(sim), 0);
+}
+
+// --journal none: no row anywhere, not even in the board's own journal, and no guard.
+void tst_E2ESharedJournal::noneKeepsNoJournal()
+{
+    SimHarness::SimRun sim;
+    QVERIFY2(sim.start({"--id", "61"}), qPrintable(sim.error()));
+    const Run written = run({QStringLiteral("--journal"), QStringLiteral("none"),
+                             QStringLiteral("--json"), QString::fromLatin1(kNewSerial)},
+                            sim.root());
+    QCOMPARE(written.exitCode, 0);
+    QCOMPARE(verdictOf(written), kWritten);
+    QVERIFY(!written.out.contains("\"journal\""));
+    QVERIFY(!QFileInfo::exists(sim.root() + QStringLiteral("/var/lib/q6snfixer")));
 }
 
 // The passwords given by environment and by pgpass: in no console line, report, system
