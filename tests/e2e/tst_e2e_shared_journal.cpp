@@ -351,6 +351,8 @@ void tst_E2ESharedJournal::guardSequence()
     QVERIFY2(b.start({"--id", "22"}), qPrintable(b.error()));
     QVERIFY2(c.start({"--id", "23", "--error", "0x5020:22"}), qPrintable(c.error()));
     const QString board = a.root();
+    // --journal wins over the environment, which is then not even read: a malformed value
+    // there changes nothing.
     const QStringList journal{QStringLiteral("--journal"), url};
     const QStringList lineB = onLine(board, b, QStringLiteral("ttyS2"));
     const QStringList lineC = onLine(board, c, QStringLiteral("ttyS3"));
@@ -400,38 +402,44 @@ void tst_E2ESharedJournal::guardSequence()
 
 void tst_E2ESharedJournal::refusedBeforeTheWrite_data()
 {
-    QTest::addColumn<QString>("url"); // %S: the server's socket folder
+    QTest::addColumn<QString>("url");        // %S: the server's socket folder
+    QTest::addColumn<bool>("inEnvironment"); // in Q6SNFIXER_JOURNAL rather than --journal
     QTest::addColumn<bool>("needsServer");
     QTest::addColumn<int>("exitCode");
     // A pattern for the verdict, the console's last line; for a usage error, its line.
     QTest::addColumn<QString>("expected");
 
     QTest::newRow("password on the command line")
-        << QStringLiteral("postgresql://board:%P@/journal?host=%S") << false << 2
+        << QStringLiteral("postgresql://board:%P@/journal?host=%S") << false << false << 2
         << QStringLiteral("^q6snfixer: option --journal: a password is not taken from the "
                           "command line \\(it shows in ps\\); give it in Q6SNFIXER_JOURNAL, "
                           "PGPASSFILE or ~/.pgpass$");
     QTest::newRow("a query key not taken")
-        << QStringLiteral("postgresql://board@/journal?host=%S&options=-c") << false << 2
+        << QStringLiteral("postgresql://board@/journal?host=%S&options=-c") << false << false << 2
         << QStringLiteral("^q6snfixer: option --journal: the query key \"options\" is not "
                           "taken \\(host, connect_timeout, sslmode and sslrootcert are\\)$");
     QTest::newRow("a semicolon")
-        << QStringLiteral("sqlite:/tmp/a;b") << false << 2
+        << QStringLiteral("sqlite:/tmp/a;b") << false << false << 2
         << QStringLiteral("^q6snfixer: option --journal: the journal's URL holds \";\" or a "
                           "control character$");
+    QTest::newRow("the environment's URL with a semicolon")
+        << QStringLiteral("sqlite:/tmp/a;b") << true << false << 2
+        << QStringLiteral("^q6snfixer: Q6SNFIXER_JOURNAL: the journal's URL holds \";\" or a "
+                          "control character$");
     QTest::newRow("tables missing")
-        << QStringLiteral("postgresql://board@/empty?host=%S") << true << 3
+        << QStringLiteral("postgresql://board@/empty?host=%S") << false << true << 3
         << QStringLiteral("^Result: refused, the journal postgresql://board@/empty\\?host=%S "
                           "cannot be used \\(.*--journal-init.*\\)\\. Nothing was sent\\.$");
     QTest::newRow("no such database")
-        << QStringLiteral("postgresql://board@/nosuch?host=%S&connect_timeout=2") << true << 3
+        << QStringLiteral("postgresql://board@/nosuch?host=%S&connect_timeout=2") << false << true
+        << 3
         << QStringLiteral("^Result: refused, the journal postgresql://board@/nosuch\\?host=%S "
                           "cannot be used \\(.+\\)\\. Nothing was sent\\.$");
     // Nothing listens on port 1 of the loopback: the connection is refused at once.
     QTest::newRow("a TCP host without verification")
         << QStringLiteral("postgresql://board@127.0.0.1:1/journal?sslmode=disable&"
                           "connect_timeout=2")
-        << false << 3
+        << false << false << 3
         << QStringLiteral("^Result: refused, the journal postgresql://board@127.0.0.1:1/journal "
                           "cannot be used \\(.+\\)\\. Nothing was sent\\.$");
 }
@@ -440,6 +448,7 @@ void tst_E2ESharedJournal::refusedBeforeTheWrite_data()
 void tst_E2ESharedJournal::refusedBeforeTheWrite()
 {
     QFETCH(QString, url);
+    QFETCH(bool, inEnvironment);
     QFETCH(bool, needsServer);
     QFETCH(int, exitCode);
     QFETCH(QString, expected);
@@ -450,8 +459,14 @@ void tst_E2ESharedJournal::refusedBeforeTheWrite()
     expected.replace(QStringLiteral("%S"), QRegularExpression::escape(folder));
     SimHarness::SimRun sim;
     QVERIFY2(sim.start({"--id", "31"}), qPrintable(sim.error()));
-    const Run refused =
-        run({QStringLiteral("--journal"), url, QString::fromLatin1(kNewSerial)}, sim.root());
+    // --journal wins over the environment, which is then not even read: a malformed value
+    // there changes nothing.
+    const QStringList journal{QStringLiteral("--journal"), url};
+    const Run refused = run((inEnvironment ? QStringList() : journal) +
+                                QStringList{QString::fromLatin1(kNewSerial)},
+                            sim.root(),
+                            {{QStringLiteral("Q6SNFIXER_JOURNAL"),
+                              inEnvironment ? url : QStringLiteral("sqlite:/tmp/unused;")}});
     QCOMPARE(refused.exitCode, exitCode);
     const QByteArray line = exitCode == 2 ? usageErrorOf(refused) : verdictOf(refused);
     QVERIFY2(QRegularExpression(expected).match(QString::fromUtf8(line)).hasMatch(),
