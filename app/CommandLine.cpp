@@ -63,6 +63,17 @@ bool isDecimalNumber(const QString &text)
     return true;
 }
 
+// The URL is never echoed: it may hold a password.
+void chooseJournal(MFixerOptions &options, const QString &url, bool passwordAllowed,
+                   const QString &source)
+{
+    QString error;
+    if (MJournalLocations::parse(url, passwordAllowed, options.journal, error))
+        options.journalChosen = true;
+    else
+        options.usageError = QStringLiteral("%1: %2").arg(source, error);
+}
+
 } // namespace
 
 bool isVersionSwitch(const char *argument)
@@ -126,6 +137,14 @@ MFixerOptions parse(const QStringList &arguments)
             options.jsonRequested = true;
         } else if (argument == QLatin1String("--history")) {
             options.historyRequested = true;
+        } else if (argument == QLatin1String("--journal-init")) {
+            options.journalInit = true;
+        } else if (argument == QLatin1String("--reassign")) {
+            options.reassign = true;
+        } else if (takeOption(arguments, i, QStringLiteral("--journal"), value,
+                              options.usageError)) {
+            if (options.usageError.isEmpty())
+                chooseJournal(options, value, false, QStringLiteral("option --journal"));
         } else if (takeOption(arguments, i, QStringLiteral("--port"), value, options.usageError)) {
             if (options.usageError.isEmpty() && value.isEmpty())
                 options.usageError = QStringLiteral("option --port needs a device name");
@@ -156,7 +175,24 @@ MFixerOptions parse(const QStringList &arguments)
                 .arg(MConsoleText::echoed(options.serialNumber));
     if (options.usageError.isEmpty() && options.readRequested && options.historyRequested)
         options.usageError = QStringLiteral("options --read and --history exclude each other");
+    if (options.usageError.isEmpty() && options.journalInit &&
+        (options.readRequested || options.historyRequested || serialGiven))
+        options.usageError =
+            QStringLiteral("option --journal-init writes nothing to a module and takes no SERIAL, "
+                           "--read or --history");
     return options;
+}
+
+void chooseJournalFromEnvironment(MFixerOptions &options, const QString &environmentValue)
+{
+    if (!options.usageError.isEmpty())
+        return;
+    if (!options.journalChosen && !environmentValue.isNull())
+        chooseJournal(options, environmentValue, true, QStringLiteral("Q6SNFIXER_JOURNAL"));
+    if (options.usageError.isEmpty() && options.journalInit &&
+        (!options.journalChosen || options.journal.kind == MJournalLocation::jkNone))
+        options.usageError = QStringLiteral(
+            "option --journal-init needs a journal: --journal URL or Q6SNFIXER_JOURNAL");
 }
 
 // The library's rule for what SetMacId sends, and printable ASCII on top: a control
@@ -185,6 +221,7 @@ QString usage(const QString &programName)
                "Usage: %1 [--port DEVICE] [--baud RATE] [--json] SERIAL\n"
                "       %1 [--port DEVICE] [--baud RATE] [--json] --read\n"
                "       %1 [--json] --history [SERIAL]\n"
+               "       %1 --journal URL --journal-init\n"
                "       %1 -v | -version | --v | --version\n"
                "       %1 -h | --help\n"
                "Writes SERIAL into the scale module and reads it back through a new "
@@ -207,6 +244,15 @@ QString usage(const QString &programName)
                "                  show the runs in the board's journal, newest first, all of\n"
                "                  them or those whose number before, asked for or read back\n"
                "                  is SERIAL; with --json as one JSON array\n"
+               "  --journal URL, --journal=URL\n"
+               "                  the journal to record in and guard the write with:\n"
+               "                  sqlite:PATH, postgresql://[user@][host][:port]/dbname\n"
+               "                  [?host=FOLDER&connect_timeout=N&sslmode=M&sslrootcert=FILE]\n"
+               "                  or none (default: Q6SNFIXER_JOURNAL, else the board's);\n"
+               "                  no password here: Q6SNFIXER_JOURNAL, PGPASSFILE, ~/.pgpass\n"
+               "  --journal-init  create the chosen journal's tables, print a board role's\n"
+               "                  rights, and exit\n"
+               "  --reassign      write a number the chosen journal would refuse\n"
                "  -v, -version, --v, --version\n"
                "                  print the version banner and exit\n"
                "  -h, --help      print this help and exit\n"
@@ -217,7 +263,8 @@ QString usage(const QString &programName)
                "Exit codes: 0 the number was written and read back, 1 not provisioned or not\n"
                "confirmed (the last line names the cause; \"could not be read back\" leaves\n"
                "open whether the module holds the number), 2 a usage error (nothing was sent\n"
-               "to the module), 130 or 143 the run was interrupted by SIGINT or SIGTERM.\n"
+               "to the module), 3 refused by the chosen journal (nothing was sent), 130 or 143\n"
+               "the run was interrupted by SIGINT or SIGTERM.\n"
                "With --read: 0 the module answered and reported a serial number, 1 it did not.\n"
                "With --history: 0, also when the journal holds no run; 1 it cannot be read.\n"
                "\n"

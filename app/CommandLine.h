@@ -1,6 +1,8 @@
 #ifndef COMMANDLINE_H
 #define COMMANDLINE_H
 
+#include "JournalLocation.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -8,6 +10,8 @@
 //   q6snfixer [--port DEVICE] [--baud RATE] [--json] SERIAL
 //   q6snfixer [--port DEVICE] [--baud RATE] [--json] --read
 //   q6snfixer [--json] --history [SERIAL]
+//   q6snfixer --journal URL --journal-init
+// with --journal URL and --reassign beside the first two.
 // An option the program does not know, or a second SERIAL, is a usage error.
 struct MFixerOptions
 {
@@ -18,6 +22,10 @@ struct MFixerOptions
     bool readRequested = false;    // identify the module only, write nothing
     bool jsonRequested = false;    // one JSON object with the outcome on standard output
     bool historyRequested = false; // show the journal's runs (of SERIAL when one is given)
+    MJournalLocation journal;      // the journal --journal or Q6SNFIXER_JOURNAL chose
+    bool journalChosen = false;    // false: the board's own journal, which only warns
+    bool journalInit = false;      // create the chosen journal's tables, write nothing
+    bool reassign = false;         // write a number the chosen journal would refuse
     QString usageError;            // non-empty when the options themselves are malformed
 };
 
@@ -29,6 +37,10 @@ bool isVersionSwitch(const char *argument);
 bool hasVersionSwitch(int argc, char **argv);
 
 MFixerOptions parse(const QStringList &arguments);
+// The journal of Q6SNFIXER_JOURNAL (environmentValue, null when unset) when the command
+// line chose none; the variable may hold the password a command line may not. Sets
+// usageError when the value is no journal URL, or when --journal-init has no journal.
+void chooseJournalFromEnvironment(MFixerOptions &options, const QString &environmentValue);
 
 // 13 ASCII characters whose characters 6 to 13 are decimal digits, once upper-cased:
 // the rule the module applies to the serial number it stores. The first five must be

@@ -83,9 +83,10 @@ QByteArray toJson(const QList<MJournalRun> &runs)
     return QtJson::serialize(array) + '\n';
 }
 
-int print(const QString &serialNumber, bool json, const QString &location)
+namespace {
+
+int printFrom(MRunJournal &journal, const QString &serialNumber, bool json)
 {
-    MRunJournal journal(location.isEmpty() ? MJournalStore::defaultLocation() : location);
     QList<MJournalRun> runs;
     if (!journal.openForReading() || !journal.history(runs, serialNumber.toUpper())) {
         std::fprintf(stderr, "%s\n",
@@ -105,6 +106,25 @@ int print(const QString &serialNumber, bool json, const QString &location)
         text += line(run).toLocal8Bit() + '\n';
     writeOut(text);
     return 0;
+}
+
+} // namespace
+
+int print(const QString &serialNumber, bool json, const QString &location)
+{
+    MRunJournal journal(location.isEmpty() ? MJournalStore::defaultLocation() : location);
+    return printFrom(journal, serialNumber, json);
+}
+
+int print(const QString &serialNumber, bool json, const MJournalLocation &location)
+{
+    // No journal holds no runs.
+    if (location.kind == MJournalLocation::jkNone) {
+        writeOut(json ? toJson({}) : QByteArray());
+        return 0;
+    }
+    MRunJournal journal(location);
+    return printFrom(journal, serialNumber, json);
 }
 
 } // namespace MFixerHistory

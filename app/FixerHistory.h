@@ -1,6 +1,7 @@
 #ifndef FIXERHISTORY_H
 #define FIXERHISTORY_H
 
+#include "JournalLocation.h"
 #include "JournalRun.h"
 
 #include <QByteArray>
@@ -22,6 +23,8 @@ QByteArray toJson(const QList<MJournalRun> &runs);
 // serialNumber (all when empty) on standard output and returns the exit code: 0, also for
 // no journal at all; 1 when the journal cannot be read (with a line on standard error).
 int print(const QString &serialNumber, bool json, const QString &location = QString());
+// The same for the journal --journal or Q6SNFIXER_JOURNAL chose; none holds no runs.
+int print(const QString &serialNumber, bool json, const MJournalLocation &location);
 
 } // namespace MFixerHistory
 

@@ -23,8 +23,9 @@ struct MFixerResult
     QString boardCopy = QStringLiteral("unchanged");
     int exitCode = -1;
     QString error; // a usage error: the report then holds only it and the exit code
-    // The run's row in the board's journal: "recorded", "unavailable", or empty for a run
-    // that keeps none (--read, one stopped before the write).
+    // The run's row in the journal: "recorded", "unavailable", "refused" (by a journal the
+    // operator chose), or empty for a run that keeps none (--read, one stopped before the
+    // write, --journal none).
     QString journal;
 };
 

@@ -26,7 +26,9 @@ enum MFixerExitCode
     ecProvisioned = 0,
     ecIdentified = 0, // --read: the module answered and reported its serial number
     ecNotProvisioned = 1,
-    ecUsageError = 2
+    ecUsageError = 2,
+    ecRefusedByJournal = 3 // the chosen journal refused the write, or could not be asked
+    // An interrupted run: MRunInterrupt::exitCodeFor(signal), 130 or 143.
 };
 
 struct MFixerVerdict

@@ -1,6 +1,7 @@
 #include "CommandLine.h"
 #include "ConsoleChannel.h"
 #include "FixerHistory.h"
+#include "FixerJournal.h"
 #include "FixerResult.h"
 #include "ProjectDate.h"
 #include "RunInterrupt.h"
@@ -35,7 +36,11 @@ int main(int argc, char *argv[])
     QStringList arguments;
     for (int i = 0; i < argc; ++i)
         arguments << QString::fromLocal8Bit(argv[i]);
-    const MFixerOptions options = MFixerCommandLine::parse(arguments);
+    MFixerOptions options = MFixerCommandLine::parse(arguments);
+    const char *const journalVariable = "Q6SNFIXER_JOURNAL";
+    MFixerCommandLine::chooseJournalFromEnvironment(
+        options, qEnvironmentVariableIsSet(journalVariable) ? qEnvironmentVariable(journalVariable)
+                                                            : QString());
     const QString programName = QFileInfo(arguments.value(0)).fileName();
     if (options.helpRequested) {
         std::fputs(MFixerCommandLine::usage(programName).toLocal8Bit().constData(), stdout);
@@ -53,10 +58,18 @@ int main(int argc, char *argv[])
         return result.exitCode;
     }
 
+    if (options.journalInit) {
+        // The SQL drivers are plugins, found through the application object.
+        QCoreApplication application(argc, argv);
+        return MFixerJournal::initialise(options.journal);
+    }
     if (options.historyRequested) {
         // The driver's plugins (the SQL drivers) are found through the application object.
         QCoreApplication application(argc, argv);
-        return MFixerHistory::print(options.serialNumber, options.jsonRequested);
+        return options.journalChosen
+                   ? MFixerHistory::print(options.serialNumber, options.jsonRequested,
+                                          options.journal)
+                   : MFixerHistory::print(options.serialNumber, options.jsonRequested);
     }
 
     // Standard output carries the report alone: the library's own lines go quiet.

@@ -61,7 +61,7 @@ QString moduleIdentifier(const MFixerResult &result)
 } // namespace
 
 MSerialNumberFixer::MSerialNumberFixer(const MFixerOptions &options, const MRunInterrupt *interrupt)
-    : fOptions(options), fInterrupt(interrupt)
+    : fOptions(options), fInterrupt(interrupt), fJournal(options)
 {}
 
 int MSerialNumberFixer::run()
@@ -199,7 +199,8 @@ int MSerialNumberFixer::provision()
 
     const QString serialNumber = fOptions.serialNumber.toUpper();
     fResult.serialRequested = serialNumber;
-    fJournal.beforeWrite(fOptions, fResult, moduleIdentifier(fResult));
+    if (!fJournal.beforeWrite(fOptions, fResult, moduleIdentifier(fResult)))
+        return refuseByJournal();
     // Looked at right before the write: a signal that comes later finds the number on its
     // way, and the operator is told the module may hold it.
     if (interrupted())
@@ -259,6 +260,15 @@ int MSerialNumberFixer::reportVerdict(const MWriteOutcome &write, const QString 
     completeJournal(verdict.text, verdict.exitCode);
     printVerdict(verdict.text);
     return verdict.exitCode;
+}
+
+// Nothing was sent: the line is given back and the journal's verdict ends the run.
+int MSerialNumberFixer::refuseByJournal()
+{
+    DAZOV_TSXLIB::Close();
+    printVerdict(fJournal.refusal());
+    fResult.error = fResult.verdict;
+    return ecRefusedByJournal;
 }
 
 bool MSerialNumberFixer::interrupted() const

@@ -39,6 +39,7 @@ private:
     void printBoardCopyWarning() const;
     int reportVerdict(const MWriteOutcome &write, const QString &readBack,
                       const QString &serialNumber);
+    int refuseByJournal();
     bool interrupted() const;
     int reportInterrupted(bool serialNumberSent);
     void completeJournal(const QString &verdict, int exitCode);

@@ -114,6 +114,13 @@ else()
 endif()
 string(CONCAT CPACK_DEBIAN_Q6SNFIXER_PACKAGE_DEPENDS ${q6_runtime_depends} ", " ${q6_qt_depends}
        ", " ${q6_journal_depends} ", libssl3 (>= 3.0.0)")
+# A journal shared by boards on PostgreSQL goes through Qt's PostgreSQL driver, also a
+# plugin loaded at run time; a board that keeps only its own journal does without it.
+if(Q6_QT_MAJOR EQUAL 6)
+  set(CPACK_DEBIAN_Q6SNFIXER_PACKAGE_RECOMMENDS "libqt6sql6-psql (>= 6.4.2)")
+else()
+  set(CPACK_DEBIAN_Q6SNFIXER_PACKAGE_RECOMMENDS "libqt5sql5-psql (>= 5.15.8)")
+endif()
 set(CPACK_DEBIAN_TSXSIM_PACKAGE_DEPENDS "${q6_runtime_depends}")
 
 include(CPack)

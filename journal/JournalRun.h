@@ -30,6 +30,7 @@ struct MJournalRun
     QString readBack;
     QString verdict;
     int exitCode = -1;
+    bool reassigned = false; // --reassign: written although the guard would have refused
     // Who wrote a started row, so that a run still going on is not taken for a lost one.
     qint64 processId = 0;
     QString bootId;

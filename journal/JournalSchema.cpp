@@ -30,6 +30,20 @@ QStringList upgradeStep(int from)
                 QStringLiteral("ALTER TABLE runs ADD COLUMN tool_version TEXT"),
                 QStringLiteral("CREATE INDEX runs_serial_requested ON runs (serial_requested)"),
                 QStringLiteral("CREATE INDEX runs_started_at ON runs (started_at)")};
+    case 2:
+        // The guard against one number on two modules: one claim per serial number, held
+        // by the run writing it until that run finishes; and whether a run was told to
+        // write a number the guard would have refused.
+        return {QStringLiteral("CREATE TABLE claims ("
+                               "serial TEXT PRIMARY KEY NOT NULL, "
+                               "run_id TEXT NOT NULL, "
+                               "device_id TEXT, "
+                               "host TEXT NOT NULL, "
+                               "claimed_at TEXT NOT NULL, "
+                               "process_id INTEGER, "
+                               "boot_id TEXT, "
+                               "finished INTEGER NOT NULL)"),
+                QStringLiteral("ALTER TABLE runs ADD COLUMN reassigned INTEGER")};
     default:
         return {};
     }

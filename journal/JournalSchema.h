@@ -9,7 +9,7 @@
 // (tables, columns, indexes): a row written by an older program is kept as it is.
 namespace MJournalSchema {
 
-constexpr int kCurrentVersion = 2;
+constexpr int kCurrentVersion = 3;
 
 // The statements that take a journal from version `from` to `from + 1`; empty for a
 // version outside 0 .. kCurrentVersion - 1.

@@ -1,6 +1,7 @@
 #include "JournalStore.h"
 
 #include "JournalSchema.h"
+#include "PostgresJournalStore.h"
 #include "SqliteJournalStore.h"
 #include "SysRoot.h"
 
@@ -24,6 +25,19 @@ QString uniqueConnectionName()
 std::unique_ptr<MJournalStore> MJournalStore::forLocation(const QString &location)
 {
     return std::unique_ptr<MJournalStore>(new MSqliteJournalStore(location));
+}
+
+std::unique_ptr<MJournalStore> MJournalStore::forLocation(const MJournalLocation &location)
+{
+    switch (location.kind) {
+    case MJournalLocation::jkSqlite:
+        return forLocation(location.filePath);
+    case MJournalLocation::jkPostgresql:
+        return std::unique_ptr<MJournalStore>(new MPostgresJournalStore(location));
+    case MJournalLocation::jkNone:
+        break;
+    }
+    return nullptr;
 }
 
 QString MJournalStore::defaultLocation()
@@ -80,6 +94,20 @@ bool MJournalStore::open(OpenMode mode)
             return false;
         }
         return true;
+    }
+    // A board never creates or alters a shared server's tables: the owner's role does,
+    // and a board's role has no right to.
+    if (mode == omCreate && !makesOwnTables()) {
+        if (version == MJournalSchema::kCurrentVersion)
+            return configureConnection();
+        setError(version == 0
+                     ? QStringLiteral("the journal's tables are missing; the database's owner "
+                                      "creates them with --journal-init")
+                     : QStringLiteral("journal version %1, this program writes version %2; the "
+                                      "database's owner upgrades it with --journal-init")
+                           .arg(version)
+                           .arg(MJournalSchema::kCurrentVersion));
+        return false;
     }
     return configureConnection() && upgradeSchema();
 }

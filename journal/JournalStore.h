@@ -1,6 +1,8 @@
 #ifndef JOURNALSTORE_H
 #define JOURNALSTORE_H
 
+#include "JournalLocation.h"
+
 #include <QSqlDatabase>
 #include <QString>
 
@@ -14,12 +16,16 @@ class MJournalStore
 public:
     enum OpenMode
     {
-        omCreate,  // create the store when missing and bring it to the current version
-        omExisting // read an existing store only; a missing one opens as an empty journal
+        omInitialise, // create the tables when missing and bring them to the current version
+        omCreate,     // for a run: as omInitialise where the store makes its own tables (a
+                      // file on the board); a shared server's tables must be there already
+        omExisting    // read an existing store only; a missing one opens as an empty journal
     };
 
-    // The store for a location; today a file path, an SQLite journal.
+    // The store for a location: a file path, an SQLite journal.
     static std::unique_ptr<MJournalStore> forLocation(const QString &location);
+    // The store a journal URL names; none for jkNone.
+    static std::unique_ptr<MJournalStore> forLocation(const MJournalLocation &location);
     // The board's own journal: /var/lib/q6snfixer/journal.sqlite in the board tree.
     static QString defaultLocation();
 
@@ -32,6 +38,10 @@ public:
     bool open(OpenMode mode);
     QSqlDatabase database() const;
     QString location() const { return fLocation; }
+    // Shared by many boards: a row of another board cannot be judged from here.
+    virtual bool isShared() const = 0;
+    // The column that breaks a tie between rows of one start time, oldest first.
+    virtual QString insertionOrder() const = 0;
     QString errorText() const { return fErrorText; }
 
     // A write transaction that waits for another writer instead of failing at once.
@@ -53,6 +63,8 @@ protected:
     virtual bool readSchemaVersion(int &version) = 0;
     virtual bool writeSchemaVersion(int version) = 0;
     virtual QString beginWriteStatement() const = 0;
+    // False where the tables are the database owner's business, not a run's.
+    virtual bool makesOwnTables() const = 0;
 
     bool execute(const QString &statement);
     void setError(const QString &text);

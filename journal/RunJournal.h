@@ -17,10 +17,15 @@ class MRunJournal
 {
 public:
     explicit MRunJournal(const QString &location = MJournalStore::defaultLocation());
+    // The journal a URL chose; location.kind must not be jkNone.
+    explicit MRunJournal(const MJournalLocation &location);
     ~MRunJournal();
 
-    // For recording: creates the journal when missing and upgrades an older one.
+    // For recording: creates the journal when missing and upgrades an older one; a shared
+    // server's tables must be there, at this program's version.
     bool open();
+    // For the database's owner: creates or upgrades the tables, a shared server's too.
+    bool initialise();
     // For the history: an existing journal, left as it is; a missing one reads as empty.
     bool openForReading();
     QString location() const;
@@ -36,7 +41,21 @@ public:
                                                const QString &deviceId);
     // Inserts the run as started, with this process as its writer, and commits.
     bool begin(const MJournalRun &run);
-    // Completes the run's row: state finished, end time, read-back, verdict, exit code.
+
+    enum ClaimOutcome
+    {
+        coClaimed, // the run holds the claim on its number; its row is inserted as by begin()
+        coRefused, // another module or another run holds the number: nothing was written
+        coFailed   // the journal could not be asked: errorText()
+    };
+    // The guard, in one write transaction with begin(): claims run.serialRequested for the
+    // run unless the module on the line does not report it already (moduleHoldsSerial)
+    // and either its last confirmed write went to a module whose identifier is not
+    // run.deviceId, or a run that has not finished holds the claim. run.reassigned passes
+    // the claim whatever holds it. On coRefused, holder says who has the number.
+    ClaimOutcome claimAndBegin(const MJournalRun &run, bool moduleHoldsSerial, MJournalRun &holder);
+    // Completes the run's row: state finished, end time, read-back, verdict, exit code;
+    // and lets its claim go, in the same transaction.
     bool finish(const MJournalRun &run);
     // The runs, newest first; only those whose number before, asked for or read back is
     // serialNumber when one is given. A started row whose run is gone reads unfinished.
@@ -46,10 +65,29 @@ public:
     // True while the run that wrote a started row is still going on: the same boot, and a
     // process of its id alive.
     static bool isGoingOn(const MJournalRun &run);
+    // A started row whose run is gone, as far as this board can tell: a shared journal's
+    // rows of other hosts are never taken for lost.
+    bool isAbandoned(const MJournalRun &run) const;
     static QString currentBootId();
 
 private:
-    bool markUnfinished(const QList<MJournalRun> &runs);
+    // How often a claim that changed under the guard is judged again.
+    static constexpr int kClaimPasses = 3;
+
+    // Marks the runs unfinished; marked: those that were still started.
+    bool markUnfinished(const QList<MJournalRun> &runs, QList<MJournalRun> &marked);
+    bool insertRun(const MJournalRun &run);
+    bool commitWrite();
+    // The claim on serialNumber as a run's fields (runId empty when there is none); state
+    // rsFinished once its run has finished.
+    bool readClaim(const QString &serialNumber, MJournalRun &claim);
+    // The newest finished run that read serialNumber back; runId empty when there is none.
+    bool lastConfirmedWrite(const QString &serialNumber, MJournalRun &confirmed);
+    // Decides and takes the claim; holder set when refused.
+    ClaimOutcome takeClaim(const MJournalRun &run, bool moduleHoldsSerial, MJournalRun &holder);
+    // Replaces the claim that was read (none: inserts one) with the run's; false in written
+    // when another run took it, or its run finished, in between.
+    bool writeClaim(const MJournalRun &run, const MJournalRun &previous, bool &written);
     // The rows WHERE condition (with its ORDER BY) holds, values bound by name; false with
     // errorText() when the query fails.
     bool selectRuns(const QString &condition, const QVariantMap &values, QList<MJournalRun> &runs);

@@ -1,10 +1,12 @@
 #include "SqliteJournalStore.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QThread>
 #include <QVariant>
 
 #include <cerrno>
@@ -125,14 +127,33 @@ QString MSqliteJournalStore::beginWriteStatement() const
     return QStringLiteral("BEGIN IMMEDIATE");
 }
 
+// SQLite does not always wait in the busy time-out here: switching a new file to WAL, while
+// another program sets up the same file, fails at once as locked. Such a failure is tried
+// again within the same time-out, so two runs that start on a new journal both keep it.
 bool MSqliteJournalStore::pragmaValue(const QString &pragma, QString &value)
 {
-    QSqlQuery query(database());
-    if (!query.exec(QStringLiteral("PRAGMA ") + pragma) || !query.next()) {
-        const QString reason = query.lastError().text();
-        setError(reason.isEmpty() ? QStringLiteral("PRAGMA %1 gave no value").arg(pragma) : reason);
+    QElapsedTimer waited;
+    waited.start();
+    for (;;) {
+        QSqlQuery query(database());
+        if (query.exec(QStringLiteral("PRAGMA ") + pragma) && query.next()) {
+            value = query.value(0).toString();
+            return true;
+        }
+        const QSqlError error = query.lastError();
+        if (isBusy(error) && waited.elapsed() < kBusyTimeoutMs) {
+            QThread::msleep(kBusyRetryMs);
+            continue;
+        }
+        setError(error.text().isEmpty() ? QStringLiteral("PRAGMA %1 gave no value").arg(pragma)
+                                        : error.text());
         return false;
     }
-    value = query.value(0).toString();
-    return true;
+}
+
+bool MSqliteJournalStore::isBusy(const QSqlError &error)
+{
+    // SQLITE_BUSY and SQLITE_LOCKED.
+    return error.nativeErrorCode() == QLatin1String("5") ||
+           error.nativeErrorCode() == QLatin1String("6");
 }

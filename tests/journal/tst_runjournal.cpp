@@ -269,7 +269,8 @@ void tst_RunJournal::rowKeepsEveryField()
         {"verdict", "Result: serial number ABCDE12345678 written and read back."},
         {"exit_code", 0},
         {"process_id", qint64(::getpid())},
-        {"boot_id", MRunJournal::currentBootId()}};
+        {"boot_id", MRunJournal::currentBootId()},
+        {"reassigned", 0}};
     const QVariantMap finished = raw.row(run.runId);
     QCOMPARE(finished.keys(), expected.keys());
     for (auto it = expected.cbegin(); it != expected.cend(); ++it)
