@@ -4,6 +4,7 @@
 #include "JournalSchema.h"
 #include "PostgresServer.h"
 #include "RunJournal.h"
+#include "TestSupport.h"
 
 #include <QtTest>
 
@@ -13,8 +14,6 @@
 #include <QSysInfo>
 #include <QUuid>
 
-#include <sys/wait.h>
-#include <unistd.h>
 
 namespace {
 
@@ -70,17 +69,6 @@ private:
     QString fName;
     bool fOpen = false;
 };
-
-// The pid of a process that has ended and been reaped.
-qint64 deadProcessId()
-{
-    const pid_t child = ::fork();
-    if (child == 0)
-        ::_exit(0);
-    int status = 0;
-    ::waitpid(child, &status, 0);
-    return child;
-}
 
 MJournalRun runOn(const QString &deviceId)
 {
@@ -220,8 +208,8 @@ void tst_JournalGuard::guardDecides()
         QCOMPARE(journal.claimAndBegin(run, false, none), MRunJournal::coClaimed);
         earlierIds << run.runId;
         if (how == QLatin1String("gone")) {
-            QVERIFY(
-                raw.execute(QStringLiteral("UPDATE claims SET process_id = ?"), {deadProcessId()}));
+            QVERIFY(raw.execute(QStringLiteral("UPDATE claims SET process_id = ?"),
+                                {TestSupport::deadProcessId()}));
         } else if (how == QLatin1String("elsewhere")) {
             QVERIFY(raw.execute(
                 QStringLiteral("UPDATE claims SET host = 'station-9', boot_id = 'another-boot'")));

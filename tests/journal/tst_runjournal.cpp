@@ -3,6 +3,7 @@
 // must not use or damage.
 #include "JournalSchema.h"
 #include "RunJournal.h"
+#include "TestSupport.h"
 
 #include <QtTest>
 
@@ -12,7 +13,6 @@
 #include <QSqlRecord>
 
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 Q_DECLARE_METATYPE(MJournalRun)
@@ -130,17 +130,6 @@ QStringList runIds(const QList<MJournalRun> &runs)
     for (const MJournalRun &run : runs)
         ids << run.runId;
     return ids;
-}
-
-// The pid of a process that has ended and been reaped.
-qint64 deadProcessId()
-{
-    const pid_t child = ::fork();
-    if (child == 0)
-        ::_exit(0);
-    int status = 0;
-    ::waitpid(child, &status, 0);
-    return child;
 }
 
 bool loadSqlFixture(const QString &databasePath, const QString &sqlPath)
@@ -343,7 +332,7 @@ void tst_RunJournal::abandonedRunsAreReportedOnce()
     QVERIFY2(journal.open(), qPrintable(journal.errorText()));
     {
         RawJournal raw(journalPath());
-        const qint64 pid = deadProcess ? deadProcessId() : qint64(::getpid());
+        const qint64 pid = deadProcess ? TestSupport::deadProcessId() : qint64(::getpid());
         QVERIFY(raw.insertStarted("lost", "ABCDE12345678", pid,
                                   sameBoot ? MRunJournal::currentBootId() : "an-earlier-boot",
                                   "2026-05-04T09:00:00.000Z"));

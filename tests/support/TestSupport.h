@@ -21,9 +21,22 @@
 
 #include <cerrno>
 #include <poll.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace TestSupport {
+
+// The pid of a process that has ended and been reaped: one no live process holds, for rows
+// about a run whose process is gone.
+inline qint64 deadProcessId()
+{
+    const pid_t child = ::fork();
+    if (child == 0)
+        ::_exit(0);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    return child;
+}
 
 inline bool writeFile(const QString &path, const QByteArray &content, bool executable = false)
 {

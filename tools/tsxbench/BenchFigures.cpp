@@ -40,6 +40,16 @@ std::string format(const char *pattern, double a, double b, double c)
     return text;
 }
 
+// A size as the rows name it: whole MiB or KiB where it is one, else bytes.
+std::string sizeText(long bytes)
+{
+    if (bytes % (1024 * 1024) == 0)
+        return format("%.0f MiB", double(bytes / (1024 * 1024)));
+    if (bytes % 1024 == 0)
+        return format("%.0f KiB", double(bytes / 1024));
+    return format("%.0f B", double(bytes));
+}
+
 std::string machineLoad()
 {
     std::ifstream file("/proc/loadavg");

@@ -19,6 +19,7 @@ struct Row
 
 // printf into a string, for up to three numbers.
 std::string format(const char *pattern, double a, double b = 0, double c = 0);
+std::string sizeText(long bytes);
 // Load averages and the CPUs this process may run on, for the head of the table.
 std::string machineLoad();
 

@@ -43,15 +43,6 @@ bool writeFirmwareFile(const std::string &path, long size)
     return std::fclose(file) == 0 && written;
 }
 
-std::string sizeText(long bytes)
-{
-    if (bytes % (1024 * 1024) == 0)
-        return format("%.0f MiB", double(bytes / (1024 * 1024)));
-    if (bytes % 1024 == 0)
-        return format("%.0f KiB", double(bytes / 1024));
-    return format("%.0f B", double(bytes));
-}
-
 Row firmwareFigure(const std::string &simulator, long imageSize, Row &wireRow)
 {
     const std::string figure = sizeText(imageSize) + " firmware, paced (library / C replay)";

@@ -194,15 +194,6 @@ bool writeLabelFile(const std::string &path, long size)
     return std::fclose(file) == 0 && written;
 }
 
-std::string sizeText(long bytes)
-{
-    if (bytes % (1024 * 1024) == 0)
-        return format("%.0f MiB", double(bytes / (1024 * 1024)));
-    if (bytes % 1024 == 0)
-        return format("%.0f KiB", double(bytes / 1024));
-    return format("%.0f B", double(bytes));
-}
-
 // A part of a paced run to replay with the C client afterwards.
 struct Recorded
 {
