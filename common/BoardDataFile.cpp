@@ -1,7 +1,8 @@
 #include "BoardDataFile.h"
 
+#include "systemfunction.h"
+
 #include <cerrno>
-#include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -45,7 +46,7 @@ QString reasonFor(MBoardDataFile::Status status, qint64 size, qint64 maxSize, in
     case MBoardDataFile::bfUnopened:
         break;
     }
-    return QString::fromLocal8Bit(std::strerror(error));
+    return MSystemFunction::SysErrorMessage(error);
 }
 
 // The checks on the open descriptor; bfOpened when the file may be used.

@@ -1,5 +1,7 @@
 #include "SqliteJournalStore.h"
 
+#include "systemfunction.h"
+
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -10,7 +12,6 @@
 #include <QVariant>
 
 #include <cerrno>
-#include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -19,11 +20,6 @@ namespace {
 
 constexpr mode_t kFolderMode = 0750;
 constexpr mode_t kFileMode = 0640;
-
-QString systemReason(int error)
-{
-    return QString::fromLocal8Bit(std::strerror(error));
-}
 
 } // namespace
 
@@ -57,7 +53,8 @@ bool MSqliteJournalStore::makeFolder(const QString &folder)
         return false;
     }
     if (::mkdir(path.constData(), kFolderMode) != 0 && errno != EEXIST) {
-        setError(QStringLiteral("cannot create %1: %2").arg(folder, systemReason(errno)));
+        setError(QStringLiteral("cannot create %1: %2")
+                     .arg(folder, MSystemFunction::SysErrorMessage(errno)));
         return false;
     }
     ::chmod(path.constData(), kFolderMode);
@@ -73,7 +70,8 @@ bool MSqliteJournalStore::makeFile()
     if (fd < 0) {
         if (errno == EEXIST)
             return true;
-        setError(QStringLiteral("cannot create %1: %2").arg(location(), systemReason(errno)));
+        setError(QStringLiteral("cannot create %1: %2")
+                     .arg(location(), MSystemFunction::SysErrorMessage(errno)));
         return false;
     }
     ::fchmod(fd, kFileMode);
