@@ -301,8 +301,11 @@ void tst_PowerFunction::initConnectsTrapAndPowerKey()
     QVERIFY(device.write({{1, 116, 1}}));
 
     QTRY_COMPARE_WITH_TIMEOUT(report.states, QList<int>{1}, kWaitMs);
-    QCOMPARE(report.messages,
-             (QStringList{QStringLiteral("MPowerThread: Power device opened."), keyMessage(1)}));
+    // The key's message is queued apart from its state: waited for, not taken at once.
+    QTRY_COMPARE_WITH_TIMEOUT(
+        report.messages,
+        (QStringList{QStringLiteral("MPowerThread: Power device opened."), keyMessage(1)}),
+        kWaitMs);
     QTRY_COMPARE_WITH_TIMEOUT(interruptSpy.count(), 1, kWaitMs);
     QTRY_COMPARE_WITH_TIMEOUT(terminateSpy.count(), 1, kWaitMs);
 }
