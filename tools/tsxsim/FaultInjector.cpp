@@ -7,9 +7,13 @@ namespace tsxsim {
 
 bool FaultInjector::shouldAnswer(const Request &request)
 {
-    (void)request;
-    ++fRequestsSeen;
-    return !fFaults.silent && fRequestsSeen > fFaults.ignoreFirst;
+    bool answer = !fFaults.silent;
+    for (std::size_t i = 0; i < fFaults.ignoreFirst.size(); ++i) {
+        const FaultRule<unsigned long> &rule = fFaults.ignoreFirst[i];
+        if (rule.selector.matches(request) && ++fIgnoreCounts[i] <= rule.value)
+            answer = false;
+    }
+    return answer;
 }
 
 std::optional<std::uint16_t> FaultInjector::errorFor(const Request &request) const

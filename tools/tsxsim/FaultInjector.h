@@ -13,9 +13,13 @@ namespace tsxsim {
 class FaultInjector
 {
 public:
-    explicit FaultInjector(const FaultOptions &faults) : fFaults(faults) {}
+    explicit FaultInjector(const FaultOptions &faults)
+        : fFaults(faults), fIgnoreCounts(faults.ignoreFirst.size(), 0)
+    {}
 
-    // Counts the request; false when it is to stay unanswered.
+    // Counts the request; false when it is to stay unanswered. Each --ignore-first rule
+    // counts the requests it selects on its own, so "pecr:2" leaves the first two Pecr
+    // requests unanswered whatever Hecr requests came between them.
     bool shouldAnswer(const Request &request);
     std::optional<std::uint16_t> errorFor(const Request &request) const;
     std::optional<ReportKind> reportBefore(const Request &request) const;
@@ -38,7 +42,7 @@ private:
     void damage(const Request &request, const OutFrame &answer, Bytes &packed) const;
 
     const FaultOptions &fFaults;
-    unsigned long fRequestsSeen = 0;
+    std::vector<unsigned long> fIgnoreCounts; // requests seen by each --ignore-first rule
 };
 
 } // namespace tsxsim

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <string>
 
 namespace tsxsim {
 
@@ -37,6 +38,9 @@ enum HecrCommand : std::uint16_t
 
 // Pecr commands and parameters.
 constexpr std::uint8_t kPecrControl = 0x0E;
+constexpr std::uint16_t kPecrHandshake = 1;
+// The handshake's data: its number (4 bytes), the date and time (6), then the speed code.
+constexpr std::size_t kHandshakeSpeedCodeOffset = 10;
 constexpr std::uint16_t kPecrDeviceInformation = 3;
 constexpr std::uint8_t kPecrFirmware = 0x0F;
 constexpr std::uint16_t kPecrFirmwareStart = 0;
@@ -47,6 +51,39 @@ constexpr std::uint8_t kOptionWeighingUnit = 1;
 
 constexpr std::uint8_t kLabelWaitingBit = 0x02;
 constexpr std::uint16_t kBadSerialNumberError = 1;
+
+// Another character of the same kind where it has one: a digit stays a digit and a letter a
+// letter of the same case, so the number the module keeps still looks like a serial number.
+char changedCharacter(char c)
+{
+    if (c >= '0' && c <= '9')
+        return c == '9' ? '0' : static_cast<char>(c + 1);
+    if (c >= 'A' && c <= 'Z')
+        return c == 'Z' ? 'A' : static_cast<char>(c + 1);
+    if (c >= 'a' && c <= 'z')
+        return c == 'z' ? 'a' : static_cast<char>(c + 1);
+    return static_cast<char>(c ^ 0x01);
+}
+
+char otherCase(char c)
+{
+    if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'))
+        return static_cast<char>(c ^ 0x20);
+    return c;
+}
+
+// The number a faulty module keeps instead of the one it was sent.
+std::string storedSerialNumber(std::string sent, const FaultOptions &faults)
+{
+    if (faults.storeOtherCase) {
+        for (char &c : sent)
+            c = otherCase(c);
+    }
+    const std::size_t position = static_cast<std::size_t>(faults.storeChangedAt);
+    if (position >= 1 && position <= sent.size())
+        sent[position - 1] = changedCharacter(sent[position - 1]);
+    return sent;
+}
 
 } // namespace
 
@@ -195,7 +232,8 @@ bool ScaleModule::takeFirmwareRequest(const Request &request)
 
 void ScaleModule::storeSerialNumber(const Bytes &data)
 {
-    fState.serialNumber.assign(data.begin(), data.end());
+    fState.serialNumber =
+        storedSerialNumber(std::string(data.begin(), data.end()), fOptions.faults);
     if (fOptions.stateFilePath.empty())
         return;
     std::string error;
@@ -315,6 +353,36 @@ std::vector<OutFrame> ScaleModule::takeDueReports(TimePoint now, bool hostConnec
             *fNextWeightReport += period;
     }
     return reports;
+}
+
+std::optional<std::uint8_t> ScaleModule::handshakeSpeedCode(const Request &request)
+{
+    if (!request.pecr || request.command != kPecrControl || request.parameter != kPecrHandshake ||
+        request.data.size() <= kHandshakeSpeedCodeOffset)
+        return std::nullopt;
+    return request.data[kHandshakeSpeedCodeOffset];
+}
+
+std::uint8_t ScaleModule::speedCode(int baudRate)
+{
+    switch (baudRate) {
+    case 115200:
+        return 4;
+    case 57600:
+        return 3;
+    case 38400:
+        return 2;
+    case 19200:
+        return 1;
+    default:
+        return 0;
+    }
+}
+
+bool ScaleModule::understandsHandshake(const Request &request) const
+{
+    const std::optional<std::uint8_t> code = handshakeSpeedCode(request);
+    return !code || *code == speedCode(fOptions.baudRate);
 }
 
 std::optional<TimePoint> ScaleModule::nextReportTime() const

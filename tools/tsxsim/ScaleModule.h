@@ -31,6 +31,14 @@ public:
 
     const ModuleState &state() const { return fState; }
 
+    // The speed code a handshake names (its last data byte); none for any other request.
+    static std::optional<std::uint8_t> handshakeSpeedCode(const Request &request);
+    // The code a handshake names for a line speed: 115200 4, 57600 3, 38400 2, 19200 1,
+    // any other 0.
+    static std::uint8_t speedCode(int baudRate);
+    // A module takes a handshake only for the speed it runs at itself.
+    bool understandsHandshake(const Request &request) const;
+
 private:
     struct StatusEvent
     {

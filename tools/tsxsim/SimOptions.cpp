@@ -56,7 +56,7 @@ const char *usageText()
            "Faults (SEL is a Hecr command such as 0x5021, 'pecr' or 'all'; 'SEL:' may be left\n"
            "out for 'all'):\n"
            "  --silent               answer nothing\n"
-           "  --ignore-first N       leave the first N requests unanswered\n"
+           "  --ignore-first [SEL:]N leave the first N requests (of SEL) unanswered\n"
            "  --error [SEL:]N        answer with error response N (Hecr requests)\n"
            "  --delay [SEL:]MS       hold the answer back MS milliseconds\n"
            "  --report-before [SEL:]weight|status\n"
@@ -74,6 +74,13 @@ const char *usageText()
            "  --report-before-ack [SEL:]weight|status\n"
            "                         a report in the same write right before a bare\n"
            "                         acknowledgement\n"
+           "  --store-changed N      keep the serial number sent with its Nth character\n"
+           "                         (1 to 13) changed, and read that number back\n"
+           "  --store-other-case     keep the serial number sent with its letters in the\n"
+           "                         other case, and read that number back\n"
+           "  --refuse-other-speed   leave a handshake unanswered whose speed code is not\n"
+           "                         that of --baud (the transcript's handshake lines show\n"
+           "                         each code)\n"
            "  --help                 this text\n";
 }
 
@@ -120,6 +127,9 @@ enum OptionId
     optReadRate,
     optReportAfter,
     optReportBeforeAck,
+    optStoreChanged,
+    optStoreOtherCase,
+    optRefuseOtherSpeed,
     optHelp
 };
 
@@ -162,6 +172,9 @@ const option kOptions[] = {{"link", required_argument, nullptr, optLink},
                            {"read-rate", required_argument, nullptr, optReadRate},
                            {"report-after", required_argument, nullptr, optReportAfter},
                            {"report-before-ack", required_argument, nullptr, optReportBeforeAck},
+                           {"store-changed", required_argument, nullptr, optStoreChanged},
+                           {"store-other-case", no_argument, nullptr, optStoreOtherCase},
+                           {"refuse-other-speed", no_argument, nullptr, optRefuseOtherSpeed},
                            {"help", no_argument, nullptr, optHelp},
                            {nullptr, 0, nullptr, 0}};
 
@@ -469,7 +482,7 @@ bool OptionReader::apply(int id, const std::string &value)
         faults.silent = true;
         return true;
     case optIgnoreFirst:
-        return number(value, 1000000, faults.ignoreFirst, "--ignore-first");
+        return selectedNumber(value, 1000000, faults.ignoreFirst, "--ignore-first");
     case optError:
         return selectedNumber(value, 0xFFFF, faults.errors, "--error");
     case optDelay:
@@ -496,6 +509,17 @@ bool OptionReader::apply(int id, const std::string &value)
         return true;
     case optInfoSilent:
         faults.infoSilent = true;
+        return true;
+    case optStoreChanged:
+        if (!number(value, ModuleState::kSerialLength, n, "--store-changed") || n < 1)
+            return fail("--store-changed takes a position 1 to 13");
+        faults.storeChangedAt = static_cast<int>(n);
+        return true;
+    case optStoreOtherCase:
+        faults.storeOtherCase = true;
+        return true;
+    case optRefuseOtherSpeed:
+        faults.refuseOtherSpeed = true;
         return true;
     default:
         return fail("unknown option");

@@ -78,6 +78,8 @@ void SimServer::answerRequest(const Request &request, TimePoint earliest)
     fModule.noteRequest(earliest);
     if (!fFaults.shouldAnswer(request))
         return;
+    if (fOptions.faults.refuseOtherSpeed && !fModule.understandsHandshake(request))
+        return;
     if (const auto kind = fFaults.reportBefore(request))
         sendReport(*kind == ReportKind::Weight ? fModule.weightReport() : fModule.statusReport(),
                    earliest);
@@ -105,6 +107,8 @@ void SimServer::handleItem(const FrameReader::Item &item, TimePoint earliest)
     switch (item.kind) {
     case FrameReader::Item::Kind::Request:
         fTranscript.write("rx" + fReceiveSpeed, item.bytes);
+        if (const auto code = ScaleModule::handshakeSpeedCode(item.request))
+            fTranscript.write("handshake", Bytes{*code});
         answerRequest(item.request, earliest);
         break;
     case FrameReader::Item::Kind::BadFrame:

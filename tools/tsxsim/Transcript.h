@@ -13,6 +13,8 @@ namespace tsxsim {
 //   rx-raw HEX   received bytes that belong to no frame
 //   tx HEX       a frame sent
 //   tx-raw HEX   garbage bytes sent
+//   handshake HH the speed code the handshake just received names (115200 04, 57600 03,
+//                38400 02, 19200 01, any other 00), answered or not
 // A received line carries "@<baud>" after its tag when the host's line speed differs from
 // the module's ("rx@9600 03 ...", "rx-raw@9600 ..."), as during the boot loader's handshake.
 class Transcript

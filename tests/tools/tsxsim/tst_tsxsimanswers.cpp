@@ -364,7 +364,7 @@ void tst_TsxSimAnswers::transcriptRecordsEveryFrameInOrder()
     QCOMPARE(frames.size(), 1);
     QVERIFY(sim.stop(SIGTERM));
     QCOMPARE(sim.transcript(),
-             QStringList({"rx " + hexLine(handshake), "tx 02", "rx-raw 11 22 33",
+             QStringList({"rx " + hexLine(handshake), "handshake 04", "tx 02", "rx-raw 11 22 33",
                           "rx " + hexLine(ecrId), "tx " + hexLine(frames.first().wire)}));
 }
 
@@ -385,9 +385,11 @@ void tst_TsxSimAnswers::transcriptNotesHostLineSpeed()
     QVERIFY(line.send(hecrRequest(0, 0x5021)));
     QCOMPARE(scanHecr(line.readUntil(hasFrame(0x5021), kAnswerTimeoutMs)).size(), 1);
     const QStringList transcript = sim.transcript();
-    QCOMPARE(transcript.size(), 4);
+    QCOMPARE(transcript.size(), 5);
     QCOMPARE(transcript[0], "rx@9600 " + hexLine(bootHandshake));
-    QVERIFY(transcript[2].startsWith("rx AA "));
+    // The code names the transfer's speed, not the boot loader's.
+    QCOMPARE(transcript[1], QStringLiteral("handshake 04"));
+    QVERIFY(transcript[3].startsWith("rx AA "));
 }
 
 // A speed the harness cannot set is refused, and the line keeps the one it had, rather than

@@ -33,6 +33,10 @@ private slots:
     void deviceInformationFaults_data();
     void deviceInformationFaults();
     void pacedLineTakesLineTime();
+    void storedNumberDiffers_data();
+    void storedNumberDiffers();
+    void handshakeSpeedCode_data();
+    void handshakeSpeedCode();
 };
 
 static const int kAnswerTimeoutMs = 2000;
@@ -46,6 +50,16 @@ void tst_TsxSimFaults::requestsLeftUnanswered_data()
     QTest::newRow("first two ignored")
         << QStringList{"--ignore-first", "2"} << QList<bool>{false, false, true, true};
     QTest::newRow("none ignored") << QStringList{"--ignore-first", "0"} << QList<bool>{true};
+    QTest::newRow("first one of this command ignored")
+        << QStringList{"--ignore-first", "0x5021:1"} << QList<bool>{false, true, true};
+    // Each rule counts only the requests it selects.
+    QTest::newRow("another command's count")
+        << QStringList{"--ignore-first", "0x5007:2"} << QList<bool>{true, true};
+    QTest::newRow("Pecr requests' count")
+        << QStringList{"--ignore-first", "pecr:2"} << QList<bool>{true, true};
+    QTest::newRow("two rules, the longer one holds")
+        << QStringList{"--ignore-first", "0x5021:1", "--ignore-first", "all:2"}
+        << QList<bool>{false, false, true};
 }
 
 void tst_TsxSimFaults::requestsLeftUnanswered()
@@ -370,6 +384,113 @@ void tst_TsxSimFaults::pacedLineTakesLineTime()
         line.readUntil([](const QByteArray &b) { return b.size() >= 301; }, kAnswerTimeoutMs);
     QCOMPARE(answer.size(), 301);
     QVERIFY(!unpackPecr(answer).isEmpty());
+}
+
+void tst_TsxSimFaults::storedNumberDiffers_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QByteArray>("sent");
+    QTest::addColumn<QByteArray>("kept");
+
+    QTest::newRow("no fault: the number sent")
+        << QStringList() << QByteArray("ABCDE12345678") << QByteArray("ABCDE12345678");
+    QTest::newRow("first character") << QStringList{"--store-changed", "1"}
+                                     << QByteArray("ABCDE12345678") << QByteArray("BBCDE12345678");
+    QTest::newRow("middle character") << QStringList{"--store-changed", "7"}
+                                      << QByteArray("ABCDE12345678") << QByteArray("ABCDE13345678");
+    QTest::newRow("13th character") << QStringList{"--store-changed", "13"}
+                                    << QByteArray("ABCDE12345678") << QByteArray("ABCDE12345679");
+    QTest::newRow("9 becomes 0") << QStringList{"--store-changed", "13"}
+                                 << QByteArray("ABCDE12345679") << QByteArray("ABCDE12345670");
+    QTest::newRow("Z becomes A") << QStringList{"--store-changed", "1"}
+                                 << QByteArray("ZBCDE12345678") << QByteArray("ABCDE12345678");
+    QTest::newRow("lower-case letter stays lower case")
+        << QStringList{"--store-changed", "2"} << QByteArray("Azcde12345678")
+        << QByteArray("Aacde12345678");
+    QTest::newRow("other byte: lowest bit")
+        << QStringList{"--store-changed", "3"} << QByteArray("AB-DE12345678")
+        << QByteArray("AB,DE12345678");
+    QTest::newRow("letters in the other case")
+        << QStringList{"--store-other-case"} << QByteArray("ABcD-12345678")
+        << QByteArray("abCd-12345678");
+    QTest::newRow("other case, then a character")
+        << QStringList{"--store-other-case", "--store-changed", "1"} << QByteArray("ABCDE12345678")
+        << QByteArray("bbcde12345678");
+}
+
+// A module that keeps another number than it was sent acknowledges the write all the same,
+// reads the number it keeps back on a later connection and records that one.
+void tst_TsxSimFaults::storedNumberDiffers()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QByteArray, sent);
+    QFETCH(QByteArray, kept);
+
+    SimRun sim;
+    const QString stateFile = sim.root() + QStringLiteral("/module-state");
+    QVERIFY2(sim.start(arguments << "--state" << stateFile), qPrintable(sim.error()));
+    HostLine line;
+    QVERIFY(line.open(sim.linkPath()));
+    QVERIFY(line.send(hecrRequest(0, 0x5020, 0, sent)));
+    QList<HecrFrame> frames = scanHecr(line.readUntil(hasFrame(0x5020), kAnswerTimeoutMs));
+    QCOMPARE(frames.size(), 1);
+    QCOMPARE(frames.first().unpackResult, 0);
+    line.close();
+
+    QVERIFY(line.open(sim.linkPath()));
+    QVERIFY(line.send(hecrRequest(0, 0x5021)));
+    frames = scanHecr(line.readUntil(hasFrame(0x5021), kAnswerTimeoutMs));
+    QCOMPARE(frames.size(), 1);
+    QCOMPARE(frames.first().data, kept + '\0');
+    QFile state(stateFile);
+    QVERIFY(state.open(QIODevice::ReadOnly));
+    QCOMPARE(state.readAll(), "serial-hex=" + kept.toHex().toUpper() + '\n');
+}
+
+void tst_TsxSimFaults::handshakeSpeedCode_data()
+{
+    QTest::addColumn<int>("moduleBaud");
+    QTest::addColumn<int>("code");
+    QTest::addColumn<bool>("refuseOtherSpeed");
+    QTest::addColumn<bool>("answered");
+
+    QTest::newRow("115200, code 4") << 115200 << 4 << true << true;
+    QTest::newRow("57600, code 3") << 57600 << 3 << true << true;
+    QTest::newRow("38400, code 2") << 38400 << 2 << true << true;
+    QTest::newRow("19200, code 1") << 19200 << 1 << true << true;
+    QTest::newRow("9600, code 0") << 9600 << 0 << true << true;
+    QTest::newRow("57600 told 115200") << 57600 << 4 << true << false;
+    QTest::newRow("115200 told 57600") << 115200 << 3 << true << false;
+    QTest::newRow("38400 told 19200") << 38400 << 1 << true << false;
+    QTest::newRow("19200 told another speed") << 19200 << 0 << true << false;
+    QTest::newRow("9600 told 19200") << 9600 << 1 << true << false;
+    QTest::newRow("57600 told 115200, option off") << 57600 << 4 << false << true;
+}
+
+// Every handshake's speed code goes into the transcript; with --refuse-other-speed the
+// module answers only a handshake that names its own speed.
+void tst_TsxSimFaults::handshakeSpeedCode()
+{
+    QFETCH(int, moduleBaud);
+    QFETCH(int, code);
+    QFETCH(bool, refuseOtherSpeed);
+    QFETCH(bool, answered);
+
+    SimRun sim;
+    QStringList arguments{"--baud", QString::number(moduleBaud)};
+    if (refuseOtherSpeed)
+        arguments << "--refuse-other-speed";
+    QVERIFY2(sim.start(arguments), qPrintable(sim.error()));
+    HostLine line;
+    QVERIFY(line.open(sim.linkPath(), moduleBaud));
+    const QByteArray handshake =
+        pecrRequest(0x0E, 1, QByteArray::fromHex("0000210d210426140509") + char(code));
+    QVERIFY(line.send(handshake));
+    QCOMPARE(line.readBeforeMarker(), answered ? QByteArray("\x02", 1) : QByteArray());
+    const QStringList transcript = sim.transcript();
+    QVERIFY(transcript.size() >= 2);
+    QCOMPARE(transcript[0], "rx " + hexLine(handshake));
+    QCOMPARE(transcript[1], QStringLiteral("handshake %1").arg(code, 2, 10, QLatin1Char('0')));
 }
 
 QTEST_GUILESS_MAIN(tst_TsxSimFaults)

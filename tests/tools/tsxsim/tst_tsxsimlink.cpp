@@ -218,6 +218,9 @@ void tst_TsxSimLink::optionLimits_data()
         {"--read-rate", "4000000", "4000001"},
         {"--weight", "2147483.647", "2147483.648"},
         {"--weight", "0.00001", "0.000001"},
+        {"--store-changed", "13", "14"},
+        {"--store-changed", "1", "0"},
+        {"--ignore-first", "pecr:1000000", "pecr:1000001"},
     };
     for (const auto &l : limits) {
         const QByteArray name = QByteArray(l.option) + ' ';
