@@ -226,8 +226,14 @@ private slots:
     void requestFaults();
     void openTwiceKeepsOneReader();
     void abortClosesTheLine();
+    void handshakeNamesLineSpeed_data();
+    void handshakeNamesLineSpeed();
+    void handshakeTries_data();
+    void handshakeTries();
 
 private:
+    // The speed codes of the handshakes the module received, in order.
+    QStringList handshakeCodes() const;
     bool openWith(const QStringList &arguments);
     QStringList receivedLines() const;
     // Received frames after the first `from`, waiting (bounded) until count are there.
@@ -252,6 +258,7 @@ void tst_VEZDeviceSim::cleanup()
     qunsetenv("Q6_SYSROOT");
     SetRetryCount(1);
     SetTimeout(1000);
+    SetBaudRate(115200);
 }
 
 bool tst_VEZDeviceSim::openWith(const QStringList &arguments)
@@ -262,6 +269,16 @@ bool tst_VEZDeviceSim::openWith(const QStringList &arguments)
         return false;
     }
     return Open() && Active();
+}
+
+QStringList tst_VEZDeviceSim::handshakeCodes() const
+{
+    QStringList codes;
+    for (const QString &line : fSim->transcript()) {
+        if (line.startsWith(QLatin1String("handshake ")))
+            codes << line.section(QLatin1Char(' '), 1);
+    }
+    return codes;
 }
 
 QStringList tst_VEZDeviceSim::receivedLines() const
@@ -671,6 +688,69 @@ void tst_VEZDeviceSim::abortClosesTheLine()
     // A later open starts over on a fresh line.
     QVERIFY(Open());
     QVERIFY(Formfeed());
+}
+
+void tst_VEZDeviceSim::handshakeNamesLineSpeed_data()
+{
+    QTest::addColumn<int>("baudRate");
+    QTest::addColumn<QString>("code");
+
+    // Every speed of the line's table, and one outside it (the line keeps its speed).
+    const struct
+    {
+        int baudRate;
+        const char *code;
+    } rows[] = {{2500000, "00"}, {2000000, "00"}, {1500000, "00"}, {1152000, "00"}, {1000000, "00"},
+                {921600, "00"},  {576000, "00"},  {500000, "00"},  {460800, "00"},  {230400, "00"},
+                {115200, "04"},  {57600, "03"},   {38400, "02"},   {19200, "01"},   {9600, "00"},
+                {4800, "00"},    {2400, "00"},    {1200, "00"},    {300, "00"}};
+    for (const auto &row : rows)
+        QTest::newRow(QByteArray::number(row.baudRate)) << row.baudRate << QString(row.code);
+}
+
+// The handshake tells the module the line's speed. A module at that speed which answers only
+// a handshake naming its own speed lets the open through, and its transcript shows the code.
+void tst_VEZDeviceSim::handshakeNamesLineSpeed()
+{
+    QFETCH(int, baudRate);
+    QFETCH(QString, code);
+
+    SetBaudRate(baudRate);
+    SetTimeout(200);
+    const bool opened = openWith({"--baud", QString::number(baudRate), "--refuse-other-speed"});
+    QCOMPARE(handshakeCodes().value(0), code);
+    QVERIFY(opened);
+    QCOMPARE(handshakeCodes(), QStringList{code});
+}
+
+void tst_VEZDeviceSim::handshakeTries_data()
+{
+    QTest::addColumn<int>("retryCount");
+    QTest::addColumn<int>("missed");
+    QTest::addColumn<bool>("opens");
+
+    // Three handshakes, each a request of retryCount tries: the last allowed one still
+    // opens, and when that one is missed too the open fails.
+    QTest::newRow("one try each, all but the last missed") << 1 << 2 << true;
+    QTest::newRow("one try each, all missed") << 1 << 3 << false;
+    QTest::newRow("two tries each, all but the last missed") << 2 << 5 << true;
+    QTest::newRow("two tries each, all missed") << 2 << 6 << false;
+}
+
+void tst_VEZDeviceSim::handshakeTries()
+{
+    QFETCH(int, retryCount);
+    QFETCH(int, missed);
+    QFETCH(bool, opens);
+
+    SetRetryCount(retryCount);
+    SetTimeout(150);
+    QCOMPARE(openWith({"--ignore-first", QStringLiteral("pecr:%1").arg(missed)}), opens);
+    // Not one handshake more than allowed, and none after the one answered.
+    const int allowed = 3 * retryCount;
+    QCOMPARE(int(handshakeCodes().size()), opens ? missed + 1 : allowed);
+    if (!opens)
+        QCOMPARE(OpenError(), int(kErrorTimeout));
 }
 
 QTEST_GUILESS_MAIN(tst_VEZDeviceSim)
