@@ -100,6 +100,30 @@ void tst_FixerVerdict::verdict_data()
         << QStringLiteral("Result: not provisioned, the module reads back \"OLD\\x1B[2J00001\" "
                           "instead of ABCDE12345678.")
         << 1;
+    // Numbers that nearly match are other numbers: a letter in another case, one character
+    // changed anywhere (the 13th too), one character missing or added.
+    const QString didNotAccept =
+        QStringLiteral("Result: not provisioned, the module did not accept the serial number.");
+    const struct
+    {
+        const char *name;
+        const char *readBack;
+    } nearMisses[] = {
+        {"letters in lower case", "abcde12345678"},   {"one letter in lower case", "ABcDE12345678"},
+        {"first character changed", "BBCDE12345678"}, {"middle character changed", "ABCDE12335678"},
+        {"13th character changed", "ABCDE12345679"},  {"the first 12 characters", "ABCDE1234567"},
+        {"one character more", "ABCDE123456789"}};
+    for (const auto &miss : nearMisses) {
+        const QString readBack = QString::fromLatin1(miss.readBack);
+        QTest::addRow("acknowledged, %s", miss.name)
+            << opened(true) << readBack
+            << QStringLiteral("Result: not provisioned, the module reads back \"%1\" instead of "
+                              "ABCDE12345678.")
+                   .arg(readBack)
+            << 1;
+        QTest::addRow("not acknowledged, %s", miss.name)
+            << opened(false) << readBack << didNotAccept << 1;
+    }
 }
 
 void tst_FixerVerdict::verdict()
