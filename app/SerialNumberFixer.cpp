@@ -46,6 +46,18 @@ QString boardCopyReason(int error)
                                                        : MConsoleText::systemReason(error);
 }
 
+// The number the module reported to the read-back's connection, in its own letters. The
+// driver gives it in upper case, which would pass a module that keeps the letters of the
+// number in another case: that module holds another number all the same. While the driver
+// has a number, the library still holds the answer it came from and gives it without asking
+// the module again.
+QString moduleReadBack(const QString &driverNumber)
+{
+    if (driverNumber.isEmpty())
+        return QString();
+    return QString::fromLocal8Bit(DAZOV_TSXLIB::EcrId().c_str());
+}
+
 // The module's device identifier, from the same answer as its firmware version: empty
 // when that answer never came, rather than the library's default.
 QString moduleIdentifier(const MFixerResult &result)
@@ -215,8 +227,9 @@ int MSerialNumberFixer::provision()
     // ends: that gives the line its saved settings back and frees it for the next program.
     VEzDriver *second = connectDriver();
     second->refreshRA5DeviceInfo();
-    const QString readBack = second->scaleSerialNumber();
-    qDebug().noquote() << "New serial number:" << MConsoleText::quoted(readBack);
+    const QString shownReadBack = second->scaleSerialNumber();
+    qDebug().noquote() << "New serial number:" << MConsoleText::quoted(shownReadBack);
+    const QString readBack = moduleReadBack(shownReadBack);
     fResult.readBack = readBack;
     fResult.verified = readBack == serialNumber;
     DAZOV_TSXLIB::Close();

@@ -143,6 +143,31 @@ void tst_E2EFixer::faultMatrix_data()
     killed.secondInit = false;
     QTest::newRow("module killed during the write") << QStringList{"--delay", "0x5020:3000"} << true
                                                     << killed << kNotReadBack << 1 << n << o << -1;
+    // The module keeps another number than it was sent and reads that one back. The console
+    // shows it in upper case, as the driver gives it; the verdict names the module's own
+    // number, and the board's copy follows the module.
+    const struct
+    {
+        const char *name;
+        QStringList faults;
+        QByteArray kept;
+    } keptOther[] = {
+        {"kept in lower case", {"--store-other-case"}, "abcde12345678"},
+        {"kept with its first character changed", {"--store-changed", "1"}, "BBCDE12345678"},
+        {"kept with a middle character changed", {"--store-changed", "7"}, "ABCDE13345678"},
+        {"kept with its 13th character changed", {"--store-changed", "13"}, "ABCDE12345679"}};
+    for (const auto &row : keptOther) {
+        QTest::addRow("number %s", row.name)
+            << row.faults << false << answeredProgress(o, true, row.kept.toUpper())
+            << "Result: not provisioned, the module reads back \"" + row.kept + "\" instead of " +
+                   n + "."
+            << 1 << row.kept << row.kept << 1;
+    }
+    QTest::newRow("number kept changed, write answer damaged")
+        << QStringList{"--store-changed", "13", "--bad-sum", "0x5020"} << false
+        << answeredProgress(o, false, "ABCDE12345679")
+        << QByteArray("Result: not provisioned, the module did not accept the serial number.") << 1
+        << QByteArray("ABCDE12345679") << QByteArray("ABCDE12345679") << 3;
 }
 
 void tst_E2EFixer::faultMatrix()

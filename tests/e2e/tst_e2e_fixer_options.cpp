@@ -92,6 +92,13 @@ void tst_E2EFixer::jsonReport_data()
         << QStringList{} << QStringList{"ABCDE1234567X"} << 2 << false << false << "";
     QTest::newRow("read") << QStringList{"--serial", "OLDSN00000001", "--firmware", "5.167"}
                           << QStringList{"--read"} << 0 << false << false << "5.167";
+    // Acknowledged, but the module keeps another number: not verified.
+    QTest::newRow("number kept in lower case")
+        << QStringList{"--serial", "OLDSN00000001", "--store-other-case"} << serial << 1 << true
+        << false << "5.150";
+    QTest::newRow("number kept with its 13th character changed")
+        << QStringList{"--serial", "OLDSN00000001", "--store-changed", "13"} << serial << 1 << true
+        << false << "5.150";
 }
 
 // The same run twice, each against a fresh module: plain, then with --json. The report
@@ -162,7 +169,11 @@ void tst_E2EFixer::jsonReport()
         QCOMPARE(lines.contains("Fix serial number: true"), object.value("written").toBool());
         QVERIFY(lines.contains("Fix serial number: true") ||
                 lines.contains("Fix serial number: false"));
-        QCOMPARE(object.value("readBack").toString(), consoleText(lines, "New serial number:"));
+        // The report gives the module's own number; the console shows it in upper case.
+        const QString readBack = object.value("readBack").toString();
+        QCOMPARE(readBack.toUpper(), consoleText(lines, "New serial number:"));
+        QCOMPARE(object.value("verified").toBool(),
+                 readBack == object.value("serialRequested").toString());
         QCOMPARE(object.value("verdict").toString(), lastLine);
     }
 }

@@ -14,9 +14,11 @@ namespace {
 // (117, 146, 172, 193, 268) hold serial-number answers late enough to meet a later request
 // of the same command, the kind of draw that found answers taken by the wrong request;
 // 2625178595 holds late error responses to serial-number queries, which once refused the
-// write in their name.
-constexpr quint32 kSeeds[] = {11,  77,  101, 117, 146, 172,  193,  211,  256,  268,
-                              307, 401, 499, 613, 727, 1009, 1201, 1409, 1601, 2625178595u};
+// write in their name. In 227586937 and 3748908223 the module keeps the number in lower case
+// or with its 13th character changed, and nothing keeps the read-back from showing it.
+constexpr quint32 kSeeds[] = {11,   77,   101,  117,         146,       172,        193, 211,
+                              256,  268,  307,  401,         499,       613,        727, 1009,
+                              1201, 1409, 1601, 2625178595u, 227586937, 3748908223u};
 
 QString pick(QRandomGenerator &random, const QStringList &choices)
 {
@@ -79,6 +81,13 @@ QStringList drawFaults(quint32 seed)
             faults << "--error" << pick(random, serialCommands) + ':' + between(random, 1, 99);
         }
     }
+    // Drawn after the others, so that a seed keeps the faults it drew before these existed:
+    // in one draw of four the module keeps another number than it was sent.
+    const quint32 kept = random.bounded(8u);
+    if (kept == 0)
+        faults << "--store-other-case";
+    else if (kept == 1)
+        faults << "--store-changed" << between(random, 1, 13);
     return faults;
 }
 
@@ -203,10 +212,12 @@ void tst_E2EFixerProperty::verdictMatchesModule()
     if (verdict.claim == Claim::NothingSent &&
         (module != kOldSerial || !receivedCommand(sim, kSetMacId).isEmpty()))
         broken << QStringLiteral("claims nothing was sent");
-    // The read-back connection starts after the write: what it reads is the module's now.
-    if (!readBack.isEmpty() && readBack != module)
+    // The read-back connection starts after the write: what it reads is the module's now,
+    // shown in upper case.
+    if (!readBack.isEmpty() && readBack != module.toUpper())
         broken << QStringLiteral("read back a number the module does not hold");
-    if (macno != kOldSerial && !(macno == kNewSerial && module == kNewSerial))
+    // The module holds its old number, or whatever it kept of the new one.
+    if (macno != kOldSerial && macno != module)
         broken << QStringLiteral("/etc/macno holds a number the module never held");
     fVerdicts[verdict.kind.isEmpty() ? QByteArray("(none)") : verdict.kind] += 1;
     if (!broken.isEmpty())
