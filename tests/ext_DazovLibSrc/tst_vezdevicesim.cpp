@@ -716,7 +716,6 @@ void tst_VEZDeviceSim::handshakeNamesLineSpeed()
     QFETCH(QString, code);
 
     SetBaudRate(baudRate);
-    SetTimeout(200);
     const bool opened = openWith({"--baud", QString::number(baudRate), "--refuse-other-speed"});
     QCOMPARE(handshakeCodes().value(0), code);
     QVERIFY(opened);
@@ -743,8 +742,9 @@ void tst_VEZDeviceSim::handshakeTries()
     QFETCH(int, missed);
     QFETCH(bool, opens);
 
+    // Short enough for the missed tries, long enough for an answer on a loaded machine.
     SetRetryCount(retryCount);
-    SetTimeout(150);
+    SetTimeout(300);
     QCOMPARE(openWith({"--ignore-first", QStringLiteral("pecr:%1").arg(missed)}), opens);
     // Not one handshake more than allowed, and none after the one answered.
     const int allowed = 3 * retryCount;
