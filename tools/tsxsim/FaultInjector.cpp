@@ -9,7 +9,7 @@ bool FaultInjector::shouldAnswer(const Request &request)
 {
     bool answer = !fFaults.silent;
     for (std::size_t i = 0; i < fFaults.ignoreFirst.size(); ++i) {
-        const FaultRule<unsigned long> &rule = fFaults.ignoreFirst[i];
+        const FaultRule<unsigned> &rule = fFaults.ignoreFirst[i];
         if (rule.selector.matches(request) && ++fIgnoreCounts[i] <= rule.value)
             answer = false;
     }

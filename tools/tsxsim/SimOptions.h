@@ -58,18 +58,18 @@ struct StatusChange
 
 struct FaultOptions
 {
-    bool silent = false;                               // answer nothing at all
-    std::vector<FaultRule<unsigned long>> ignoreFirst; // leave the first N requests unanswered
-    std::vector<FaultRule<std::uint16_t>> errors;      // answer with error response N
-    std::vector<FaultRule<int>> delaysMs;              // hold the answer back
-    std::vector<FaultRule<ReportKind>> reportsBefore;  // a report goes out before the answer
-    std::vector<FaultRule<bool>> badCrc;               // damage the data CRC or Pecr checksum
-    std::vector<FaultRule<bool>> badHeaderSum;         // damage the Hecr header sum
-    std::vector<FaultRule<int>> garbage;               // N garbage bytes before the answer
-    std::vector<FaultRule<int>> splitGapMs;            // answer in two bursts with this gap
-    bool serialAllFF = false;                          // EcrId answers fourteen 0xFF
-    bool infoAckOnly = false;                          // device information: a bare acknowledgement
-    bool infoSilent = false;                           // device information: no answer
+    bool silent = false;                              // answer nothing at all
+    std::vector<FaultRule<unsigned>> ignoreFirst;     // leave the first N requests unanswered
+    std::vector<FaultRule<std::uint16_t>> errors;     // answer with error response N
+    std::vector<FaultRule<int>> delaysMs;             // hold the answer back
+    std::vector<FaultRule<ReportKind>> reportsBefore; // a report goes out before the answer
+    std::vector<FaultRule<bool>> badCrc;              // damage the data CRC or Pecr checksum
+    std::vector<FaultRule<bool>> badHeaderSum;        // damage the Hecr header sum
+    std::vector<FaultRule<int>> garbage;              // N garbage bytes before the answer
+    std::vector<FaultRule<int>> splitGapMs;           // answer in two bursts with this gap
+    bool serialAllFF = false;                         // EcrId answers fourteen 0xFF
+    bool infoAckOnly = false;                         // device information: a bare acknowledgement
+    bool infoSilent = false;                          // device information: no answer
     // A report in the answer's own write: after the answer, or before a bare acknowledgement.
     std::vector<FaultRule<ReportKind>> reportsAfter;
     std::vector<FaultRule<ReportKind>> reportsBeforeAck;
