@@ -209,13 +209,18 @@ void tst_E2EFixer::provisionsOverSlowLine_data()
     QTest::addColumn<QString>("baudRate");
     QTest::newRow("4800") << "4800";
     QTest::newRow("9600") << "9600";
+    QTest::newRow("19200") << "19200";
+    QTest::newRow("38400") << "38400";
+    QTest::newRow("57600") << "57600";
 }
 
 void tst_E2EFixer::provisionsOverSlowLine()
 {
     QFETCH(QString, baudRate);
     SimHarness::SimRun sim;
-    QVERIFY2(sim.start({"--pace", "--baud", baudRate, "--serial", "OLDSN00000001"}),
+    // The module answers only a handshake that names its own speed.
+    QVERIFY2(sim.start({"--pace", "--baud", baudRate, "--refuse-other-speed", "--serial",
+                        "OLDSN00000001"}),
              qPrintable(sim.error()));
     QElapsedTimer timer;
     timer.start();
