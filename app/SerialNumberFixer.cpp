@@ -202,7 +202,10 @@ int MSerialNumberFixer::identifyOnly()
     std::unique_ptr<VEzDriver> driver(connectDriver(&ready));
     if (interrupted())
         return reportInterrupted(false);
-    const int openError = DAZOV_TSXLIB::OpenError();
+    // An init() that failed after the open (the module went quiet on a later question)
+    // identifies nothing either, whatever it read before: told as the silence it is.
+    const int openError = !ready && DAZOV_TSXLIB::OpenError() == 0 ? DAZOV_TSXLIB::kErrorTimeout
+                                                                   : DAZOV_TSXLIB::OpenError();
     const int openSystemError = DAZOV_TSXLIB::OpenSystemError();
     identify(driver.get());
     qDebug() << "Firmware version:" << fResult.firmware;
@@ -210,13 +213,8 @@ int MSerialNumberFixer::identifyOnly()
     if (interrupted())
         return reportInterrupted(false);
     printBoardCopyWarning();
-    // An init() that failed after the line opened (the module went quiet on a later
-    // question) still leaves no identification to stand on.
-    MFixerVerdict verdict = MFixerVerdicts::identifyVerdictFor(
+    const MFixerVerdict verdict = MFixerVerdicts::identifyVerdictFor(
         openError, openSystemError, fOptions.port, fResult.model, fResult.serialBefore);
-    if (!ready && verdict.exitCode == ecIdentified)
-        verdict = MFixerVerdicts::identifyVerdictFor(DAZOV_TSXLIB::kErrorTimeout, 0, fOptions.port,
-                                                     QString(), QString());
     printVerdict(verdict.text);
     return verdict.exitCode;
 }

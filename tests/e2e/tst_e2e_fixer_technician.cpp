@@ -45,6 +45,10 @@ void tst_E2EFixer::readVerdict_data()
     QTest::newRow("silent module")
         << QStringList{"--silent"} << QString()
         << QByteArray("Result: not identified, no answer from the module on /dev/ttyS1.") << 1;
+    // The line opened and the handshake was answered; the questions after it were not.
+    QTest::newRow("device information not answered")
+        << QStringList{"--info-silent"} << QString()
+        << QByteArray("Result: not identified, no answer from the module on /dev/ttyS1.") << 1;
     QTest::newRow("module answers")
         << QStringList{"--model", " VE515  Super ", "--serial", "OLDSN00000001"} << QString()
         << QByteArray("Result: module VE515 Super, serial number OLDSN00000001.") << 0;
