@@ -38,7 +38,7 @@ private:
     void writeSerialNumber(const QString &serialNumber, MWriteOutcome &write);
     void printVerdict(const QString &text);
     void printBoardCopyWarning() const;
-    void signalOutcome(bool provisioned);
+    static void signalOutcome(bool provisioned);
     int reportVerdict(const MFixerVerdict &verdict);
     int refuseByJournal();
     bool interrupted() const;
