@@ -1,7 +1,11 @@
 #include "CommandLine.h"
 
+#include "CharacterNames.h"
 #include "ConsoleText.h"
+#include "DazovLimits.h"
 #include "libDazovVEZ.h"
+
+#include <QVector>
 
 #include <algorithm>
 #include <cstring>
@@ -200,12 +204,33 @@ void chooseJournalFromEnvironment(MFixerOptions &options, const QString &environ
 // are, so the check holds for the number as written.
 bool isValidSerialNumber(const QString &serialNumber)
 {
-    for (const QChar c : serialNumber) {
-        if (c.unicode() < 0x20 || c.unicode() >= 0x7f)
-            return false;
+    return serialNumberFault(serialNumber).isEmpty();
+}
+
+QString serialNumberFault(const QString &serialNumber)
+{
+    const QVector<uint> characters = serialNumber.toUcs4();
+    if (characters.size() != DAZOV_TSXLIB::kMacIdLength)
+        return QStringLiteral("it has %1 characters, not %2")
+            .arg(characters.size())
+            .arg(DAZOV_TSXLIB::kMacIdLength);
+    // A control character or anything beyond ASCII has no place anywhere in the number:
+    // named by its code point, since a look-alike of a Latin letter shows as that letter.
+    for (int i = 0; i < characters.size(); ++i) {
+        const uint code = characters.at(i);
+        if (code < 0x20 || code >= 0x7f)
+            return QStringLiteral("character %1 is %2, not a printable ASCII character")
+                .arg(i + 1)
+                .arg(MCharacterNames::described(code));
     }
+    // Printable ASCII throughout: the library's own rule decides the rest.
     const QByteArray ascii = serialNumber.toLatin1();
-    return DAZOV_TSXLIB::MacIdFaultPosition(ascii.constData(), int(ascii.size())) == 0;
+    const int position = DAZOV_TSXLIB::MacIdFaultPosition(ascii.constData(), int(ascii.size()));
+    if (position == 0)
+        return QString();
+    return QStringLiteral("character %1 is %2, not a decimal digit")
+        .arg(position)
+        .arg(MConsoleText::quoted(QString(QLatin1Char(ascii.at(position - 1)))));
 }
 
 QString serialNumberRule()

@@ -47,6 +47,11 @@ void chooseJournalFromEnvironment(MFixerOptions &options, const QString &environ
 // printable too: the number becomes a line of /etc/macno and of the console.
 bool isValidSerialNumber(const QString &serialNumber);
 QString serialNumberRule();
+// What breaks that rule, in words the operator can act on: the length when it is not 13,
+// else the first character that is not allowed, with its position (1-based, in characters
+// as typed) and, for anything outside printable ASCII, its code point. Empty for a valid
+// number.
+QString serialNumberFault(const QString &serialNumber);
 
 QString usage(const QString &programName);
 

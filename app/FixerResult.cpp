@@ -29,6 +29,8 @@ QVariantMap runObject(const MFixerResult &result)
     object.insert(QStringLiteral("readBack"), result.readBack);
     object.insert(QStringLiteral("verified"), result.verified);
     object.insert(QStringLiteral("verdict"), result.verdict);
+    if (!result.readOnly)
+        object.insert(QStringLiteral("moduleError"), result.moduleError);
     object.insert(QStringLiteral("boardCopy"), result.boardCopy);
     object.insert(QStringLiteral("exitCode"), result.exitCode);
     if (!result.journal.isEmpty())

@@ -18,6 +18,7 @@ struct MFixerResult
     QString readBack;        // "New serial number:"
     bool verified = false;   // the read-back is the requested number
     QString verdict;         // the closing "Result: ..." line
+    int moduleError = 0;     // the module's error number when it refused the write, else 0
     // The board's copy of the number as this run left it: "updated", "unchanged", or
     // "failed: " and the reason its console warning gives.
     QString boardCopy = QStringLiteral("unchanged");

@@ -44,6 +44,16 @@ namespace MFixerVerdicts {
 MFixerVerdict verdictFor(const MWriteOutcome &write, const QString &port, const QString &readBack,
                          const QString &serialNumber);
 
+// The last line of a --read run: why the module could not be identified, in the words of
+// the write's verdict, or the model and serial number it reported. openError and
+// openSystemError as in MWriteOutcome; model and serialNumber as the console showed them.
+MFixerVerdict identifyVerdictFor(int openError, int openSystemError, const QString &port,
+                                 const QString &model, const QString &serialNumber);
+
+// The module's error number with its words from the driver's error table, "22: Fail to
+// write data"; the number alone for one the table does not hold.
+QString moduleErrorText(int errorResponse);
+
 } // namespace MFixerVerdicts
 
 #endif // FIXERVERDICT_H

@@ -18,11 +18,11 @@
 
 namespace {
 
-void writeSystemLog(const QString &text)
+// Notice by default, like the start and the end: a normal start or end is no emergency,
+// and syslog daemons broadcast emergencies to every logged-in terminal.
+void writeSystemLog(const QString &text, int priority = LOG_NOTICE)
 {
-    // Notice, like every entry of this program: a normal start or end is no emergency,
-    // and syslog daemons broadcast emergencies to every logged-in terminal.
-    syslog(LOG_NOTICE, "%s", text.toLocal8Bit().constData());
+    syslog(priority, "%s", text.toLocal8Bit().constData());
 }
 
 // The firmware version as the module reported it; nothing when it reported none, rather
@@ -94,6 +94,7 @@ int MSerialNumberFixer::run()
     }
     fResult.exitCode = exitCode;
     fResult.journal = fJournal.status();
+    logVerdict();
     logEnd();
     return exitCode;
 }
@@ -101,6 +102,25 @@ int MSerialNumberFixer::run()
 void MSerialNumberFixer::logStart() const
 {
     writeSystemLog(QStringLiteral("%1 starting.").arg(QCoreApplication::applicationName()));
+}
+
+// The run's outcome where the board's own records are kept: the number asked for and the
+// verdict line, so a log read later tells which run wrote what. After the journal's
+// warnings, which went to the console before the verdict.
+void MSerialNumberFixer::logVerdict() const
+{
+    if (fResult.verdict.isEmpty())
+        return;
+    QString asked;
+    if (fOptions.readRequested)
+        asked = QStringLiteral("--read");
+    else if (fOptions.serialNumber.isEmpty())
+        asked = QStringLiteral("no serial number");
+    else
+        asked = QStringLiteral("serial number %1").arg(MConsoleText::quoted(fOptions.serialNumber));
+    const QString text = QStringLiteral("%1 %2: %3")
+                             .arg(QCoreApplication::applicationName(), asked, fResult.verdict);
+    writeSystemLog(text, fResult.exitCode == 0 ? LOG_NOTICE : LOG_WARNING);
 }
 
 void MSerialNumberFixer::logEnd() const
@@ -129,11 +149,15 @@ void MSerialNumberFixer::printVerdict(const QString &text)
 
 int MSerialNumberFixer::refuseSerialNumber()
 {
-    const QString problem = fOptions.serialNumber.isEmpty()
-                                ? QStringLiteral("No serial number given")
-                                : QStringLiteral("Invalid serial number \"%1\"")
-                                      .arg(MConsoleText::echoed(fOptions.serialNumber));
-    printVerdict(QStringLiteral("%1: %2. Nothing was sent to the module.")
+    // What is wrong comes first: a number typed with a look-alike letter echoes exactly
+    // like a valid one.
+    const QString problem =
+        fOptions.serialNumber.isEmpty()
+            ? QStringLiteral("No serial number given:")
+            : QStringLiteral("Invalid serial number \"%1\": %2;")
+                  .arg(MConsoleText::echoed(fOptions.serialNumber),
+                       MFixerCommandLine::serialNumberFault(fOptions.serialNumber));
+    printVerdict(QStringLiteral("%1 %2. Nothing was sent to the module.")
                      .arg(problem, MFixerCommandLine::serialNumberRule()));
     fResult.error = fResult.verdict;
     return ecUsageError;
@@ -190,13 +214,21 @@ int MSerialNumberFixer::identifyOnly()
     std::unique_ptr<VEzDriver> driver(connectDriver(&ready));
     if (interrupted())
         return reportInterrupted(false);
+    // An init() that failed after the open (the module went quiet on a later question)
+    // identifies nothing either, whatever it read before: told as the silence it is.
+    const int openError = !ready && DAZOV_TSXLIB::OpenError() == 0 ? DAZOV_TSXLIB::kErrorTimeout
+                                                                   : DAZOV_TSXLIB::OpenError();
+    const int openSystemError = DAZOV_TSXLIB::OpenSystemError();
     identify(driver.get());
     qDebug() << "Firmware version:" << fResult.firmware;
     driver.reset();
     if (interrupted())
         return reportInterrupted(false);
     printBoardCopyWarning();
-    return ready && !fResult.serialBefore.isEmpty() ? ecIdentified : ecNotProvisioned;
+    const MFixerVerdict verdict = MFixerVerdicts::identifyVerdictFor(
+        openError, openSystemError, fOptions.port, fResult.model, fResult.serialBefore);
+    printVerdict(verdict.text);
+    return verdict.exitCode;
 }
 
 int MSerialNumberFixer::provision()
@@ -236,10 +268,21 @@ int MSerialNumberFixer::provision()
     if (interrupted())
         return reportInterrupted(write.sent);
 
-    DazovFunction::beepThree(kBuzzerFrequency);
-
+    const MFixerVerdict verdict =
+        MFixerVerdicts::verdictFor(write, fOptions.port, readBack, serialNumber);
+    signalOutcome(verdict.exitCode == ecProvisioned);
     printBoardCopyWarning();
-    return reportVerdict(write, readBack, serialNumber);
+    return reportVerdict(verdict);
+}
+
+// The three beeps close every write run; the error pattern after them tells a technician
+// who listens rather than reads that this one failed.
+void MSerialNumberFixer::signalOutcome(bool provisioned)
+{
+    if (provisioned)
+        DazovFunction::beepThree(kBuzzerFrequency);
+    else
+        DazovFunction::beepThreeThenError(kBuzzerFrequency);
 }
 
 void MSerialNumberFixer::writeSerialNumber(const QString &serialNumber, MWriteOutcome &write)
@@ -249,6 +292,7 @@ void MSerialNumberFixer::writeSerialNumber(const QString &serialNumber, MWriteOu
     const QByteArray serialBytes = serialNumber.toLocal8Bit();
     write.written = DAZOV_TSXLIB::SetMacId(serialBytes.constData(), int(serialNumber.size()));
     write.errorResponse = write.written ? 0 : DAZOV_TSXLIB::ErrorResponse();
+    fResult.moduleError = write.errorResponse;
     qDebug() << "Fix serial number:" << write.written;
     fResult.written = write.written;
 }
@@ -265,11 +309,8 @@ void MSerialNumberFixer::printBoardCopyWarning() const
                                    fBoardCopyFailure);
 }
 
-int MSerialNumberFixer::reportVerdict(const MWriteOutcome &write, const QString &readBack,
-                                      const QString &serialNumber)
+int MSerialNumberFixer::reportVerdict(const MFixerVerdict &verdict)
 {
-    const MFixerVerdict verdict =
-        MFixerVerdicts::verdictFor(write, fOptions.port, readBack, serialNumber);
     completeJournal(verdict.text, verdict.exitCode);
     printVerdict(verdict.text);
     return verdict.exitCode;

@@ -26,6 +26,7 @@ public:
 
 private:
     void logStart() const;
+    void logVerdict() const;
     void logEnd() const;
     void setApplicationIdentity() const;
     int refuseSerialNumber();
@@ -37,8 +38,8 @@ private:
     void writeSerialNumber(const QString &serialNumber, MWriteOutcome &write);
     void printVerdict(const QString &text);
     void printBoardCopyWarning() const;
-    int reportVerdict(const MWriteOutcome &write, const QString &readBack,
-                      const QString &serialNumber);
+    static void signalOutcome(bool provisioned);
+    int reportVerdict(const MFixerVerdict &verdict);
     int refuseByJournal();
     bool interrupted() const;
     int reportInterrupted(bool serialNumberSent);

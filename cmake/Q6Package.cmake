@@ -2,7 +2,8 @@
 # q6snfixer with its manual page, and tsxsim with its own; each with the copyright file,
 # the changelog and the lintian overrides kept in packaging/. The project's libraries are
 # static and the translation catalogues sit in the program's resource bundle, so neither
-# is packaged apart. Depends are written out: dpkg-shlibdeps cannot read the armhf tree.
+# is packaged apart. The libraries the programs link give their Depends through
+# dpkg-shlibdeps; what Qt only loads at run time is named below by hand.
 
 include(GNUInstallDirs)
 
@@ -95,25 +96,41 @@ string(CONCAT CPACK_COMPONENT_TSXSIM_DESCRIPTION
        "Answers the module's command set, keeps its state and injects faults on\n"
        "request, so that the service tool and the scale driver run without a scale.")
 
-# The libraries the programs name (readelf -d), by the packages that hold them; libssl3
-# for the cipher utility the program carries and for the toolkit's TLS.
-set(q6_runtime_depends "libc6 (>= 2.36), libstdc++6 (>= 12), libgcc-s1 (>= 3.5)")
-if(Q6_QT_MAJOR EQUAL 6)
-  string(CONCAT q6_qt_depends "libqt6core6 (>= 6.4.2), libqt6core5compat6 (>= 6.4.2), "
-                "libqt6network6 (>= 6.4.2), libqt6widgets6 (>= 6.4.2)")
+# Depends on the libraries the programs link: dpkg-shlibdeps reads them off the programs
+# and names each library's package with the version its symbols need, so the list follows
+# the link line (Qt Gui in, OpenSSL out, as the link has it) instead of being kept by hand.
+# A cross build has no dpkg database of its architecture on the host, where dpkg-shlibdeps
+# looks, so there the same list is written out: what the armhf link names, by package.
+if(NOT CMAKE_CROSSCOMPILING)
+  set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+  set(q6_linked_depends "")
+  set(q6_tsxsim_linked_depends "")
 else()
-  string(CONCAT q6_qt_depends "libqt5core5a (>= 5.15.8), libqt5network5 (>= 5.15.8), "
-                "libqt5widgets5 (>= 5.15.8)")
+  set(q6_tsxsim_linked_depends "libc6 (>= 2.36), libstdc++6 (>= 12), libgcc-s1 (>= 3.5)")
+  if(Q6_QT_MAJOR EQUAL 6)
+    string(CONCAT q6_linked_depends "${q6_tsxsim_linked_depends}, "
+                  "libqt6core6 (>= 6.4.2), libqt6core5compat6 (>= 6.4.2), "
+                  "libqt6network6 (>= 6.4.2), libqt6gui6 (>= 6.4.2), libqt6widgets6 (>= 6.4.2), "
+                  "libqt6sql6 (>= 6.4.2)")
+  else()
+    string(CONCAT q6_linked_depends "${q6_tsxsim_linked_depends}, "
+                  "libqt5core5a (>= 5.15.8), libqt5network5 (>= 5.15.8), "
+                  "libqt5gui5 (>= 5.15.8), libqt5widgets5 (>= 5.15.8), libqt5sql5 (>= 5.15.8)")
+  endif()
 endif()
-# The run journal: Qt SQL is linked, its SQLite driver is a plugin that Qt loads at run
-# time, so no library link names it and it is written here by hand.
+# Loaded at run time, so no link names them: the SQLite driver of the board's run journal
+# is a Qt SQL plugin. The program makes no GUI application object, so it loads no platform
+# plugin and needs none.
 if(Q6_QT_MAJOR EQUAL 6)
-  set(q6_journal_depends "libqt6sql6 (>= 6.4.2), libqt6sql6-sqlite (>= 6.4.2)")
+  set(q6_plugin_depends "libqt6sql6-sqlite (>= 6.4.2)")
 else()
-  set(q6_journal_depends "libqt5sql5 (>= 5.15.8), libqt5sql5-sqlite (>= 5.15.8)")
+  set(q6_plugin_depends "libqt5sql5-sqlite (>= 5.15.8)")
 endif()
-string(CONCAT CPACK_DEBIAN_Q6SNFIXER_PACKAGE_DEPENDS ${q6_runtime_depends} ", " ${q6_qt_depends}
-       ", " ${q6_journal_depends} ", libssl3 (>= 3.0.0)")
+if(q6_linked_depends)
+  set(CPACK_DEBIAN_Q6SNFIXER_PACKAGE_DEPENDS "${q6_linked_depends}, ${q6_plugin_depends}")
+else()
+  set(CPACK_DEBIAN_Q6SNFIXER_PACKAGE_DEPENDS "${q6_plugin_depends}")
+endif()
 # A journal shared by boards on PostgreSQL goes through Qt's PostgreSQL driver, also a
 # plugin loaded at run time; a board that keeps only its own journal does without it.
 if(Q6_QT_MAJOR EQUAL 6)
@@ -121,6 +138,6 @@ if(Q6_QT_MAJOR EQUAL 6)
 else()
   set(CPACK_DEBIAN_Q6SNFIXER_PACKAGE_RECOMMENDS "libqt5sql5-psql (>= 5.15.8)")
 endif()
-set(CPACK_DEBIAN_TSXSIM_PACKAGE_DEPENDS "${q6_runtime_depends}")
+set(CPACK_DEBIAN_TSXSIM_PACKAGE_DEPENDS "${q6_tsxsim_linked_depends}")
 
 include(CPack)

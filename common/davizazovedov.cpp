@@ -182,6 +182,11 @@ void DazovFunction::beepError(int freq)
     intBeep(QByteArray(1, '\x04'), freq);
 }
 
+void DazovFunction::beepThreeThenError(int freq)
+{
+    intBeep(QByteArray("\x03\x04", 2), freq);
+}
+
 void DazovFunction::beepOnKeyPress(int freq)
 {
     beepOne(freq);

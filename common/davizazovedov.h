@@ -69,6 +69,9 @@ public:
     static void beepTwo(int freq);
     static void beepThree(int freq);
     static void beepError(int freq);
+    // beepThree, and beepError's pattern right after it: one write, so the buzzer plays
+    // both in turn instead of the second cutting the first short.
+    static void beepThreeThenError(int freq);
     static void beepOnKeyPress(int freq);
     static void beep(BUZZERTYPE type, int freq);
     static void beepConfirm(int freq);

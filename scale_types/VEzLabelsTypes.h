@@ -7,8 +7,10 @@
 #include <QStringList>
 
 // The paper cassette in the module's printer. The values are the module's own; 3 is a
-// cassette the module knows without a name of its own.
-enum MTS5CasseteTypes : int
+// cassette the module knows without a name of its own. Neither enumeration names its
+// underlying type: lupdate reads "enum X : int" as a class head and files the cassette's
+// texts under MTS5Label, where the cassette's tr() never finds them.
+enum MTS5CasseteTypes
 {
     ctLabels = 0,
     ctSeries = 1,
@@ -18,7 +20,7 @@ enum MTS5CasseteTypes : int
 };
 
 // The label stock the printer works with. The values are the module's own.
-enum MTS5LabelsTypes : int
+enum MTS5LabelsTypes
 {
     ltLabels = 0,
     ltSeries = 1,

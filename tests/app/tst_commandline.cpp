@@ -192,31 +192,76 @@ void tst_CommandLine::serialNumber_data()
 {
     QTest::addColumn<QString>("serial");
     QTest::addColumn<bool>("valid");
-    QTest::newRow("upper") << "ABCDE12345678" << true;
-    QTest::newRow("lower") << "abcde12345678" << true;
-    QTest::newRow("punctuation first five") << "-_./:00000000" << true;
-    QTest::newRow("letter among last eight") << "ABCDE1234567X" << false;
-    QTest::newRow("letter at position 6") << "ABCDEF2345678" << false;
-    QTest::newRow("12 characters") << "ABCDE1234567" << false;
-    QTest::newRow("14 characters") << "ABCDE123456789" << false;
-    QTest::newRow("empty") << "" << false;
-    QTest::newRow("non-ASCII") << QString::fromUtf8("ÄBCDE12345678") << false;
-    QTest::newRow("non-ASCII digit") << QString::fromUtf8("ABCDE1234567٣") << false;
-    QTest::newRow("blank among first five") << "AB DE12345678" << true;
-    QTest::newRow("line break") << "AB\nDE12345678" << false;
-    QTest::newRow("tab") << "AB\tDE12345678" << false;
-    QTest::newRow("escape") << "\x1b[2J012345678" << false;
+    // What the refusal tells the operator; empty for a valid number.
+    QTest::addColumn<QString>("fault");
+    const QString notDigit = QStringLiteral("character %1 is \"%2\", not a decimal digit");
+    const QString notAscii = QStringLiteral("character %1 is %2, not a printable ASCII character");
+    QTest::newRow("upper") << "ABCDE12345678" << true << "";
+    QTest::newRow("lower") << "abcde12345678" << true << "";
+    QTest::newRow("punctuation first five") << "-_./:00000000" << true << "";
+    QTest::newRow("letter among last eight")
+        << "ABCDE1234567X" << false << notDigit.arg(13).arg(QLatin1Char('X'));
+    QTest::newRow("letter at position 6")
+        << "ABCDEF2345678" << false << notDigit.arg(6).arg(QLatin1Char('F'));
+    QTest::newRow("letter O for a zero")
+        << "ABCDE1234O678" << false << notDigit.arg(10).arg(QLatin1Char('O'));
+    QTest::newRow("quote among digits") << "ABCDE12\"45678" << false
+                                        << QStringLiteral("character 8 is \"\\\"\", not a "
+                                                          "decimal digit");
+    QTest::newRow("12 characters")
+        << "ABCDE1234567" << false << QStringLiteral("it has 12 characters, not 13");
+    QTest::newRow("14 characters")
+        << "ABCDE123456789" << false << QStringLiteral("it has 14 characters, not 13");
+    QTest::newRow("empty") << "" << false << QStringLiteral("it has 0 characters, not 13");
+    // The length wins over a bad character: the first thing to fix.
+    QTest::newRow("12 characters, one Cyrillic") << QString::fromUtf8("\u0410BCDE1234567") << false
+                                                 << QStringLiteral("it has 12 characters, not 13");
+    QTest::newRow("Cyrillic A first")
+        << QString::fromUtf8("\u0410BCDE12345678") << false
+        << notAscii.arg(1).arg(QStringLiteral("U+0410 CYRILLIC CAPITAL LETTER A"));
+    QTest::newRow("Cyrillic ES among Latin")
+        << QString::fromUtf8("AB\u0421DE12345678") << false
+        << notAscii.arg(3).arg(QStringLiteral("U+0421 CYRILLIC CAPITAL LETTER ES"));
+    QTest::newRow("Cyrillic O among digits")
+        << QString::fromUtf8("ABCDE1234\u041E678") << false
+        << notAscii.arg(10).arg(QStringLiteral("U+041E CYRILLIC CAPITAL LETTER O"));
+    QTest::newRow("Greek capital")
+        << QString::fromUtf8("ABCD\u039512345678") << false
+        << notAscii.arg(5).arg(QStringLiteral("U+0395 GREEK CAPITAL LETTER EPSILON"));
+    QTest::newRow("full-width digit")
+        << QString::fromUtf8("ABCDE12\uFF1345678") << false
+        << notAscii.arg(8).arg(QStringLiteral("U+FF13 FULLWIDTH DIGIT THREE"));
+    QTest::newRow("full-width capital")
+        << QString::fromUtf8("\uFF3ABCDE12345678") << false
+        << notAscii.arg(1).arg(QStringLiteral("U+FF3A FULLWIDTH LATIN CAPITAL LETTER Z"));
+    QTest::newRow("non-ASCII") << QString::fromUtf8("ÄBCDE12345678") << false
+                               << notAscii.arg(1).arg(QStringLiteral("U+00C4"));
+    QTest::newRow("non-ASCII digit") << QString::fromUtf8("ABCDE1234567٣") << false
+                                     << notAscii.arg(13).arg(QStringLiteral("U+0663"));
+    // Counted in characters as typed, not in UTF-16 units: the emoji is one character.
+    QTest::newRow("beyond the BMP") << QString::fromUtf8("AB\U0001F600DE12345678") << false
+                                    << notAscii.arg(3).arg(QStringLiteral("U+1F600"));
+    QTest::newRow("no-break space") << QString::fromUtf8("AB\u00A0DE12345678") << false
+                                    << notAscii.arg(3).arg(QStringLiteral("U+00A0 NO-BREAK SPACE"));
+    QTest::newRow("blank among first five") << "AB DE12345678" << true << "";
+    QTest::newRow("line break") << "AB\nDE12345678" << false
+                                << notAscii.arg(3).arg(QStringLiteral("U+000A"));
+    QTest::newRow("tab") << "AB\tDE12345678" << false
+                         << notAscii.arg(3).arg(QStringLiteral("U+0009"));
+    QTest::newRow("escape") << "\x1b[2J012345678" << false
+                            << notAscii.arg(1).arg(QStringLiteral("U+001B"));
     QTest::newRow("DEL") << "ABCD\x7f"
                             "12345678"
-                         << false;
-    QTest::newRow("zero") << QStringLiteral("ABCD") + QChar(0) + QStringLiteral("12345678")
-                          << false;
+                         << false << notAscii.arg(5).arg(QStringLiteral("U+007F"));
+    QTest::newRow("zero") << QStringLiteral("ABCD") + QChar(0) + QStringLiteral("12345678") << false
+                          << notAscii.arg(5).arg(QStringLiteral("U+0000"));
 }
 
 void tst_CommandLine::serialNumber()
 {
     QFETCH(QString, serial);
     QTEST(MFixerCommandLine::isValidSerialNumber(serial), "valid");
+    QTEST(MFixerCommandLine::serialNumberFault(serial), "fault");
 }
 
 void tst_CommandLine::usageErrorEchoesArgument_data()

@@ -37,6 +37,7 @@ QVariantMap provisioningObject()
             {"readBack", "ABCDE12345678"},
             {"verified", true},
             {"verdict", "Result: serial number ABCDE12345678 written and read back."},
+            {"moduleError", qlonglong(0)},
             {"boardCopy", "updated"},
             {"exitCode", qlonglong(0)}};
 }
@@ -75,23 +76,45 @@ void tst_FixerResult::toJson_data()
                                                   {"readBack", ""},
                                                   {"verified", false},
                                                   {"verdict", silent.verdict},
+                                                  {"moduleError", qlonglong(0)},
                                                   {"boardCopy", "unchanged"},
                                                   {"exitCode", qlonglong(1)}};
 
-    // --read: nothing requested, so no "serialRequested" at all.
+    // The module's own refusal: its number beside the verdict that names it.
+    MFixerResult refused = provisioningRun();
+    refused.written = false;
+    refused.readBack = QStringLiteral("OLDSN00000001");
+    refused.verified = false;
+    refused.verdict = QStringLiteral("Result: not provisioned, the module refused the serial "
+                                     "number (error 22: Fail to write data).");
+    refused.moduleError = 22;
+    refused.boardCopy = QStringLiteral("unchanged");
+    refused.exitCode = 1;
+    QVariantMap refusedObject = provisioningObject();
+    refusedObject.insert("written", false);
+    refusedObject.insert("readBack", "OLDSN00000001");
+    refusedObject.insert("verified", false);
+    refusedObject.insert("verdict", refused.verdict);
+    refusedObject.insert("moduleError", qlonglong(22));
+    refusedObject.insert("boardCopy", "unchanged");
+    refusedObject.insert("exitCode", qlonglong(1));
+    QTest::newRow("refused by the module") << refused << refusedObject;
+
+    // --read: nothing requested or written, so no "serialRequested" and no "moduleError".
     MFixerResult read;
     read.readOnly = true;
     read.port = QStringLiteral("/dev/ttyS1");
     read.model = QStringLiteral("VE515");
     read.firmware = QStringLiteral("5.150");
     read.serialBefore = QStringLiteral("OLDSN00000001");
+    read.verdict = QStringLiteral("Result: module VE515, serial number OLDSN00000001.");
     read.exitCode = 0;
     QTest::newRow("read only") << read
                                << QVariantMap{
                                       {"port", "/dev/ttyS1"},     {"model", "VE515"},
                                       {"firmware", "5.150"},      {"serialBefore", "OLDSN00000001"},
                                       {"written", false},         {"readBack", ""},
-                                      {"verified", false},        {"verdict", ""},
+                                      {"verified", false},        {"verdict", read.verdict},
                                       {"boardCopy", "unchanged"}, {"exitCode", qlonglong(0)}};
 
     // A usage error: the exit code and the error, whatever else the record holds.

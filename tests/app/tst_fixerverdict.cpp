@@ -39,6 +39,8 @@ class tst_FixerVerdict : public QObject
 private slots:
     void verdict_data();
     void verdict();
+    void identifyVerdict_data();
+    void identifyVerdict();
 };
 
 void tst_FixerVerdict::verdict_data()
@@ -72,8 +74,20 @@ void tst_FixerVerdict::verdict_data()
     // A refusal is the module's own word, whatever the read-back brought.
     QTest::newRow("refused, nothing read back")
         << opened(false, 22) << QString()
+        << QStringLiteral("Result: not provisioned, the module refused the serial number (error "
+                          "22: Fail to write data).")
+        << 1;
+    QTest::newRow("refused, reads back the old number")
+        << opened(false, 7) << QStringLiteral("OLDSN00000001")
+        << QStringLiteral("Result: not provisioned, the module refused the serial number (error "
+                          "7: Downloading data lenght is over lenght(address overflow)).")
+        << 1;
+    // A number the driver's table has no words for is shown alone, not with the table's
+    // fallback text.
+    QTest::newRow("refused with a number the table lacks")
+        << opened(false, 25) << QString()
         << QStringLiteral(
-               "Result: not provisioned, the module refused the serial number (error 22).")
+               "Result: not provisioned, the module refused the serial number (error 25).")
         << 1;
     QTest::newRow("acknowledged, nothing read back")
         << opened(true) << QString() << notReadBack << 1;
@@ -132,6 +146,64 @@ void tst_FixerVerdict::verdict()
     QFETCH(QString, readBack);
     const MFixerVerdict verdict =
         MFixerVerdicts::verdictFor(write, QStringLiteral("/dev/ttyS1"), readBack, kSerial);
+    QTEST(verdict.text, "text");
+    QTEST(verdict.exitCode, "exitCode");
+}
+
+void tst_FixerVerdict::identifyVerdict_data()
+{
+    QTest::addColumn<int>("openError");
+    QTest::addColumn<int>("systemError");
+    QTest::addColumn<QString>("port");
+    QTest::addColumn<QString>("model");
+    QTest::addColumn<QString>("serial");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("exitCode");
+    const QString port = QStringLiteral("/dev/ttyS1");
+    QTest::newRow("identified") << 0 << 0 << port << "VE515 Super"
+                                << "OLDSN00000001"
+                                << "Result: module VE515 Super, serial number OLDSN00000001." << 0;
+    QTest::newRow("port missing")
+        << int(DAZOV_TSXLIB::kErrorOpenRefused) << ENOENT << port << ""
+        << ""
+        << "Result: not identified, cannot open /dev/ttyS1: No such file or directory." << 1;
+    QTest::newRow("port denied")
+        << int(DAZOV_TSXLIB::kErrorOpenRefused) << EACCES << port << ""
+        << ""
+        << "Result: not identified, cannot open /dev/ttyS1: Permission denied." << 1;
+    QTest::newRow("line in use")
+        << int(DAZOV_TSXLIB::kErrorLineInUse) << 0 << port << ""
+        << ""
+        << "Result: not identified, /dev/ttyS1 is in use by another program." << 1;
+    QTest::newRow("silent module")
+        << int(DAZOV_TSXLIB::kErrorTimeout) << 0 << port << ""
+        << ""
+        << "Result: not identified, no answer from the module on /dev/ttyS1." << 1;
+    QTest::newRow("answered without a number")
+        << 0 << 0 << port << "VE515"
+        << "   "
+        << "Result: not identified, the module on /dev/ttyS1 reported no serial number." << 1;
+    // The port and the module's texts come from outside: escaped like every console item.
+    QTest::newRow("texts with control characters")
+        << int(DAZOV_TSXLIB::kErrorTimeout) << 0 << "/dev/tty\x1b[2J"
+        << ""
+        << ""
+        << "Result: not identified, no answer from the module on /dev/tty\\x1B[2J." << 1;
+    QTest::newRow("module texts with control characters")
+        << 0 << 0 << port << "VE\x1b[5m"
+        << "OLD\nSN0000001"
+        << "Result: module VE\\x1B[5m, serial number OLD\\x0ASN0000001." << 0;
+}
+
+void tst_FixerVerdict::identifyVerdict()
+{
+    QFETCH(int, openError);
+    QFETCH(int, systemError);
+    QFETCH(QString, port);
+    QFETCH(QString, model);
+    QFETCH(QString, serial);
+    const MFixerVerdict verdict =
+        MFixerVerdicts::identifyVerdictFor(openError, systemError, port, model, serial);
     QTEST(verdict.text, "text");
     QTEST(verdict.exitCode, "exitCode");
 }

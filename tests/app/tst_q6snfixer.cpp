@@ -201,7 +201,8 @@ void tst_Q6SnFixer::consoleIgnoresLoggingSettings_data()
         {"written", {}, "Result: serial number ABCDE12345678 written and read back.\n"},
         {"refused",
          {"--error", "0x5020:22"},
-         "Result: not provisioned, the module refused the serial number (error 22).\n"},
+         "Result: not provisioned, the module refused the serial number (error 22: Fail to "
+         "write data).\n"},
     };
     for (const auto &c : cases) {
         const QByteArray name(c.name);

@@ -51,19 +51,37 @@ void tst_Startup::versionLayouts()
 void tst_Startup::resourceBundleRegistered_data()
 {
     QTest::addColumn<QString>("catalogue");
-    QTest::addColumn<QString>("unknownText");
-    QTest::newRow("en") << ":/tsxdriver_en.qm"
-                        << "Unknown";
-    QTest::newRow("ru") << ":/tsxdriver_ru.qm" << QString::fromUtf8("Неизвестно");
+    QTest::addColumn<QByteArray>("context");
+    QTest::addColumn<QByteArray>("source");
+    QTest::addColumn<QString>("translated");
+    QTest::newRow("en") << ":/tsxdriver_en.qm" << QByteArray("MScaleBaseDriver")
+                        << QByteArray("Unknown") << "Unknown";
+    QTest::newRow("ru") << ":/tsxdriver_ru.qm" << QByteArray("MScaleBaseDriver")
+                        << QByteArray("Unknown") << QString::fromUtf8("Неизвестно");
+    // The module's error texts, the download class and the WiFi manager are in the bundle
+    // too, each under its class.
+    QTest::newRow("ru, module error")
+        << ":/tsxdriver_ru.qm" << QByteArray("VEzDriver") << QByteArray("Fail to write data")
+        << QString::fromUtf8("Не удалось записать данные");
+    QTest::newRow("en, module error") << ":/tsxdriver_en.qm" << QByteArray("VEzDriver")
+                                      << QByteArray("Fail to write data") << "Fail to write data";
+    QTest::newRow("ru, download") << ":/tsxdriver_ru.qm" << QByteArray("MDownloadFunction")
+                                  << QByteArray("Download canceled.")
+                                  << QString::fromUtf8("Загрузка отменена.");
+    QTest::newRow("ru, WiFi") << ":/tsxdriver_ru.qm" << QByteArray("MWiFi")
+                              << QByteArray("WiFi connected")
+                              << QString::fromUtf8("WiFi подключён");
 }
 
 void tst_Startup::resourceBundleRegistered()
 {
     QFETCH(QString, catalogue);
+    QFETCH(QByteArray, context);
+    QFETCH(QByteArray, source);
     QVERIFY(QFile::exists(catalogue));
     QTranslator translator;
     QVERIFY(translator.load(catalogue));
-    QTEST(translator.translate("MScaleBaseDriver", "Unknown"), "unknownText");
+    QTEST(translator.translate(context.constData(), source.constData()), "translated");
 }
 
 QTEST_APPLESS_MAIN(tst_Startup)

@@ -98,6 +98,7 @@ void tst_DazovFunction::beepWritesPattern_data()
     QTest::newRow("beep type 0") << 3 << QByteArray("\x03\x03\x03");
     QTest::newRow("beep type 5") << 4 << QByteArray("\x01\x02");
     QTest::newRow("beepConfirm") << 5 << QByteArray("\x04");
+    QTest::newRow("beepThreeThenError") << 6 << QByteArray("\x03\x04");
 }
 
 void tst_DazovFunction::beepWritesPattern()
@@ -122,6 +123,9 @@ void tst_DazovFunction::beepWritesPattern()
         break;
     case 5:
         DazovFunction::beepConfirm(2000);
+        break;
+    case 6:
+        DazovFunction::beepThreeThenError(2000);
         break;
     }
     QTEST(readBoardFile(QStringLiteral("/dev/buzzer")), "pattern");

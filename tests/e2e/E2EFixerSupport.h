@@ -17,6 +17,7 @@
 
 #include <cstring>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -64,6 +65,31 @@ inline QList<QByteArray> programEntries(const QByteArray &syslog)
             entries << line;
     }
     return entries;
+}
+
+// The program's entries from their priority on ("user.notice q6snfixer: TEXT"), without the
+// daemon's time stamp and host name, so that a test can compare them whole.
+inline QList<QByteArray> programMessages(const QByteArray &syslog)
+{
+    QList<QByteArray> messages;
+    for (const QByteArray &entry : programEntries(syslog)) {
+        const int program = int(entry.indexOf(" q6snfixer: "));
+        messages << entry.mid(entry.lastIndexOf(' ', program - 1) + 1);
+    }
+    return messages;
+}
+
+// The line held the way a second program of the device library holds it: open, with the
+// library's exclusive lock. -1 when it cannot be.
+inline int holdLine(const SimHarness::SimRun &sim)
+{
+    const int fd = ::open(QFile::encodeName(sim.linkPath()).constData(),
+                          O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    if (fd >= 0 && ::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
 }
 
 // The console after the banner, line by line.

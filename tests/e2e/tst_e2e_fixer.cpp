@@ -42,14 +42,13 @@ void tst_E2EFixer::provisionsModule()
     QCOMPARE(frames.at(0).size(), 13 + 13 + 2);
 
     if (canCatchSyslog()) {
-        const QList<QByteArray> entries = programEntries(run.syslog);
-        QCOMPARE(entries.size(), 2);
-        QVERIFY2(entries.at(0).endsWith(
-                     "user.notice q6snfixer: Q6 serial number fixer (version 2). starting."),
-                 entries.at(0).constData());
-        QVERIFY2(entries.at(1).endsWith(
-                     "user.notice q6snfixer: Q6 serial number fixer (version 2). end work.."),
-                 entries.at(1).constData());
+        QCOMPARE(programMessages(run.syslog),
+                 (QList<QByteArray>{
+                     "user.notice q6snfixer: Q6 serial number fixer (version 2). starting.",
+                     "user.notice q6snfixer: Q6 serial number fixer (version 2). serial number "
+                     "\"ABCDE12345678\": Result: serial number ABCDE12345678 written and read "
+                     "back.",
+                     "user.notice q6snfixer: Q6 serial number fixer (version 2). end work.."}));
     }
 }
 
@@ -76,8 +75,15 @@ void tst_E2EFixer::invalidSerialNumberTouchesNothing()
     QCOMPARE(run.exitCode, 2);
     QVERIFY(run.err.contains("13 ASCII characters whose characters 6 to 13 are decimal digits"));
     QVERIFY(sim.transcript().isEmpty());
-    if (canCatchSyslog())
-        QCOMPARE(programEntries(run.syslog).size(), 2); // start and end, both written
+    // Start, the refusal and end, all written.
+    if (canCatchSyslog()) {
+        const QList<QByteArray> entries = programMessages(run.syslog);
+        QCOMPARE(entries.size(), 3);
+        QVERIFY2(entries.at(1).startsWith("user.warn q6snfixer: Q6 serial number fixer (version "
+                                          "2). serial number \"ABCDE1234567X\": Invalid serial "
+                                          "number \"ABCDE1234567X\": character 13 is \"X\""),
+                 entries.at(1).constData());
+    }
 }
 
 void tst_E2EFixer::versionSwitchWritesNoSystemLog_data()

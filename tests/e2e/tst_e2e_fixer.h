@@ -3,8 +3,8 @@
 
 // The e2e suite of q6snfixer, one class over several source files: the basic runs and
 // the buzzer (tst_e2e_fixer.cpp), the fault matrix (_matrix), the station options
-// (_options), the verdicts, the board copy and interruptions (_verdicts), and the run
-// journal (_journal).
+// (_options), the verdicts, the board copy and interruptions (_verdicts), the run
+// journal (_journal), and what the technician hears and reads beyond them (_technician).
 
 #include <QObject>
 
@@ -52,6 +52,12 @@ private slots:
     void numberOnAnotherModuleIsWarned();
     void journalUnavailable_data();
     void journalUnavailable();
+    void readVerdict_data();
+    void readVerdict();
+    void serialRefusalSaysWhy_data();
+    void serialRefusalSaysWhy();
+    void outcomeIsHeardAndLogged_data();
+    void outcomeIsHeardAndLogged();
 };
 
 #endif // TST_E2E_FIXER_H

@@ -340,10 +340,13 @@ void tst_E2EFixer::numberOnAnotherModuleIsWarned()
     QCOMPARE(receivedCommand(two, kSetMacId).size(), 1);
     QVERIFY(consoleLines(duplicate).contains(kWritten));
     if (canCatchSyslog()) {
-        const QList<QByteArray> entries = programEntries(duplicate.syslog);
-        QCOMPARE(entries.size(), 3);
-        QVERIFY2(entries.at(1).endsWith("user.warn q6snfixer: " + warning),
-                 entries.at(1).constData());
+        // The journal's warning, then the verdict, between the start and the end.
+        const QList<QByteArray> entries = programMessages(duplicate.syslog);
+        QCOMPARE(entries.size(), 4);
+        QCOMPARE(entries.at(1), "user.warn q6snfixer: " + warning);
+        QCOMPARE(entries.at(2), "user.notice q6snfixer: Q6 serial number fixer (version 2). "
+                                "serial number \"" +
+                                    kNewSerial + "\": " + kWritten);
     }
 
     // The first module again: it holds the number by the journal, nothing to warn of.
@@ -411,10 +414,13 @@ void tst_E2EFixer::journalUnavailable()
     QCOMPARE(report.value("journal").toString(), QStringLiteral("unavailable"));
     QCOMPARE(report.value("verified").toBool(), true);
     if (canCatchSyslog()) {
-        const QList<QByteArray> entries = programEntries(run.syslog);
-        QCOMPARE(entries.size(), 3);
-        QVERIFY2(entries.at(1).endsWith("user.warn q6snfixer: " + warning),
-                 entries.at(1).constData());
+        // The journal's warning, then the verdict, between the start and the end.
+        const QList<QByteArray> entries = programMessages(run.syslog);
+        QCOMPARE(entries.size(), 4);
+        QCOMPARE(entries.at(1), "user.warn q6snfixer: " + warning);
+        QCOMPARE(entries.at(2), "user.notice q6snfixer: Q6 serial number fixer (version 2). "
+                                "serial number \"" +
+                                    kNewSerial + "\": " + kWritten);
     }
 
     // What was there is left as it was.

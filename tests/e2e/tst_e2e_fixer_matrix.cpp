@@ -48,7 +48,8 @@ const QByteArray kNotConfirmed = "Result: not confirmed, the module did not ackn
                                  kNewSerial + ".";
 
 const QByteArray
-    kRefusedError22("Result: not provisioned, the module refused the serial number (error 22).");
+    kRefusedError22("Result: not provisioned, the module refused the serial number (error 22: "
+                    "Fail to write data).");
 
 // Waits (bounded) until the module's transcript shows the SetMacId request and the module
 // has stored the number it carried.

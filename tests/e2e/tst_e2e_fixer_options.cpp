@@ -23,13 +23,19 @@ void tst_E2EFixer::readIdentifiesOnly_data()
                           "Scale model: \"VE515\"",
                           "Scale SN: \"OLDSN00000001\"",
                           "Firmware version: \"5.167\"",
+                          "Result: module VE515, serial number OLDSN00000001.",
                           ""}
         << 0 << QByteArray("OLDSN00000001\n");
     // The open sequence never reached the serial number: the file stays as it was.
     QTest::newRow("silent module")
         << QStringList{"--silent"}
-        << QByteArrayList{"Start...",       "Init scale driver false", "Scale model: \"\"",
-                          "Scale SN: \"\"", "Firmware version: \"\"",  ""}
+        << QByteArrayList{"Start...",
+                          "Init scale driver false",
+                          "Scale model: \"\"",
+                          "Scale SN: \"\"",
+                          "Firmware version: \"\"",
+                          "Result: not identified, no answer from the module on /dev/ttyS1.",
+                          ""}
         << 1 << QByteArray("PREVIOUS00001\n");
 }
 
@@ -51,8 +57,18 @@ void tst_E2EFixer::readIdentifiesOnly()
     QTEST(readFile(macno), "macnoAfter");
     QVERIFY(receivedCommand(sim, kSetMacId).isEmpty());
     QCOMPARE(readFile(buzzer.fileName()), QByteArray()); // no beep
-    if (canCatchSyslog())
-        QCOMPARE(programEntries(run.syslog).size(), 2); // start and end, as for provisioning
+    // Start, verdict and end, as for provisioning.
+    if (canCatchSyslog()) {
+        const QList<QByteArray> lines = consoleLines(run);
+        const QByteArray verdict = QByteArray(run.exitCode == 0 ? "user.notice" : "user.warn") +
+                                   " q6snfixer: Q6 serial number fixer (version 2). --read: " +
+                                   lines.value(lines.size() - 2);
+        QCOMPARE(
+            programMessages(run.syslog),
+            (QList<QByteArray>{
+                "user.notice q6snfixer: Q6 serial number fixer (version 2). starting.", verdict,
+                "user.notice q6snfixer: Q6 serial number fixer (version 2). end work.."}));
+    }
 }
 
 void tst_E2EFixer::readWithSerialSendsNothing()
@@ -136,7 +152,8 @@ void tst_E2EFixer::jsonReport()
     QStringList keys{"exitCode",     "firmware", "model",    "port",   "readBack",
                      "serialBefore", "verdict",  "verified", "written"};
     if (!readOnly)
-        keys << QStringLiteral("serialRequested") << QStringLiteral("journal");
+        keys << QStringLiteral("serialRequested") << QStringLiteral("journal")
+             << QStringLiteral("moduleError");
     keys << QStringLiteral("boardCopy");
     keys.sort();
     QCOMPARE(object.keys(), keys);
@@ -162,7 +179,7 @@ void tst_E2EFixer::jsonReport()
     if (readOnly) {
         QCOMPARE(object.value("firmware").toString(), consoleText(lines, "Firmware version:"));
         QCOMPARE(object.value("readBack").toString(), QString());
-        QCOMPARE(object.value("verdict").toString(), QString());
+        QCOMPARE(object.value("verdict").toString(), lastLine);
     } else {
         QCOMPARE(object.value("serialRequested").toString(),
                  consoleText(lines, "Serial number: ").toUpper());

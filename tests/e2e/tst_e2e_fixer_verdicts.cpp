@@ -27,18 +27,6 @@ bool makeDeviceNode(const QString &root, const QString &kind)
     return writeFile(path, QByteArray());
 }
 
-// The line held the way a second program of the device library holds it.
-int holdLine(const SimHarness::SimRun &sim)
-{
-    const int fd = ::open(QFile::encodeName(sim.linkPath()).constData(),
-                          O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-    if (fd >= 0 && ::flock(fd, LOCK_EX | LOCK_NB) != 0) {
-        ::close(fd);
-        return -1;
-    }
-    return fd;
-}
-
 QList<qint64> childProcesses(qint64 parent)
 {
     QList<qint64> children;
@@ -139,7 +127,8 @@ void tst_E2EFixer::verdictNamesTheCause_data()
     // Error 7 is told from the library's own -7 (no answer in time).
     QTest::newRow("write refused with error 7")
         << QStringList{"--error", "0x5020:7"} << QString()
-        << QByteArray("Result: not provisioned, the module refused the serial number (error 7).")
+        << QByteArray("Result: not provisioned, the module refused the serial number (error 7: "
+                      "Downloading data lenght is over lenght(address overflow)).")
         << false;
 }
 
@@ -243,7 +232,9 @@ void tst_E2EFixer::boardCopyWarning()
     const QByteArray warning =
         "Warning: could not update " + QFile::encodeName(etc) + "/macno: " + reason + ".";
     if (readOnly) {
-        QCOMPARE(console.value(console.size() - 2), warning);
+        QCOMPARE(console.value(console.size() - 3), warning);
+        QCOMPARE(console.value(console.size() - 2),
+                 "Result: module VE515, serial number " + kOldSerial + ".");
         QCOMPARE(moduleSerial(stateFile), kOldSerial);
     } else {
         QCOMPARE(console.value(console.size() - 3), warning);
@@ -350,10 +341,13 @@ void tst_E2EFixer::interruptedRun()
     if (canCatchSyslog()) {
         QFile log(logFile);
         QVERIFY(log.open(QIODevice::ReadOnly));
-        const QList<QByteArray> entries = programEntries(log.readAll());
-        QCOMPARE(entries.size(), 2);
-        QVERIFY2(
-            entries.at(1).endsWith("q6snfixer: Q6 serial number fixer (version 2). end work.."),
-            entries.at(1).constData());
+        // The interruption is the run's verdict, logged as a warning like every failure.
+        const QList<QByteArray> lastLine = {console.value(console.size() - 2)};
+        QCOMPARE(programMessages(log.readAll()),
+                 (QList<QByteArray>{
+                     "user.notice q6snfixer: Q6 serial number fixer (version 2). starting.",
+                     "user.warn q6snfixer: Q6 serial number fixer (version 2). serial number \"" +
+                         kNewSerial + "\": " + lastLine.at(0),
+                     "user.notice q6snfixer: Q6 serial number fixer (version 2). end work.."}));
     }
 }
