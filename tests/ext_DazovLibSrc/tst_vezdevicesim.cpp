@@ -544,6 +544,17 @@ void tst_VEZDeviceSim::setMacIdRefusals_data()
     QTest::newRow("12 characters") << QByteArray("ABCDE1234567") << 12;
     QTest::newRow("12 characters said to be 13") << QByteArray("ABCDE1234567") << 13;
     QTest::newRow("no text") << QByteArray() << 13;
+    QTest::newRow("14 characters") << QByteArray("ABCDE123456789") << 14;
+    QTest::newRow("14 characters said to be 13") << QByteArray("ABCDE123456789") << 13;
+    QTest::newRow("20 characters") << QByteArray("ABCDE123456789012345") << 20;
+    // Characters 6 to 13 are digits; any other byte at any of them, the digits' neighbours
+    // in the character table among them, is refused.
+    const QByteArray others("X/: a");
+    for (int position = 6; position <= 13; ++position) {
+        QByteArray serial("ABCDE12345678");
+        serial[position - 1] = others[position % others.size()];
+        QTest::addRow("'%c' at %d", serial[position - 1], position) << serial << 13;
+    }
 }
 
 void tst_VEZDeviceSim::setMacIdRefusals()
