@@ -696,8 +696,13 @@ void tst_VEZDeviceDownloads::firmwareModuleStopsAnswering()
         SetRetryCount(1);
     };
     LibraryEvents::clear();
-    QVERIFY(!Downloadfile(path.constData(), 0, false));
+    PecrTransferWatch watch(fSession.transcriptPath(), fSession.simulatorPid(),
+                            int(fSession.transcript().size()), 37);
+    const bool done = Downloadfile(path.constData(), 0, false);
+    const QString fault = watch.finish();
     LibraryEvents::progressHook() = nullptr;
+    QVERIFY2(fault.isEmpty(), qPrintable(fault));
+    QVERIFY(!done);
     QVERIFY(resume.stopped);
     QVERIFY(block37Line >= 0);
     QCOMPARE(GetLastError(), kErrorTimeout);

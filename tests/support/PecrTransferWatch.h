@@ -30,9 +30,11 @@
 class PecrTransferWatch
 {
 public:
-    // Watches the lines the transcript gets after the first `from`.
-    PecrTransferWatch(const QString &transcriptPath, qint64 simulatorPid, int from)
-        : fPath(transcriptPath), fPid(simulatorPid), fFrom(from)
+    // Watches the lines the transcript gets after the first `from`; with lastBlock, only up
+    // to the block of that number (counted from 1), for a row whose module is to fail after it.
+    PecrTransferWatch(const QString &transcriptPath, qint64 simulatorPid, int from,
+                      int lastBlock = -1)
+        : fPath(transcriptPath), fPid(simulatorPid), fFrom(from), fLastBlock(lastBlock)
     {
         fThread = std::thread([this] { run(); });
     }
@@ -54,6 +56,8 @@ public:
     }
 
 private:
+    static constexpr int kFirstBlock = 32;
+
     void stop()
     {
         fStop = true;
@@ -69,6 +73,8 @@ private:
             const bool last = fStop.load();
             const QStringList lines = transcript();
             for (; next < lines.size(); ++next) {
+                if (fLastBlock > 0 && fNextBlock > kFirstBlock + fLastBlock - 1)
+                    return;
                 const QString found = check(lines[next]);
                 if (!found.isEmpty()) {
                     noteFault(found);
@@ -131,7 +137,6 @@ private:
         constexpr int kFirmware = 0x0F;
         constexpr int kStart = 0;
         constexpr int kEnd = 1;
-        constexpr int kFirstBlock = 32;
         if (quint8(payload[0]) != kFirmware)
             return QString();
         const int parameter = parameterOf(payload);
@@ -179,6 +184,7 @@ private:
     const QString fPath;
     const qint64 fPid;
     const int fFrom;
+    const int fLastBlock;
     std::atomic<bool> fStop{false};
     mutable std::mutex fLock;
     QString fFault;
