@@ -46,6 +46,7 @@ private slots:
     void answersStayWithTheirRequests();
     void openWithReportsNextToAcknowledgements_data();
     void openWithReportsNextToAcknowledgements();
+    void lateAnswerStaysWithItsRequest();
 
 private:
     bool startSim(const QStringList &arguments);
@@ -151,6 +152,38 @@ void tst_AnswerPairing::openWithReportsNextToAcknowledgements()
         QCOMPARE(Active(), opens);
         Close();
     }
+}
+
+void tst_AnswerPairing::lateAnswerStaysWithItsRequest()
+{
+    // The module holds every serial-number answer back 1.5 s. The first query gives up
+    // after 0.3 s, the number is changed, and the second query waits 3 s: the first
+    // query's late answer, with the old number, comes while the second waits. It belongs
+    // to the first; the second gets its own, with the new number.
+    QVERIFY(startSim({"--delay", "0x5021:1500", "--serial", "OLD0000000001"}));
+    QVERIFY(Open());
+    SetRetryCount(1);
+    const auto serialAnswers = [this] {
+        int answers = 0;
+        for (const QString &line : fSim->transcript()) {
+            const QList<SimHarness::HecrFrame> frames =
+                SimHarness::scanHecr(QByteArray::fromHex(line.section(' ', 1).toLatin1()));
+            answers += line.startsWith(QLatin1String("tx")) && frames.size() == 1 &&
+                               frames.first().command == 0x5021
+                           ? 1
+                           : 0;
+        }
+        return answers;
+    };
+    // The open's own query gave up too; its answer is let come first.
+    QTRY_COMPARE_WITH_TIMEOUT(serialAnswers(), 1, 5000);
+
+    SetTimeout(300);
+    QCOMPARE(EcrId(), std::string());
+    QVERIFY(SetMacId("NEW0000000002", 13));
+    SetTimeout(3000);
+    QCOMPARE(EcrId(), std::string("NEW0000000002"));
+    QTRY_COMPARE_WITH_TIMEOUT(serialAnswers(), 3, 2000);
 }
 
 QTEST_GUILESS_MAIN(tst_AnswerPairing)
