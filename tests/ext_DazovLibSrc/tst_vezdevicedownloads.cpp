@@ -565,7 +565,9 @@ void tst_VEZDeviceDownloads::refusedUnsent()
     // Returns at once for a FIFO too: its open does not wait for a writer.
     QVERIFY(!download(QFile::encodeName(path).constData()));
     QCOMPARE(GetLastError(), error);
-    QCOMPARE(LibraryEvents::errorTexts(error), QList<QByteArray>{text.arg(path).toLocal8Bit()});
+    // The font codes' texts name no path.
+    const QString expected = text.contains(QLatin1String("%1")) ? text.arg(path) : text;
+    QCOMPARE(LibraryEvents::errorTexts(error), QList<QByteArray>{expected.toLocal8Bit()});
     // Nothing went out: no block, no pause of the reports, no unlock.
     QCOMPARE(fSession.linesBeforeMarker(before), QStringList());
 }

@@ -413,11 +413,6 @@ void tst_LogRotation::setAppCloseKillsArchivers()
     fLog->rotateLog(logFile(), true, 7);
     const QList<QProcess *> archivers = fLog->findChildren<QProcess *>();
     QCOMPARE(archivers.size(), 1);
-    QTRY_VERIFY_WITH_TIMEOUT(!contents(running).isEmpty(), 30000);
-    QCOMPARE(contents(running).trimmed(), QByteArray::number(archivers.first()->processId()));
-    QCOMPARE(archivers.first()->state(), QProcess::Running);
-
-    QSignalSpy finished(archivers.first(), &QProcess::finished);
     // Should the log leave it running, the test stops it itself rather than wait for it.
     struct StopLeftOver
     {
@@ -430,6 +425,12 @@ void tst_LogRotation::setAppCloseKillsArchivers()
             }
         }
     } leftOver{archivers.first()};
+    QTRY_VERIFY_WITH_TIMEOUT(!contents(running).isEmpty(), 30000);
+    QCOMPARE(contents(running).trimmed(), QByteArray::number(archivers.first()->processId()));
+    QTRY_COMPARE_WITH_TIMEOUT(archivers.first()->state(), QProcess::Running, 30000);
+
+    QSignalSpy finished(archivers.first(),
+                        QOverload<int, QProcess::ExitStatus>::of(&QProcess::finished));
 
     fLog->setAppClose();
     QTRY_COMPARE_WITH_TIMEOUT(finished.size(), 1, 10000);
