@@ -553,9 +553,10 @@ void tst_VEZDeviceSim::setMacIdRefusals_data()
     // in the character table among them, is refused.
     const QByteArray others("X/: a");
     for (int position = 6; position <= 13; ++position) {
+        const char other = others.at(position % others.size());
         QByteArray serial("ABCDE12345678");
-        serial[position - 1] = others[position % others.size()];
-        QTest::addRow("'%c' at %d", serial[position - 1], position) << serial << 13;
+        serial[position - 1] = other;
+        QTest::addRow("'%c' at %d", other, position) << serial << 13;
     }
 }
 

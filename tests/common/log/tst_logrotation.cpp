@@ -429,6 +429,8 @@ void tst_LogRotation::setAppCloseKillsArchivers()
     QCOMPARE(contents(running).trimmed(), QByteArray::number(archivers.first()->processId()));
     QTRY_COMPARE_WITH_TIMEOUT(archivers.first()->state(), QProcess::Running, 30000);
 
+    // Qt 5's spy keeps only arguments of registered types.
+    qRegisterMetaType<QProcess::ExitStatus>("QProcess::ExitStatus");
     QSignalSpy finished(archivers.first(),
                         QOverload<int, QProcess::ExitStatus>::of(&QProcess::finished));
 
