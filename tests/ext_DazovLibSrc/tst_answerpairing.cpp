@@ -2,8 +2,12 @@
 // right after an answer, or right before a bare acknowledgement, goes to its callback and
 // never becomes (or spoils) the answer. Against the simulator, in a board tree of its own.
 
+#include "CommSenders.h"
+#include "DazovCommands.h"
 #include "DazovVEZStatus.h"
+#include "PecrProtocol.h"
 #include "SimHarness.h"
+#include "VEZDevice.h"
 #include "libDazovVEZ.h"
 
 #include <QtTest>
@@ -46,9 +50,13 @@ private slots:
     void answersStayWithTheirRequests();
     void openWithReportsNextToAcknowledgements_data();
     void openWithReportsNextToAcknowledgements();
+    void lateAnswerStaysWithItsRequest();
+    void latePecrAnswerEndsNoHecrRequest();
 
 private:
     bool startSim(const QStringList &arguments);
+    // The Hecr answers of that command the module has sent so far.
+    int answersSent(int command) const;
 
     QScopedPointer<SimRun> fSim;
 };
@@ -75,6 +83,19 @@ bool tst_AnswerPairing::startSim(const QStringList &arguments)
         return false;
     }
     return true;
+}
+
+int tst_AnswerPairing::answersSent(int command) const
+{
+    int answers = 0;
+    for (const QString &line : fSim->transcript()) {
+        if (!line.startsWith(QLatin1String("tx")))
+            continue;
+        const QList<SimHarness::HecrFrame> frames =
+            SimHarness::scanHecr(QByteArray::fromHex(line.section(' ', 1).toLatin1()));
+        answers += frames.size() == 1 && frames.first().command == command ? 1 : 0;
+    }
+    return answers;
 }
 
 void tst_AnswerPairing::answersStayWithTheirRequests_data()
@@ -151,6 +172,52 @@ void tst_AnswerPairing::openWithReportsNextToAcknowledgements()
         QCOMPARE(Active(), opens);
         Close();
     }
+}
+
+void tst_AnswerPairing::lateAnswerStaysWithItsRequest()
+{
+    // The module holds every serial-number answer back 1.5 s. The first query gives up
+    // after 0.3 s, the number is changed, and the second query waits 3 s: the first
+    // query's late answer, with the old number, comes while the second waits. It belongs
+    // to the first; the second gets its own, with the new number.
+    QVERIFY(startSim({"--delay", "0x5021:1500", "--serial", "OLD0000000001"}));
+    QVERIFY(Open());
+    SetRetryCount(1);
+    const auto serialAnswers = [this] { return answersSent(0x5021); };
+    // The open's own query gave up too; its answer is let come first.
+    QTRY_COMPARE_WITH_TIMEOUT(serialAnswers(), 1, 5000);
+
+    SetTimeout(300);
+    QCOMPARE(EcrId(), std::string());
+    QVERIFY(SetMacId("NEW0000000002", 13));
+    SetTimeout(3000);
+    QCOMPARE(EcrId(), std::string("NEW0000000002"));
+    QTRY_COMPARE_WITH_TIMEOUT(serialAnswers(), 3, 2000);
+}
+
+void tst_AnswerPairing::latePecrAnswerEndsNoHecrRequest()
+{
+    // Pecr answers come 1.5 s late, the weighing unit's version 2.2 s late. An information
+    // query gives up after 0.2 s; the version query sent next waits long enough for its own
+    // answer, and the information's late Pecr answer, which comes first, is not it.
+    QVERIFY(startSim(
+        {"--delay", "pecr:1500", "--delay", "0x9112:2200", "--opbox-version", kOpBoxVersion}));
+    SetTimeout(2000);
+    SetRetryCount(1);
+    QVERIFY(Open());
+    // The open's own version query gave up; its answer is let come first.
+    QTRY_COMPARE_WITH_TIMEOUT(answersSent(kCmdOpBoxVersion), 1, 5000);
+
+    SetTimeout(200);
+    const unsigned char query[3] = {0xFF, 0x0F, 0x00};
+    unsigned char information[PecrProtocol::kPayloadLength] = {};
+    PecrCommParser sender(VEZDevice::Instance()->parser());
+    QCOMPARE(sender.sendCmdData(ccmDeviceInfo, kCmdPecrSetup, kParamDeviceInfo, query, sizeof query,
+                                information, sizeof information),
+             -1);
+    SetTimeout(4000);
+    QCOMPARE(GetOpBoxVer(), std::string(kOpBoxVersion));
+    QCOMPARE(answersSent(kCmdOpBoxVersion), 2);
 }
 
 QTEST_GUILESS_MAIN(tst_AnswerPairing)

@@ -11,6 +11,7 @@
 #include "LibGlobals.h"
 #include "PecrProtocol.h"
 #include "SerialPort.h"
+#include "SimHarness.h"
 #include "SysfsTree.h"
 
 #include <QtTest>
@@ -23,6 +24,7 @@
 #include <poll.h>
 #include <stdlib.h>
 #include <string>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -313,6 +315,8 @@ private slots:
     void gapFollowsTheLine();
     void startBytesInsideAReport_data();
     void startBytesInsideAReport();
+    void firmwareBlockTries_data();
+    void firmwareBlockTries();
 
 private:
     std::future<Answer> hecrRequest(int command, ProtocolOption option = poMainBoard);
@@ -1245,6 +1249,92 @@ void tst_CommParser::startBytesInsideAReport()
     QCOMPARE(got.data.mid(PecrProtocol::kDataOffset, 5), QByteArray("VE515"));
     QCOMPARE(gLog.statusCount(), statuses);
     QCOMPARE(gLog.weightCount(), weights);
+}
+
+void tst_CommParser::firmwareBlockTries_data()
+{
+    QTest::addColumn<int>("refusals"); // of the second block, addressed 33
+    QTest::addColumn<bool>("done");
+
+    QTest::newRow("taken at once") << 0 << true;
+    QTest::newRow("taken at its last try") << 3 << true;
+    QTest::newRow("refused on every try") << 4 << false;
+}
+
+// The firmware transfer against a module that leaves one block unanswered a number of times:
+// a block taken at its last try goes through and the transfer goes on; one refused once
+// more ends the transfer there, with no later block and no end, so that the module is not
+// told an image with a gap is whole. The simulator refuses no single block, so the test
+// plays the module; each try is bounded by the parser's time-out.
+void tst_CommParser::firmwareBlockTries()
+{
+    QFETCH(int, refusals);
+    QFETCH(bool, done);
+    constexpr int kFirmware = 0x0F;
+    constexpr int kRefusedBlock = 33;
+    fParser->setTimeout(500);
+    fParser->setRetryCount(1);
+    const QString path = fTree->filePath(QStringLiteral("firmware.bin"));
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    QVERIFY(file.write(QByteArray(8192 + 512, 'F')) == 8192 + 512);
+    file.close();
+
+    std::mutex lock;
+    QList<QPair<int, int>> requests; // command and parameter, as the module got them
+    std::atomic<bool> stop{false};
+    std::thread module([&] {
+        QByteArray pending;
+        int refused = 0;
+        while (!stop) {
+            pending += fPeer->receive(20);
+            for (;;) {
+                const int start = int(pending.indexOf(char(PecrProtocol::kRequestStart)));
+                if (start < 0 || pending.size() - start < PecrProtocol::kFrameLength) {
+                    pending = start < 0 ? QByteArray() : pending.mid(start);
+                    break;
+                }
+                const QByteArray payload =
+                    SimHarness::unpackPecr(pending.mid(start, PecrProtocol::kFrameLength));
+                pending = pending.mid(start + PecrProtocol::kFrameLength);
+                if (payload.isEmpty())
+                    continue;
+                const int command = quint8(payload[0]);
+                const int parameter = quint8(payload[1]) | (quint8(payload[2]) << 8);
+                {
+                    std::lock_guard<std::mutex> guard(lock);
+                    requests << qMakePair(command, parameter);
+                }
+                if (command == kFirmware && parameter == kRefusedBlock && refused < refusals) {
+                    ++refused;
+                    continue;
+                }
+                fPeer->send(QByteArray(1, char(PecrProtocol::kAnswerStart)));
+            }
+        }
+    });
+    PecrCommParser sender(fParser.get());
+    const int result = sender.downloadFile(QFile::encodeName(path).constData(), false);
+    stop = true;
+    module.join();
+
+    QCOMPARE(result, done ? 1 : 0);
+    // Blocks are counted over the whole file: 34 of them, addressed 32 to 65.
+    QList<int> expected{32};
+    const int tries = done ? refusals + 1 : refusals;
+    for (int i = 0; i < tries; ++i)
+        expected << kRefusedBlock;
+    if (done) {
+        for (int block = kRefusedBlock + 1; block <= 65; ++block)
+            expected << block;
+        expected << 1; // the end
+    }
+    QList<int> sent;
+    for (const auto &request : requests) {
+        if (request.first == kFirmware && request.second != 0)
+            sent << request.second;
+    }
+    QCOMPARE(sent, expected);
 }
 
 QTEST_GUILESS_MAIN(tst_CommParser)

@@ -186,6 +186,15 @@ void tst_DazovEncode::textToBuffer_data()
     QTest::newRow("F-nibble leading zeros")
         << 6 << QByteArray("001234") << 3 << 0 << 1 << field("FF1234");
     QTest::newRow("F-nibble odd zeros") << 6 << QByteArray("0001") << 2 << 0 << 1 << field("FFF1");
+    // Only the zeros in front turn into F nibbles; a zero after the first other digit is a
+    // digit of the number.
+    QTest::newRow("bcd inner zeros") << 2 << QByteArray("001020") << 3 << 0 << 1 << field("001020");
+    QTest::newRow("F-nibble inner zeros")
+        << 6 << QByteArray("001020") << 3 << 0 << 1 << field("FF1020");
+    QTest::newRow("F-nibble zeros after the first digit only")
+        << 6 << QByteArray("100200") << 3 << 0 << 1 << field("100200");
+    QTest::newRow("F-nibble odd zeros then inner zero")
+        << 6 << QByteArray("0102") << 2 << 0 << 1 << field("F102");
     QTest::newRow("date-time text")
         << 8 << QByteArray("210426140509") << 6 << 0 << 1 << field("210426140509");
     QTest::newRow("ip unsupported") << 7 << QByteArray("10.0.0.1") << 4 << 0 << 0 << filled();
@@ -220,6 +229,8 @@ void tst_DazovEncode::textFromBuffer_data()
                                        << 1 << QByteArray("xAB");
     QTest::newRow("text ends at zero") << 1 << QByteArray("A\0BC", 4) << 1 << QByteArray("xA");
     QTest::newRow("hex digits") << 2 << QByteArray::fromHex("0AFF51") << 1 << QByteArray("x0AFF51");
+    QTest::newRow("bcd inner zeros")
+        << 2 << QByteArray::fromHex("001020") << 1 << QByteArray("x001020");
     QTest::newRow("binary unsupported") << 0 << QByteArray("12") << 0 << QByteArray("x");
     QTest::newRow("F-nibble unsupported") << 6 << QByteArray("12") << 0 << QByteArray("x");
 }

@@ -39,6 +39,10 @@ void tst_MiscTools::strToBcd_data()
     QTest::newRow("empty") << QByteArray("") << 0 << 0 << QByteArray();
     QTest::newRow("too long for size") << QByteArray("12345") << 2 << -1 << QByteArray();
     QTest::newRow("not digits") << QByteArray("12a4") << 4 << -1 << QByteArray();
+    QTest::newRow("zeros in front and inside")
+        << QByteArray("001020") << 4 << 3 << QByteArray::fromHex("001020");
+    QTest::newRow("zero digits after the first")
+        << QByteArray("1002003") << 4 << 4 << QByteArray::fromHex("10020030");
 }
 
 void tst_MiscTools::strToBcd()
@@ -61,6 +65,9 @@ void tst_MiscTools::bcdToStrStopsAtZero()
     const unsigned char bcd[] = {0x12, 0x34, 0x00, 0x56};
     QCOMPARE(QString::fromStdString(BcdToStr(bcd, sizeof bcd)), QString("1234"));
     QCOMPARE(QString::fromStdString(BcdToStr(bcd, 1)), QString("12"));
+    // A zero digit is no zero byte: only a whole zero byte ends the text.
+    const unsigned char innerZeros[] = {0x10, 0x02, 0x01, 0x00, 0x99};
+    QCOMPARE(QString::fromStdString(BcdToStr(innerZeros, sizeof innerZeros)), QString("100201"));
 }
 
 void tst_MiscTools::make2hex_data()

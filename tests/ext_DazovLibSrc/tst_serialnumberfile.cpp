@@ -10,6 +10,7 @@
 
 #include <atomic>
 #include <cerrno>
+#include <sys/stat.h>
 #include <thread>
 
 using namespace DAZOV_TSXLIB;
@@ -21,6 +22,8 @@ class tst_SerialNumberFile : public QObject
 private slots:
     void writeReplacesTheTarget_data();
     void writeReplacesTheTarget();
+    void fileMode_data();
+    void fileMode();
     void failedWriteGivesTheSystemReason_data();
     void failedWriteGivesTheSystemReason();
     void readerNeverSeesAPartialNumber();
@@ -69,6 +72,85 @@ void tst_SerialNumberFile::writeReplacesTheTarget()
     QCOMPARE(ReadSerialNumberFile(path.toStdString()), std::string("NEW0000000042"));
     // No temporary file is left beside the target.
     QCOMPARE(QDir(QFileInfo(target).path()).entryList(QDir::Files | QDir::System).size(), 1);
+}
+
+namespace {
+
+// The process's file-creation mask for the life of the object; the old one after it.
+class UmaskFor
+{
+public:
+    explicit UmaskFor(mode_t mask) : fPrevious(::umask(mask)) {}
+    ~UmaskFor() { ::umask(fPrevious); }
+    UmaskFor(const UmaskFor &) = delete;
+    UmaskFor &operator=(const UmaskFor &) = delete;
+
+private:
+    mode_t fPrevious;
+};
+
+int permissionsOf(const QString &path)
+{
+    struct stat info = {};
+    return ::stat(QFile::encodeName(path).constData(), &info) == 0 ? int(info.st_mode & 07777) : -1;
+}
+
+} // namespace
+
+void tst_SerialNumberFile::fileMode_data()
+{
+    QTest::addColumn<int>("existingMode"); // -1: no file yet
+    QTest::addColumn<int>("mask");
+    QTest::addColumn<bool>("throughLink");
+    QTest::addColumn<int>("expectedMode");
+
+    // The board's programs that read the number do not run as root: a new file is readable
+    // by all whatever mask the writer runs with; a mode someone chose for an existing one
+    // stays.
+    QTest::newRow("new, mask 077") << -1 << 077 << false << 0644;
+    QTest::newRow("new, mask 022") << -1 << 022 << false << 0644;
+    QTest::newRow("new, mask 0") << -1 << 0 << false << 0644;
+    QTest::newRow("new behind a dangling link, mask 077") << -1 << 077 << true << 0644;
+    QTest::newRow("existing 0600, mask 022") << 0600 << 022 << false << 0600;
+    QTest::newRow("existing 0640, mask 077") << 0640 << 077 << false << 0640;
+    QTest::newRow("existing 0664, mask 077") << 0664 << 077 << false << 0664;
+    QTest::newRow("existing 0600 behind a link, mask 0") << 0600 << 0 << true << 0600;
+}
+
+void tst_SerialNumberFile::fileMode()
+{
+    QFETCH(int, existingMode);
+    QFETCH(int, mask);
+    QFETCH(bool, throughLink);
+    QFETCH(int, expectedMode);
+    QTemporaryDir tree;
+    QVERIFY(tree.isValid());
+    QVERIFY(QDir(tree.path()).mkpath(QStringLiteral("etc")));
+    QVERIFY(QDir(tree.path()).mkpath(QStringLiteral("data")));
+    const QString target =
+        tree.filePath(throughLink ? QStringLiteral("data/macno") : QStringLiteral("etc/macno"));
+    if (throughLink)
+        QVERIFY(QFile::link(QStringLiteral("../data/macno"), tree.filePath("etc/macno")));
+    if (existingMode >= 0) {
+        QFile old(target);
+        QVERIFY(old.open(QIODevice::WriteOnly));
+        old.write("OLD0000000000\n");
+        old.close();
+        QCOMPARE(::chmod(QFile::encodeName(target).constData(), mode_t(existingMode)), 0);
+    }
+    qputenv("Q6_SYSROOT", QFile::encodeName(tree.path()));
+    const std::string path = SerialNumberFilePath();
+    qunsetenv("Q6_SYSROOT");
+    QCOMPARE(QString::fromStdString(path), tree.filePath(QStringLiteral("etc/macno")));
+
+    int result = -1;
+    {
+        UmaskFor masked{mode_t(mask)};
+        result = WriteSerialNumberFile(path, "NEW0000000042");
+    }
+    QCOMPARE(result, 0);
+    QCOMPARE(QString::number(permissionsOf(target), 8), QString::number(expectedMode, 8));
+    QCOMPARE(ReadSerialNumberFile(path), std::string("NEW0000000042"));
 }
 
 void tst_SerialNumberFile::failedWriteGivesTheSystemReason_data()

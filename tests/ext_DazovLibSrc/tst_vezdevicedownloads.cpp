@@ -6,6 +6,7 @@
 
 #include "CommSenders.h"
 #include "DeviceSimSession.h"
+#include "PecrTransferWatch.h"
 #include "RefusedFiles.h"
 #include "VEZDevice.h"
 
@@ -160,6 +161,25 @@ int waitForLine(const DeviceSimSession &session, const std::function<bool(const 
         QThread::msleep(5);
     }
     return -1;
+}
+
+// A firmware download's result, and the first of its requests that the module got wrong
+// (empty when none), checked as each came.
+struct WatchedTransfer
+{
+    bool done = false;
+    QString fault;
+};
+
+WatchedTransfer watchedFirmwareDownload(const DeviceSimSession &session, const QByteArray &path,
+                                        bool boot)
+{
+    PecrTransferWatch watch(session.transcriptPath(), session.simulatorPid(),
+                            int(session.transcript().size()));
+    WatchedTransfer transfer;
+    transfer.done = Downloadfile(path.constData(), 115200, boot) != 0;
+    transfer.fault = watch.finish();
+    return transfer;
 }
 
 } // namespace
@@ -334,7 +354,9 @@ void tst_VEZDeviceDownloads::firmwareTransfer()
     const QByteArray path = fSession.writeFile(QStringLiteral("fw.bin"), file);
     const int before = fSession.receivedCount();
     LibraryEvents::clear();
-    QVERIFY(Downloadfile(path.constData(), 115200, false));
+    const WatchedTransfer transfer = watchedFirmwareDownload(fSession, path, false);
+    QVERIFY2(transfer.fault.isEmpty(), qPrintable(transfer.fault));
+    QVERIFY(transfer.done);
     QCOMPARE(Timeout(), 1000); // the device's own settings are back
     QCOMPARE(RetryCount(), 1);
 
@@ -387,7 +409,9 @@ void tst_VEZDeviceDownloads::firmwareAcknowledgementsAmongReports()
     const QByteArray file = firmwareFile(8192 + 600);
     const QByteArray path = fSession.writeFile(QStringLiteral("fw.bin"), file);
     const int before = fSession.receivedCount();
-    QVERIFY(Downloadfile(path.constData(), 115200, false));
+    const WatchedTransfer transfer = watchedFirmwareDownload(fSession, path, false);
+    QVERIFY2(transfer.fault.isEmpty(), qPrintable(transfer.fault));
+    QVERIFY(transfer.done);
     const QList<PecrRequest> pecr = pecrRequests(fSession.linesBeforeMarker(before));
     const int blocks = int(firmwareBlocks(file).size());
     QCOMPARE(pecr.size(), 1 + 1 + blocks + 1);
@@ -449,7 +473,9 @@ void tst_VEZDeviceDownloads::firmwareRefusals()
                                 ? QFile::encodeName(fSession.root() + QStringLiteral("/none.bin"))
                                 : fSession.writeFile(QStringLiteral("fw.bin"), file);
     const int before = fSession.receivedCount();
-    QCOMPARE(Downloadfile(path.constData(), 115200, false), accepted);
+    const WatchedTransfer transfer = watchedFirmwareDownload(fSession, path, false);
+    QVERIFY2(transfer.fault.isEmpty(), qPrintable(transfer.fault));
+    QCOMPARE(transfer.done, accepted);
     const QStringList lines = fSession.linesBeforeMarker(before);
     QCOMPARE(commandsOf(SimHarness::receivedHecr(lines)), hecr);
     QList<int> commands;
@@ -539,7 +565,9 @@ void tst_VEZDeviceDownloads::refusedUnsent()
     // Returns at once for a FIFO too: its open does not wait for a writer.
     QVERIFY(!download(QFile::encodeName(path).constData()));
     QCOMPARE(GetLastError(), error);
-    QCOMPARE(LibraryEvents::errorTexts(error), QList<QByteArray>{text.arg(path).toLocal8Bit()});
+    // The font codes' texts name no path.
+    const QString expected = text.contains(QLatin1String("%1")) ? text.arg(path) : text;
+    QCOMPARE(LibraryEvents::errorTexts(error), QList<QByteArray>{expected.toLocal8Bit()});
     // Nothing went out: no block, no pause of the reports, no unlock.
     QCOMPARE(fSession.linesBeforeMarker(before), QStringList());
 }
@@ -670,8 +698,13 @@ void tst_VEZDeviceDownloads::firmwareModuleStopsAnswering()
         SetRetryCount(1);
     };
     LibraryEvents::clear();
-    QVERIFY(!Downloadfile(path.constData(), 0, false));
+    PecrTransferWatch watch(fSession.transcriptPath(), fSession.simulatorPid(),
+                            int(fSession.transcript().size()), 37);
+    const bool done = Downloadfile(path.constData(), 0, false);
+    const QString fault = watch.finish();
     LibraryEvents::progressHook() = nullptr;
+    QVERIFY2(fault.isEmpty(), qPrintable(fault));
+    QVERIFY(!done);
     QVERIFY(resume.stopped);
     QVERIFY(block37Line >= 0);
     QCOMPARE(GetLastError(), kErrorTimeout);
@@ -715,7 +748,9 @@ void tst_VEZDeviceDownloads::firmwareRestartWaitStartsWithEndAnswer()
     const QByteArray path = fSession.writeFile(QStringLiteral("fw.bin"), firmwareFile(8192 + 512));
     const int before = int(fSession.transcript().size());
     LibraryEvents::clear();
-    QVERIFY(Downloadfile(path.constData(), 0, false));
+    const WatchedTransfer transfer = watchedFirmwareDownload(fSession, path, false);
+    QVERIFY2(transfer.fault.isEmpty(), qPrintable(transfer.fault));
+    QVERIFY(transfer.done);
     const auto isLockAnswer = [](const QString &line) {
         return line.startsWith(QLatin1String("tx ")) && hecrOfLine(line).contains(0x9115);
     };
@@ -759,7 +794,9 @@ void tst_VEZDeviceDownloads::firmwareLockRefused()
     QVERIFY(SetFrequency(0));
     const QByteArray path = fSession.writeFile(QStringLiteral("fw.bin"), firmwareFile(8192 + 256));
     const int before = fSession.receivedCount();
-    QVERIFY(!Downloadfile(path.constData(), 0, false));
+    const WatchedTransfer transfer = watchedFirmwareDownload(fSession, path, false);
+    QVERIFY2(transfer.fault.isEmpty(), qPrintable(transfer.fault));
+    QVERIFY(!transfer.done);
     QCOMPARE(GetLastError(), -5);
     const QStringList lines = fSession.linesBeforeMarker(before);
     QCOMPARE(commandsOf(SimHarness::receivedHecr(lines)), QList<int>({0x9114, 0x9115}));
@@ -776,7 +813,9 @@ void tst_VEZDeviceDownloads::firmwareThroughBootLoader()
     const QByteArray path = fSession.writeFile(QStringLiteral("fw.bin"), file);
     const int before = fSession.receivedCount();
     LibraryEvents::clear();
-    QVERIFY(Downloadfile(path.constData(), 0, true));
+    const WatchedTransfer transfer = watchedFirmwareDownload(fSession, path, true);
+    QVERIFY2(transfer.fault.isEmpty(), qPrintable(transfer.fault));
+    QVERIFY(transfer.done);
 
     const QStringList lines = fSession.linesBeforeMarker(before);
     QVERIFY(!lines.isEmpty());

@@ -230,6 +230,8 @@ private slots:
     void handshakeNamesLineSpeed();
     void handshakeTries_data();
     void handshakeTries();
+    void deviceInformationTopBits_data();
+    void deviceInformationTopBits();
 
 private:
     // The speed codes of the handshakes the module received, in order.
@@ -561,6 +563,18 @@ void tst_VEZDeviceSim::setMacIdRefusals_data()
     QTest::newRow("12 characters") << QByteArray("ABCDE1234567") << 12;
     QTest::newRow("12 characters said to be 13") << QByteArray("ABCDE1234567") << 13;
     QTest::newRow("no text") << QByteArray() << 13;
+    QTest::newRow("14 characters") << QByteArray("ABCDE123456789") << 14;
+    QTest::newRow("14 characters said to be 13") << QByteArray("ABCDE123456789") << 13;
+    QTest::newRow("20 characters") << QByteArray("ABCDE123456789012345") << 20;
+    // Characters 6 to 13 are digits; any other byte at any of them, the digits' neighbours
+    // in the character table among them, is refused.
+    const QByteArray others("X/: a");
+    for (int position = 6; position <= 13; ++position) {
+        const char other = others.at(position % others.size());
+        QByteArray serial("ABCDE12345678");
+        serial[position - 1] = other;
+        QTest::addRow("'%c' at %d", other, position) << serial << 13;
+    }
 }
 
 void tst_VEZDeviceSim::setMacIdRefusals()
@@ -751,6 +765,51 @@ void tst_VEZDeviceSim::handshakeTries()
     QCOMPARE(int(handshakeCodes().size()), opens ? missed + 1 : allowed);
     if (!opens)
         QCOMPARE(OpenError(), int(kErrorTimeout));
+}
+
+void tst_VEZDeviceSim::deviceInformationTopBits_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QByteArray>("deviceId");
+    QTest::addColumn<QByteArray>("ipAddress");
+    QTest::addColumn<int>("infoByte");
+    QTest::addColumn<QList<int>>("settings");
+
+    // The Pecr frame carries the top bits of seven payload bytes in one byte of their group;
+    // the information's numbers hold them at places no mirror image of that byte keeps (the
+    // additive checksum does not see where a top bit went, the numbers do).
+    const QList<int> plainSettings{2, 2, 3, 2, 0, 0, 0, 0};
+    QTest::newRow("identifier") << QStringList{"--id", "0x00FF8081"} << QByteArray("16744577")
+                                << QByteArray("192.168.001.100") << 0 << plainSettings;
+    QTest::newRow("address") << QStringList{"--ip", "128.1.2.255"} << QByteArray("1")
+                             << QByteArray("128.001.002.255") << 0 << plainSettings;
+    QTest::newRow("info byte") << QStringList{"--info-byte", "0x80"} << QByteArray("1")
+                               << QByteArray("192.168.001.100") << 0x80 << plainSettings;
+    QTest::newRow("settings") << QStringList{"--settings", "255,1,128,2,3,200,4,129"}
+                              << QByteArray("1") << QByteArray("192.168.001.100") << 0
+                              << QList<int>{255, 1, 128, 2, 3, 200, 4, 129};
+}
+
+void tst_VEZDeviceSim::deviceInformationTopBits()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QByteArray, deviceId);
+    QFETCH(QByteArray, ipAddress);
+    QFETCH(int, infoByte);
+    QFETCH(QList<int>, settings);
+
+    QVERIFY(openWith(arguments));
+    stDazovDeviceInfo info;
+    QVERIFY(DeviceInfo(&info));
+    QCOMPARE(QByteArray(info.deviceId), deviceId);
+    QCOMPARE(QByteArray(info.modelName), QByteArray("VE515"));
+    QCOMPARE(QByteArray(info.firmwareVersion), QByteArray("5.150"));
+    QCOMPARE(QByteArray(info.ipAddress), ipAddress);
+    QCOMPARE(info.infoByte, infoByte);
+    QList<int> received;
+    for (int value : info.settings)
+        received << value;
+    QCOMPARE(received, settings);
 }
 
 QTEST_GUILESS_MAIN(tst_VEZDeviceSim)

@@ -1,6 +1,7 @@
 // The driver's firmware update and internal SD card operations against the module
 // simulator: what reaches the module, what is logged, and what the operations return.
 
+#include "PecrTransferWatch.h"
 #include "Q6ScaleTSARMDriver.h"
 #include "RefusedFiles.h"
 #include "VEzDriverHarness.h"
@@ -150,7 +151,12 @@ void tst_VEzDriverFirmware::updateTrueWhenUpgradeRefused()
     progressSeen().clear();
     const int before = fBench->module.receivedCount();
 
-    QVERIFY(driver.updateFirmware(file));
+    PecrTransferWatch watch(fBench->module.transcriptPath(), fBench->module.pid(),
+                            fBench->module.transcriptLines());
+    const bool updated = driver.updateFirmware(file);
+    const QString fault = watch.finish();
+    QVERIFY2(fault.isEmpty(), qPrintable(fault));
+    QVERIFY(updated);
     const QByteArray log = fBench->log.text();
     QVERIFY(log.contains(
         QStringLiteral("VEzDriver: Update firmware from <%1> file.").arg(file).toUtf8()));
@@ -224,7 +230,12 @@ void tst_VEzDriverFirmware::lockRefusedAfterTransfer()
     const QString file = writeFirmware(fBench->module.root());
     QVERIFY(!file.isEmpty());
     const int before = fBench->module.receivedCount();
-    QVERIFY(!driver.updateFirmware(file));
+    PecrTransferWatch watch(fBench->module.transcriptPath(), fBench->module.pid(),
+                            fBench->module.transcriptLines());
+    const bool updated = driver.updateFirmware(file);
+    const QString fault = watch.finish();
+    QVERIFY2(fault.isEmpty(), qPrintable(fault));
+    QVERIFY(!updated);
     QCOMPARE(DAZOV_TSXLIB::GetLastError(), -5);
     QCOMPARE(
         fBench->log.levelOf(

@@ -123,6 +123,7 @@ public:
     QString root() const { return fSim->root(); }
     qint64 simulatorPid() const { return fSim->pid(); }
     QStringList transcript() const { return fSim->transcript(); }
+    QString transcriptPath() const { return fSim->transcriptPath(); }
     // A file in the board tree with that content; its path in the local 8-bit encoding.
     QByteArray writeFile(const QString &name, const QByteArray &content) const
     {

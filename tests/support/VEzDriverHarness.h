@@ -123,6 +123,8 @@ public:
     // The lines of the module's transcript so far.
     QStringList transcript() const { return fSim.transcript(); }
     QString root() const { return fSim.root(); }
+    QString transcriptPath() const { return fSim.transcriptPath(); }
+    qint64 pid() const { return fSim.pid(); }
 
     // Number of frames the module has received so far.
     int receivedCount() const { return int(SimHarness::receivedFrames(fSim.transcript()).size()); }

@@ -3,8 +3,8 @@
 
 #include <QtTest>
 
+#include <QPointer>
 #include <QProcess>
-#include <QRandomGenerator>
 
 #include <memory>
 #include <sys/stat.h>
@@ -71,12 +71,17 @@ bool writeSizedFile(const QString &file, qint64 size, const QByteArray &head = "
     return out.open(QIODevice::WriteOnly) && out.write(head) == head.size() && out.resize(size);
 }
 
-bool setAgeDays(const QString &file, int days)
+// Ages a file by that many days and half a day more, and returns the time it was given
+// (invalid when it could not be set). An age in the middle of a day, never on a day's
+// edge: a cut-off one day off then deletes or keeps the file every time, however long the
+// test takes between ageing the file and rotating.
+QDateTime setAgeDays(const QString &file, int days)
 {
+    const QDateTime time = QDateTime::currentDateTime().addDays(-days).addSecs(-12 * 60 * 60);
     QFile f(file);
-    return f.open(QIODevice::ReadWrite) &&
-           f.setFileTime(QDateTime::currentDateTime().addDays(-days),
-                         QFileDevice::FileModificationTime);
+    if (!f.open(QIODevice::ReadWrite) || !f.setFileTime(time, QFileDevice::FileModificationTime))
+        return QDateTime();
+    return time;
 }
 
 ino_t inode(const QString &file)
@@ -158,9 +163,12 @@ void tst_LogRotation::cleanUpByAge_data()
 
     QTest::newRow("0 days to keep: nothing deleted") << 0 << 3650 << true;
     QTest::newRow("negative days to keep: nothing deleted") << -5 << 3650 << true;
-    QTest::newRow("older than the days to keep") << 7 << 8 << false;
+    // Ages are half a day past the days given: 7 days and 12 hours against 7 days to keep
+    // is older, 6 days and 12 hours younger.
+    QTest::newRow("older than the days to keep") << 7 << 7 << false;
     QTest::newRow("younger than the days to keep") << 7 << 6 << true;
-    QTest::newRow("1 day to keep") << 1 << 2 << false;
+    QTest::newRow("1 day to keep, a day and a half old") << 1 << 1 << false;
+    QTest::newRow("1 day to keep, half a day old") << 1 << 0 << true;
     QTest::newRow("a hundred years to keep") << 36500 << 3650 << true;
     // Beyond a hundred years the logs are kept for good; the largest int once made the
     // cut-off date overflow and every old log went.
@@ -177,13 +185,13 @@ void tst_LogRotation::cleanUpByAge()
     const QStringList ours{"app_2020-01-01.log", "app_2020-01-01.zip", "app.zip"};
     for (const QString &name : ours) {
         QVERIFY(writeFile(path(name), "old\n"));
-        QVERIFY(setAgeDays(path(name), ageDays));
+        QVERIFY(setAgeDays(path(name), ageDays).isValid());
     }
     const QString stranger = path(QStringLiteral("other.log"));
     QVERIFY(writeFile(stranger, "not ours\n"));
-    QVERIFY(setAgeDays(stranger, ageDays));
+    QVERIFY(setAgeDays(stranger, ageDays).isValid());
     QVERIFY(writeFile(logFile(), "current\n"));
-    QVERIFY(setAgeDays(logFile(), ageDays));
+    QVERIFY(setAgeDays(logFile(), ageDays).isValid());
 
     fLog->rotateLog(logFile(), false, saveDays);
 
@@ -226,9 +234,10 @@ void tst_LogRotation::cleanUpTakesOnlyTheLogsOwnFiles()
 
     const QByteArray content = "contents of " + name.toLatin1() + '\n';
     QVERIFY(writeFile(path(name), content));
-    QVERIFY(setAgeDays(path(name), ageDays));
+    const QDateTime aged = setAgeDays(path(name), ageDays);
+    QVERIFY(aged.isValid());
     QVERIFY(writeFile(logFile(), "current\n"));
-    QVERIFY(setAgeDays(logFile(), 10));
+    QVERIFY(setAgeDays(logFile(), 10).isValid());
 
     fLog->rotateLog(logFile(), true, 7);
     QVERIFY(waitForArchivers());
@@ -238,8 +247,7 @@ void tst_LogRotation::cleanUpTakesOnlyTheLogsOwnFiles()
     const QString archive = path(QFileInfo(name).baseName() + QStringLiteral(".zip"));
     if (outcome == QLatin1String("kept")) {
         QCOMPARE(contents(path(name)), content);
-        QCOMPARE(QFileInfo(path(name)).lastModified().daysTo(QDateTime::currentDateTime()),
-                 qint64(ageDays));
+        QCOMPARE(QFileInfo(path(name)).lastModified().toSecsSinceEpoch(), aged.toSecsSinceEpoch());
     } else {
         QVERIFY(!QFile::exists(path(name)));
     }
@@ -286,7 +294,7 @@ void tst_LogRotation::moveOrCopy()
     QFETCH(int, ageDays);
     QFETCH(bool, moved);
     QVERIFY(writeSizedFile(logFile(), size, "start of the log\n"));
-    QVERIFY(setAgeDays(logFile(), ageDays));
+    QVERIFY(setAgeDays(logFile(), ageDays).isValid());
     const ino_t before = inode(logFile());
 
     fLog->rotateLog(logFile(), false, 7);
@@ -387,19 +395,50 @@ void tst_LogRotation::compressesOlderDayFilesOnly()
 
 void tst_LogRotation::setAppCloseKillsArchivers()
 {
-    // Random bytes keep zip busy long enough to be caught running.
-    QByteArray noise(8 * 1024 * 1024, Qt::Uninitialized);
-    QRandomGenerator generator(7);
-    generator.fillRange(reinterpret_cast<quint32 *>(noise.data()), noise.size() / 4);
+    // A stand-in zip that says it runs and then waits for input that never comes: the
+    // archiver is known to be running when the log is told the application closes, however
+    // fast or slow the machine.
+    const QString running = path(QStringLiteral("zip-running"));
+    const QString fakeZip = fakeProgramsDir() + QStringLiteral("/zip");
+    QVERIFY(writeFile(fakeZip, "#!/bin/sh\n"
+                               "echo \"$$\" > \"" +
+                                   QFile::encodeName(running) +
+                                   "\"\n"
+                                   "exec cat > /dev/null\n"));
+    QVERIFY(QFile::setPermissions(fakeZip, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+    putFirstOnPath(fakeProgramsDir());
     const QString older = path(QStringLiteral("app_2020-01-01.log"));
-    QVERIFY(writeFile(older, noise));
+    QVERIFY(writeFile(older, "an older day\n"));
 
     fLog->rotateLog(logFile(), true, 7);
-    QCOMPARE(fLog->findChildren<QProcess *>().size(), 1);
-    fLog->setAppClose();
-    QVERIFY(waitForArchivers());
+    const QList<QProcess *> archivers = fLog->findChildren<QProcess *>();
+    QCOMPARE(archivers.size(), 1);
+    // Should the log leave it running, the test stops it itself rather than wait for it.
+    struct StopLeftOver
+    {
+        QPointer<QProcess> archiver;
+        ~StopLeftOver()
+        {
+            if (archiver && archiver->state() != QProcess::NotRunning) {
+                archiver->kill();
+                archiver->waitForFinished(5000);
+            }
+        }
+    } leftOver{archivers.first()};
+    QTRY_VERIFY_WITH_TIMEOUT(!contents(running).isEmpty(), 30000);
+    QCOMPARE(contents(running).trimmed(), QByteArray::number(archivers.first()->processId()));
+    QTRY_COMPARE_WITH_TIMEOUT(archivers.first()->state(), QProcess::Running, 30000);
 
-    QCOMPARE(QFileInfo(older).size(), qint64(noise.size()));
+    // Qt 5's spy keeps only arguments of registered types.
+    qRegisterMetaType<QProcess::ExitStatus>("QProcess::ExitStatus");
+    QSignalSpy finished(archivers.first(),
+                        QOverload<int, QProcess::ExitStatus>::of(&QProcess::finished));
+
+    fLog->setAppClose();
+    QTRY_COMPARE_WITH_TIMEOUT(finished.size(), 1, 10000);
+    QVERIFY(waitForArchivers());
+    QCOMPARE(finished.first().at(1).value<QProcess::ExitStatus>(), QProcess::CrashExit);
+    QCOMPARE(contents(older), QByteArray("an older day\n"));
     QVERIFY(!QFile::exists(path(QStringLiteral("app_2020-01-01.zip"))));
 }
 

@@ -209,6 +209,8 @@ private slots:
     void savedNetworksAndLookUps();
     void addSaveAPFollowsSetNetworkSequence();
     void addSaveAPEnterpriseSequence();
+    void ssidOnTheLine_data();
+    void ssidOnTheLine();
     void addSaveAPStopsAtFirstFailure_data();
     void addSaveAPStopsAtFirstFailure();
     void controlSocketExchange_data();
@@ -639,6 +641,43 @@ void tst_WiFiFunction::addSaveAPFollowsSetNetworkSequence()
         (QStringList{"add_network", "set_network 4 ssid 47c3a47374", "set_network 4 scan_ssid 1",
                      "set_network 4 priority 5", "set_network 4 pairwise TKIP",
                      "set_network 4 group TKIP", "set_network 4 key_mgmt NONE"}));
+}
+
+void tst_WiFiFunction::ssidOnTheLine_data()
+{
+    QTest::addColumn<QString>("ssid");
+    QTest::addColumn<QString>("sent"); // the value of the ssid line
+    // Printable ASCII, blank to tilde, goes in quotes; anything else in hex.
+    QTest::newRow("blank, the first printable") << " a b"
+                                                << "\" a b\"";
+    QTest::newRow("tilde, the last printable") << "a~b"
+                                               << "\"a~b\"";
+    QTest::newRow("DEL") << QString::fromLatin1("a\x7f"
+                                                "b")
+                         << "617f62";
+    QTest::newRow("DEL alone") << QString::fromLatin1("\x7f") << "7f";
+    QTest::newRow("unit separator") << QString::fromLatin1("a\x1f"
+                                                           "b")
+                                    << "611f62";
+    QTest::newRow("first byte past ASCII")
+        << QString(QChar(0x80)) << QString::fromLatin1(QString(QChar(0x80)).toUtf8().toHex());
+}
+
+void tst_WiFiFunction::ssidOnTheLine()
+{
+    QFETCH(QString, ssid);
+    QFETCH(QString, sent);
+    WiFiBoard board;
+    QVERIFY(board.usesFakes());
+    board.reply("add_network", "3\n");
+    MWiFi wifi;
+    board.clearCalls();
+    MAPData open;
+    open.fSSID = ssid;
+    open.fEncryption = MWiFi::TKIP;
+    QVERIFY(wifi.addSaveAP(open));
+    QCOMPARE(board.calls().mid(0, 2),
+             (QStringList{"add_network", QStringLiteral("set_network 3 ssid ") + sent}));
 }
 
 void tst_WiFiFunction::addSaveAPEnterpriseSequence()

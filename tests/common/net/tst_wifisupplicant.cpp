@@ -428,6 +428,11 @@ void tst_WiFiSupplicant::ssidsEndToEnd_data()
     QTest::newRow("32 bytes") << QString(30, 'S') + e << "";
     QTest::newRow("looks like a key line") << "a\npsk=\"12345678\"\nb"
                                            << "";
+    // DEL is no printable character: such an SSID travels in hex, and comes back whole.
+    QTest::newRow("DEL inside") << QString::fromLatin1("del\x7f"
+                                                       "ete")
+                                << "";
+    QTest::newRow("DEL alone") << QString::fromLatin1("\x7f") << "";
     QTest::newRow("33 bytes") << QString(31, 'S') + e
                               << "SSID refused: 33 bytes, 1 to 32 are allowed";
     QTest::newRow("empty") << ""
@@ -497,6 +502,10 @@ void tst_WiFiSupplicant::passPhrases_data()
     QTest::newRow("line break") << "Sesame-4711\nsecond line"
                                 << "" << notASCII;
     QTest::newRow("non-ASCII") << QString(40, QChar(0xe4)) << "" << notASCII;
+    QTest::newRow("DEL") << QString::fromLatin1("Sesame-\x7f-4711") << "" << notASCII;
+    QTest::newRow("DEL at the end") << QString::fromLatin1("Sesame-4711\x7f") << "" << notASCII;
+    QTest::newRow("tilde, the last printable")
+        << "Sesame-~4711" << expectedPsk(ssid, "Sesame-~4711") << "";
 }
 
 void tst_WiFiSupplicant::passPhrases()
