@@ -55,12 +55,13 @@ endif()
 #                [DEFINITIONS NAME=value...] [SHARDS count])
 # SIM: the test plays the host against the module simulator, so it is built after tsxsim
 # and has five minutes unless TIMEOUT says otherwise; ctest starts it before the quick ones,
-# so that it does not wait alone at the end of the run. SHARDS: the program's rows are split
-# into that many ctest tests (name_1of3, ...) that run side by side (tests/support/run-shard);
-# each has the whole TIMEOUT. FORKS: it starts a copy of itself or
+# so that it does not wait alone at the end of the run. FORKS: it starts a copy of itself or
 # another program with a fork from a process that already runs threads. PROGRAMS: programs
 # of this build it runs, each built first and its path given as <NAME>_PATH (q6snfixer:
-# Q6SNFIXER_PATH). DEPENDS: other targets whose output it reads.
+# Q6SNFIXER_PATH). DEPENDS: other targets whose output it reads. SHARDS: the program's rows
+# are split into that many ctest tests (name_1of3, ...) that run side by side
+# (tests/support/run-shard), each with the whole TIMEOUT, and name_shards_hold_every_row
+# checks that no row is lost.
 function(q6_add_qtest source)
   cmake_parse_arguments(ARG "SIM;FORKS" "TIMEOUT;SHARDS" "LIBS;SOURCES;PROGRAMS;DEPENDS;DEFINITIONS"
                         ${ARGN})
@@ -100,6 +101,10 @@ function(q6_add_qtest source)
                                     ${ARG_SHARDS} $<TARGET_FILE:${name}>)
       list(APPEND tests ${test})
     endforeach()
+    add_test(NAME ${name}_shards_hold_every_row
+             COMMAND ${PROJECT_SOURCE_DIR}/tests/support/check-shards ${ARG_SHARDS}
+                     $<TARGET_FILE:${name}>)
+    list(APPEND tests ${name}_shards_hold_every_row)
   else()
     add_test(NAME ${name} COMMAND ${name})
     set(tests ${name})
