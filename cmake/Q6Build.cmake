@@ -52,20 +52,32 @@ endif()
 # One QtTest program per source file, linked with the test-support library (tests/support):
 #   q6_add_qtest(tst_name.cpp [SIM] [FORKS] [TIMEOUT seconds] [SOURCES file...]
 #                [LIBS target...] [PROGRAMS program...] [DEPENDS target...]
-#                [DEFINITIONS NAME=value...])
+#                [DEFINITIONS NAME=value...] [SHARDS count])
 # SIM: the test plays the host against the module simulator, so it is built after tsxsim
-# and has five minutes unless TIMEOUT says otherwise. FORKS: it starts a copy of itself or
+# and has five minutes unless TIMEOUT says otherwise; ctest starts it before the quick ones,
+# so that it does not wait alone at the end of the run. FORKS: it starts a copy of itself or
 # another program with a fork from a process that already runs threads. PROGRAMS: programs
 # of this build it runs, each built first and its path given as <NAME>_PATH (q6snfixer:
-# Q6SNFIXER_PATH). DEPENDS: other targets whose output it reads.
+# Q6SNFIXER_PATH). DEPENDS: other targets whose output it reads. SHARDS: the program's rows
+# are split into that many ctest tests (name_1of3, ...) that run side by side
+# (tests/support/run-shard), each with the whole TIMEOUT, and name_shards_hold_every_row
+# checks that no row is lost.
 function(q6_add_qtest source)
-  cmake_parse_arguments(ARG "SIM;FORKS" "TIMEOUT" "LIBS;SOURCES;PROGRAMS;DEPENDS;DEFINITIONS"
+  cmake_parse_arguments(ARG "SIM;FORKS" "TIMEOUT;SHARDS" "LIBS;SOURCES;PROGRAMS;DEPENDS;DEFINITIONS"
                         ${ARGN})
   get_filename_component(name ${source} NAME_WE)
   add_executable(${name} ${source} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE Qt::Test Q6::test_support ${ARG_LIBS})
   target_compile_definitions(${name} PRIVATE Q6_TEST_DATA_DIR="${CMAKE_CURRENT_SOURCE_DIR}/data"
                                              Q6_BINARY_DIR="${CMAKE_BINARY_DIR}" ${ARG_DEFINITIONS})
+  # One precompiled header for every test of the build (tests/support/TestPch.h). The unit
+  # automoc adds is empty when the test includes its own moc output, as ours do, and would
+  # spend longer loading the header than compiling without it.
+  if(TARGET q6_test_pch)
+    target_precompile_headers(${name} REUSE_FROM q6_test_pch)
+    set_source_files_properties(${CMAKE_CURRENT_BINARY_DIR}/${name}_autogen/mocs_compilation.cpp
+                                PROPERTIES SKIP_PRECOMPILE_HEADERS ON)
+  endif()
   if(ARG_SIM)
     list(APPEND ARG_DEPENDS tsxsim)
     if(NOT ARG_TIMEOUT)
@@ -81,7 +93,22 @@ function(q6_add_qtest source)
     add_dependencies(${name} ${ARG_DEPENDS})
   endif()
 
-  add_test(NAME ${name} COMMAND ${name})
+  if(ARG_SHARDS)
+    set(tests)
+    foreach(shard RANGE 1 ${ARG_SHARDS})
+      set(test ${name}_${shard}of${ARG_SHARDS})
+      add_test(NAME ${test} COMMAND ${PROJECT_SOURCE_DIR}/tests/support/run-shard ${shard}
+                                    ${ARG_SHARDS} $<TARGET_FILE:${name}>)
+      list(APPEND tests ${test})
+    endforeach()
+    add_test(NAME ${name}_shards_hold_every_row
+             COMMAND ${PROJECT_SOURCE_DIR}/tests/support/check-shards ${ARG_SHARDS}
+                     $<TARGET_FILE:${name}>)
+    list(APPEND tests ${name}_shards_hold_every_row)
+  else()
+    add_test(NAME ${name} COMMAND ${name})
+    set(tests ${name})
+  endif()
   set(environment "QT_QPA_PLATFORM=offscreen")
   # Under ThreadSanitizer each test carries its own options, with the suppression of a
   # report inside Qt that our code cannot cause. A child forked from a process that runs
@@ -94,9 +121,12 @@ function(q6_add_qtest source)
     list(APPEND environment
          "TSAN_OPTIONS=${tsan}:suppressions=${PROJECT_SOURCE_DIR}/tests/tsan.supp")
   endif()
-  set_tests_properties(${name} PROPERTIES ENVIRONMENT "${environment}")
+  set_tests_properties(${tests} PROPERTIES ENVIRONMENT "${environment}")
   if(ARG_TIMEOUT)
-    set_tests_properties(${name} PROPERTIES TIMEOUT ${ARG_TIMEOUT})
+    set_tests_properties(${tests} PROPERTIES TIMEOUT ${ARG_TIMEOUT})
+  endif()
+  if(ARG_SIM)
+    set_tests_properties(${tests} PROPERTIES COST 10)
   endif()
 endfunction()
 

@@ -1,0 +1,1 @@
+// The unit that builds the tests' shared precompiled header (TestPch.h).
