@@ -14,14 +14,14 @@ namespace {
 // background of a script is not to be stopped by the terminal's Ctrl+C, as it never was.
 sigset_t watchedSignals()
 {
-    sigset_t signals;
-    sigemptyset(&signals);
+    sigset_t watched;
+    sigemptyset(&watched);
     for (const int signalNumber : {SIGINT, SIGTERM}) {
         struct sigaction current;
         if (sigaction(signalNumber, nullptr, &current) == 0 && current.sa_handler != SIG_IGN)
-            sigaddset(&signals, signalNumber);
+            sigaddset(&watched, signalNumber);
     }
-    return signals;
+    return watched;
 }
 
 } // namespace
@@ -48,12 +48,12 @@ MRunInterrupt::~MRunInterrupt()
 
 bool MRunInterrupt::startWatching()
 {
-    const sigset_t signals = watchedSignals();
-    if (sigismember(&signals, SIGINT) != 1 && sigismember(&signals, SIGTERM) != 1)
+    const sigset_t watched = watchedSignals();
+    if (sigismember(&watched, SIGINT) != 1 && sigismember(&watched, SIGTERM) != 1)
         return false;
-    fSignalFd = signalfd(-1, &signals, SFD_CLOEXEC);
+    fSignalFd = signalfd(-1, &watched, SFD_CLOEXEC);
     fStopFd = eventfd(0, EFD_CLOEXEC);
-    if (fSignalFd < 0 || fStopFd < 0 || pthread_sigmask(SIG_BLOCK, &signals, nullptr) != 0)
+    if (fSignalFd < 0 || fStopFd < 0 || pthread_sigmask(SIG_BLOCK, &watched, nullptr) != 0)
         return false;
     fWatcher = std::thread([this] { watch(); });
     return true;

@@ -109,6 +109,20 @@ int fileMode(const QString &path)
                                                                      : -1;
 }
 
+// The program's system-log entries between its start and its end entries.
+QList<QByteArray> entriesBetweenStartAndEnd(const Run &run)
+{
+    const QList<QByteArray> entries = programMessages(run.syslog);
+    return entries.size() < 2 ? entries : entries.mid(1, entries.size() - 2);
+}
+
+// The verdict's entry of a run that wrote and read back the new serial number.
+QByteArray writtenVerdictEntry()
+{
+    return "user.notice q6snfixer: Q6 serial number fixer (version 2). serial number \"" +
+           kNewSerial + "\": " + kWritten;
+}
+
 } // namespace
 
 void tst_E2EFixer::journalKeepsTheRun()
@@ -339,15 +353,9 @@ void tst_E2EFixer::numberOnAnotherModuleIsWarned()
     QCOMPARE(duplicate.exitCode, 0);
     QCOMPARE(receivedCommand(two, kSetMacId).size(), 1);
     QVERIFY(consoleLines(duplicate).contains(kWritten));
-    if (canCatchSyslog()) {
-        // The journal's warning, then the verdict, between the start and the end.
-        const QList<QByteArray> entries = programMessages(duplicate.syslog);
-        QCOMPARE(entries.size(), 4);
-        QCOMPARE(entries.at(1), "user.warn q6snfixer: " + warning);
-        QCOMPARE(entries.at(2), "user.notice q6snfixer: Q6 serial number fixer (version 2). "
-                                "serial number \"" +
-                                    kNewSerial + "\": " + kWritten);
-    }
+    if (canCatchSyslog())
+        QCOMPARE(entriesBetweenStartAndEnd(duplicate),
+                 (QList<QByteArray>{"user.warn q6snfixer: " + warning, writtenVerdictEntry()}));
 
     // The first module again: it holds the number by the journal, nothing to warn of.
     const Run again = runFixer({QString::fromLatin1(kNewSerial)}, board);
@@ -413,15 +421,9 @@ void tst_E2EFixer::journalUnavailable()
     QVERIFY2(ok, run.out.constData());
     QCOMPARE(report.value("journal").toString(), QStringLiteral("unavailable"));
     QCOMPARE(report.value("verified").toBool(), true);
-    if (canCatchSyslog()) {
-        // The journal's warning, then the verdict, between the start and the end.
-        const QList<QByteArray> entries = programMessages(run.syslog);
-        QCOMPARE(entries.size(), 4);
-        QCOMPARE(entries.at(1), "user.warn q6snfixer: " + warning);
-        QCOMPARE(entries.at(2), "user.notice q6snfixer: Q6 serial number fixer (version 2). "
-                                "serial number \"" +
-                                    kNewSerial + "\": " + kWritten);
-    }
+    if (canCatchSyslog())
+        QCOMPARE(entriesBetweenStartAndEnd(run),
+                 (QList<QByteArray>{"user.warn q6snfixer: " + warning, writtenVerdictEntry()}));
 
     // What was there is left as it was.
     if (!file.isEmpty())
