@@ -36,6 +36,11 @@ QString moduleErrorText(int errorResponse)
     return QString::number(errorResponse);
 }
 
+bool readsBackAsAsked(const QString &readBack, const QString &serialNumber)
+{
+    return readBack == serialNumber;
+}
+
 MFixerVerdict verdictFor(const MWriteOutcome &write, const QString &port, const QString &readBack,
                          const QString &serialNumber)
 {
@@ -57,7 +62,7 @@ MFixerVerdict verdictFor(const MWriteOutcome &write, const QString &port, const 
         return {QStringLiteral(
                     "Result: not confirmed, the module's serial number could not be read back."),
                 ecNotProvisioned};
-    const bool readsBack = readBack == serialNumber;
+    const bool readsBack = readsBackAsAsked(readBack, serialNumber);
     if (write.written && readsBack)
         return {QStringLiteral("Result: serial number %1 written and read back.").arg(serialNumber),
                 ecProvisioned};

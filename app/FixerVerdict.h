@@ -39,6 +39,11 @@ struct MFixerVerdict
 
 namespace MFixerVerdicts {
 
+// Whether the fresh connection found the number asked for: the module's own text, letter
+// case included, since a module that keeps other letters holds another number. The verdict
+// and the JSON report's `verified` both ask this, so the two cannot disagree.
+bool readsBackAsAsked(const QString &readBack, const QString &serialNumber);
+
 // port: the line as the operator gave it; readBack: what the fresh connection read (empty
 // when nothing); serialNumber: the number written, upper-cased.
 MFixerVerdict verdictFor(const MWriteOutcome &write, const QString &port, const QString &readBack,

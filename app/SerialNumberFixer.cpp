@@ -263,7 +263,7 @@ int MSerialNumberFixer::provision()
     qDebug().noquote() << "New serial number:" << MConsoleText::quoted(shownReadBack);
     const QString readBack = moduleReadBack(shownReadBack);
     fResult.readBack = readBack;
-    fResult.verified = readBack == serialNumber;
+    fResult.verified = MFixerVerdicts::readsBackAsAsked(readBack, serialNumber);
     DAZOV_TSXLIB::Close();
     if (interrupted())
         return reportInterrupted(write.sent);
